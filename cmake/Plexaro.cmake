@@ -1,0 +1,73 @@
+# One helper per kind of deliverable, so that every library and program is built with the
+# same options. Sources are every .cpp below src/ (tests: below tests/).
+
+function(plexaro_apply_options target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter
+                                           -Wno-missing-field-initializers)
+  if(PLEXARO_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(PLEXARO_SANITIZE STREQUAL "address")
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  elseif(PLEXARO_SANITIZE STREQUAL "thread")
+    target_compile_options(${target} PRIVATE -fsanitize=thread)
+    target_link_options(${target} PRIVATE -fsanitize=thread)
+  endif()
+endfunction()
+
+# plexaro_add_library(NAME [MODULE] [SUFFIX .hcd] DEPS <public deps> PRIVATE_DEPS <private deps>)
+function(plexaro_add_library name)
+  cmake_parse_arguments(ARG "MODULE" "SUFFIX" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  if(ARG_MODULE)
+    add_library(${name} MODULE ${srcs})
+  else()
+    add_library(${name} SHARED ${srcs})
+  endif()
+  if(ARG_SUFFIX)
+    set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX "${ARG_SUFFIX}")
+  endif()
+  target_include_directories(${name}
+    PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
+    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  target_compile_definitions(${name} PRIVATE
+    PLEXARO_VERSION_TEXT="${PROJECT_VERSION}" PLEXARO_MODULE_NAME="${name}")
+  plexaro_apply_options(${name})
+  install(TARGETS ${name} LIBRARY DESTINATION bin RUNTIME DESTINATION bin)
+endfunction()
+
+# plexaro_add_program(NAME DEPS <deps>): sources below src/.
+function(plexaro_add_program name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  add_executable(${name} ${srcs})
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  target_compile_definitions(${name} PRIVATE
+    PLEXARO_VERSION_TEXT="${PROJECT_VERSION}" PLEXARO_MODULE_NAME="${name}")
+  plexaro_apply_options(${name})
+  install(TARGETS ${name} RUNTIME DESTINATION bin)
+endfunction()
+
+# plexaro_add_tests(NAME DEPS <deps> [LABELS ...] [TIMEOUT s]): one test binary from tests/*.cpp.
+function(plexaro_add_tests name)
+  if(NOT PLEXARO_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS;LABELS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  add_executable(${name} ${srcs})
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
+                                             ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} PlexaroTesting GTest::gmock GTest::gtest_main)
+  plexaro_apply_options(${name})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+endfunction()

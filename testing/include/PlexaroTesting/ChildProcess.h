@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace plexaro::testing {
+
+// One child process started by a test. The child is killed (SIGKILL) and reaped on
+// destruction if it is still running, so a failing test never leaves a process behind.
+class ChildProcess {
+public:
+    // Starts `program` with `args` (argv[0] is the program). Throws std::runtime_error when
+    // the process cannot be started. The child's standard output and error are inherited.
+    ChildProcess(const std::string& program, const std::vector<std::string>& args);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t Pid() const { return pid_; }
+
+    // Waits for the child to end, at most `timeout`. Returns its exit code, or 128 + signal
+    // number when a signal ended it; std::nullopt when it is still running at the time-out.
+    std::optional<int> Wait(std::chrono::milliseconds timeout);
+
+    // Sends a signal to the child.
+    void Signal(int signo);
+
+    // Kills the child and reaps it.
+    void Kill();
+
+private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+};
+
+}  // namespace plexaro::testing
