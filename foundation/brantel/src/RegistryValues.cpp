@@ -1,9 +1,9 @@
 // Typed registry reads and writes with their traces.
 #include <cstdio>
 
+#include "Brantel/BTLProcessUtils.h"
 #include "Brantel/BTLRegistryKey.h"
 #include "Brantel/BTLStringUtils.h"
-#include "platform/HexDump.h"
 #include "platform/RegistryHandle.h"
 
 namespace btl {
@@ -193,7 +193,7 @@ void BTLRegistryKey::WriteBinary(const std::vector<unsigned char>& bytes, const 
     SetValue(name, platform::kRegBinary, std::string(bytes.begin(), bytes.end()));
     if (trace != nullptr) {
         AppendTrace(trace, "\r\nWrote to %s: {\r\n", name.c_str());
-        platform::AppendHexDump(*trace, bytes.data(), bytes.size(), 16, 16);
+        FormatHexDump(*trace, bytes.data(), bytes.size(), 16, 16);
         *trace += "}\r\n";
     }
 }

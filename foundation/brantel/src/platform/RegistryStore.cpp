@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "Brantel/BTLLogging.h"
+#include "Brantel/BTLProcessUtils.h"
 #include "platform/RegistryText.h"
 
 namespace btl::platform {
@@ -94,21 +95,13 @@ void EnsureDirectory(const std::string& dir) {
     ::mkdir(dir.c_str(), 0700);
 }
 
-std::string InstallRootFromProgram() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return ".";
-    return exe.parent_path().parent_path().string();
-}
-
 }  // namespace
 
 std::string RegistryDirectory() {
     const char* dir = std::getenv("PLEXARO_REGISTRY");
     if (dir != nullptr && *dir != '\0') return dir;
-    const char* home = std::getenv("PLEXARO_HOME");
-    if (home != nullptr && *home != '\0') return std::string(home) + "/registry";
-    return InstallRootFromProgram() + "/registry";
+    // The installation root is $PLEXARO_HOME when set, else the parent of the program's folder.
+    return std::string(GetInstallRootPath()) + "/registry";
 }
 
 RegistryHive& RegistryHive::For(RegHive hive) {
