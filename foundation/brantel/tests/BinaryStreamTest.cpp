@@ -198,14 +198,14 @@ TEST(BinaryStream, GoldenBytesEncodeAndDecodeThroughEveryStream) {
         SCOPED_TRACE(c.name);
         BufferOut buffered;
         c.write(buffered);
-        EXPECT_EQ(buffered.GetBuffer(), c.bytes);
+        EXPECT_EQ(buffered.CopyBuffer(), c.bytes);
         EXPECT_EQ(buffered.GetCount(), c.bytes.size());
         EXPECT_FALSE(buffered.IsMeasureStream());
 
         btl::BTLBinaryMemoryWriter memory;
         btl::BTLBinaryOutStream viaWriter(&memory);
         c.write(viaWriter);
-        EXPECT_EQ(memory.GetBuffer(), c.bytes);
+        EXPECT_EQ(memory.CopyBuffer(), c.bytes);
         EXPECT_EQ(viaWriter.GetCount(), c.bytes.size());
 
         btl::TBTLBinaryMeasureStream measureT;
@@ -278,7 +278,8 @@ TEST(BinaryStream, StringsAroundTheStackBufferSizeRoundTrip) {
         EXPECT_EQ(back, text);
         // The same through a source that cannot tell its size, which reads in steps.
         std::string viaOpaque;
-        btl::TBTLBinaryInStream<OpaqueSource> opaque(out.GetBuffer());
+        const Bytes encoded = out.CopyBuffer();
+        btl::TBTLBinaryInStream<OpaqueSource> opaque(encoded);
         opaque >> viaOpaque;
         EXPECT_EQ(viaOpaque, text);
     }

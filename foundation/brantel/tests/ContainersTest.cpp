@@ -125,7 +125,7 @@ TEST(Containers, NotPersistentCarriesOnlyAnEmptyCount) {
     btl::BTLList<int, btl::NotPersistent> filled{1, 2};
     btltest::BufferOut out;
     EXPECT_THROW(filled.Stream(out), btl::BTLNotPersistentException);
-    EXPECT_EQ(out.GetBuffer(), (Bytes{2, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(out.CopyBuffer(), (Bytes{2, 0, 0, 0, 0, 0, 0, 0}));
 
     // Reading a count of 3 empties the container and throws; a hostile count allocates
     // nothing.

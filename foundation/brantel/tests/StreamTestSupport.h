@@ -15,7 +15,7 @@ using BufferIn = btl::TBTLBinaryInStream<btl::TBTLBinaryReaderBuffer>;
 inline Bytes Encode(const btl::IBTLPersist& object) {
     BufferOut out;
     object.Stream(out);
-    return out.GetBuffer();
+    return out.CopyBuffer();
 }
 
 inline void Decode(const Bytes& bytes, btl::IBTLPersist& object) {
