@@ -1,41 +1,21 @@
 #include <Brantel/BTLBinaryStream.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "AllocationProbe.h"
+#include "StreamTestSupport.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-using BufferOut = btl::TBTLBinaryOutStream<btl::TBTLBinaryWriterBuffer>;
-using BufferIn = btl::TBTLBinaryInStream<btl::TBTLBinaryReaderBuffer>;
-
-// A reader that cannot tell how many bytes it holds, as a socket or a pipe would be.
-class OpaqueReader : public btl::IBTLBinaryReader {
-public:
-    explicit OpaqueReader(const Bytes& bytes) : m_bytes(bytes) {}
-    void Read(void* dest, std::size_t count) override {
-        if (count > m_bytes.size() - m_pos) throw btl::BTLBufferUnderrunException();
-        std::memcpy(dest, m_bytes.data() + m_pos, count);
-        m_pos += count;
-    }
-
-private:
-    const Bytes& m_bytes;
-    std::size_t m_pos = 0;
-};
-
-// A template source without GetRemaining.
-struct OpaqueSource {
-    explicit OpaqueSource(const Bytes& bytes) : reader(bytes) {}
-    void Read(void* dest, std::size_t count) { reader.Read(dest, count); }
-    OpaqueReader reader;
-};
+using btltest::BufferIn;
+using btltest::BufferOut;
+using btltest::Bytes;
+using btltest::OpaqueReader;
+using btltest::OpaqueSource;
 
 struct GoldenCase {
     const char* name;
