@@ -39,16 +39,18 @@ const char* const kLevelNames[] = {"Abort", "Fatal", "Error", "Info",
                                    "Warn",  "Mesg",  "Dbg",   "Proto"};
 
 // The whole buffer, across short writes and interruptions; a failing write drops the rest.
-void WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
+// Returns the bytes written.
+size_t WriteAll(int fd, const char* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return;
+            break;
         }
-        data += n;
-        size -= static_cast<size_t>(n);
+        done += static_cast<size_t>(n);
     }
+    return done;
 }
 
 // Moves the current file aside once it has grown past the threshold, at most once a minute,
@@ -62,12 +64,18 @@ void RollOverIfDue(LogState& st) {
         threshold = kStartupMaxSize;
     }
     const int fd = st.fd.load(std::memory_order_relaxed);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || static_cast<uint64_t>(info.st_size) < threshold) {
-        return;
-    }
+    if (fd < 0) return;
+    // At most one roll-over a minute (and none in the first minute after system start). Asked
+    // before the size, which a file past the threshold would otherwise read on every write.
     const uint32_t now = NowTick();
     if (TickDiff(now, st.lastRollOverTick) <= kRollOverInterval_ms) return;
+    if (st.knownSize >= threshold || ++st.writesSinceSizeCheck >= kSizeCheckInterval) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) return;
+        st.knownSize = static_cast<uint64_t>(info.st_size);
+        st.writesSinceSizeCheck = 0;
+    }
+    if (st.knownSize < threshold) return;
     st.lastRollOverTick = now;
     ::fsync(fd);
     st.fd.store(-1, std::memory_order_relaxed);
@@ -79,7 +87,7 @@ void RollOverIfDue(LogState& st) {
         ::rename(st.intermedPath, st.archivePath);
     }
     // When the move failed the same file is opened again and keeps growing (appends only).
-    st.fd.store(OpenLogFileForAppend(st.currentPath), std::memory_order_relaxed);
+    OpenCurrentFile(st);
 }
 
 }  // namespace
@@ -88,8 +96,13 @@ LogState& State() {
     return g_state;
 }
 
-int OpenLogFileForAppend(const char* path) {
-    return ::open(path, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+bool OpenCurrentFile(LogState& st) {
+    const int fd = ::open(st.currentPath, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    struct stat info {};
+    st.knownSize = (fd >= 0 && ::fstat(fd, &info) == 0) ? static_cast<uint64_t>(info.st_size) : 0;
+    st.writesSinceSizeCheck = 0;
+    st.fd.store(fd, std::memory_order_relaxed);
+    return fd >= 0;
 }
 
 // Creates the missing folders of `folder`, outermost first. Failures show when the file is
@@ -182,7 +195,7 @@ void WriteEntry(int level, const char* format, va_list args) {
     std::memcpy(buf + header + textLen, "\r\n\r\n", 4);
     const int fd = st.fd.load(std::memory_order_relaxed);
     if (fd >= 0) {
-        WriteAll(fd, buf, static_cast<size_t>(header) + textLen + 4);
+        st.knownSize += WriteAll(fd, buf, static_cast<size_t>(header) + textLen + 4);
         RollOverIfDue(st);
     }
     --st.depth;
