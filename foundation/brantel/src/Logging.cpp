@@ -137,8 +137,12 @@ uint32_t NowTick() {
 }
 
 bool Lock(uint32_t timeout_ms) {
+    pthread_mutex_t* mutex = &g_state.mutex.mutex;
+    if (pthread_mutex_trylock(mutex) == 0) return true;
+    // timedlock measures against the real-time clock; a clock step during the wait only
+    // lengthens or shortens this one wait.
     timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    clock_gettime(CLOCK_REALTIME, &deadline);
     deadline.tv_sec += timeout_ms / 1000;
     deadline.tv_nsec += static_cast<long>(timeout_ms % 1000) * 1000000L;
     if (deadline.tv_nsec >= 1000000000L) {
@@ -147,7 +151,7 @@ bool Lock(uint32_t timeout_ms) {
     }
     int rc;
     do {
-        rc = pthread_mutex_clocklock(&g_state.mutex.mutex, CLOCK_MONOTONIC, &deadline);
+        rc = pthread_mutex_timedlock(mutex, &deadline);
     } while (rc == EINTR);
     return rc == 0;
 }
