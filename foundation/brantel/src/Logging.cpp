@@ -15,6 +15,7 @@
 #include "Brantel/BTLTick.h"
 #include "LogState.h"
 #include "LoggingClock.h"
+#include "platform/FatalNotice.h"
 
 namespace btl {
 namespace logging_internal {
@@ -37,21 +38,6 @@ std::atomic<logging_detail::TickSource> g_tick{&RealTick};
 
 const char* const kLevelNames[] = {"Abort", "Fatal", "Error", "Info",
                                    "Warn",  "Mesg",  "Dbg",   "Proto"};
-
-// The whole buffer, across short writes and interruptions; a failing write drops the rest.
-// Returns the bytes written.
-size_t WriteAll(int fd, const char* data, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return done;
-}
 
 // Moves the current file aside once it has grown past the threshold, at most once a minute,
 // keeping one archive generation. Called under the mutex after each file write.
@@ -199,7 +185,7 @@ void WriteEntry(int level, const char* format, va_list args) {
     std::memcpy(buf + header + textLen, "\r\n\r\n", 4);
     const int fd = st.fd.load(std::memory_order_relaxed);
     if (fd >= 0) {
-        st.knownSize += WriteAll(fd, buf, static_cast<size_t>(header) + textLen + 4);
+        st.knownSize += platform::WriteAll(fd, buf, static_cast<size_t>(header) + textLen + 4);
         RollOverIfDue(st);
     }
     --st.depth;

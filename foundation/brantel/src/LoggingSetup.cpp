@@ -67,7 +67,8 @@ void InitializeLoggingDir(const char* appName, bool messageBoxes, const char* fo
 
 void InitializeLoggingEx(const char* appName, bool messageBoxes, bool suppressFatal) {
     std::string folder = GetInstallRootPath();
-    folder += "/Logs";
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    folder += "Logs";
     InitializeLoggingDir(appName, messageBoxes, folder.c_str(), suppressFatal, false);
 }
 
