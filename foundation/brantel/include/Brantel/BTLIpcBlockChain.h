@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Brantel/BTLTickCount.h"
+#include "Brantel/BTLTick.h"
 
 namespace btl {
 
