@@ -19,7 +19,9 @@ bool ProtectWritable(uint32_t protect) {
     return (protect & (0x04u | 0x08u | 0x40u | 0x80u)) != 0;
 }
 
-bool AccessWritable(uint32_t access) { return (access & kFileMapWrite) != 0; }
+bool AccessWritable(uint32_t access) {
+    return (access & kFileMapWrite) != 0;
+}
 
 }  // namespace
 

@@ -33,23 +33,41 @@ void InitializeLoggingDir(const char*, bool, const char*, bool suppressFatal, bo
     g_suppressFatal = suppressFatal;
     g_init = true;
 }
-void InitializeLoggingEx(const char* a, bool b, bool s) { InitializeLoggingDir(a, b, "", s, true); }
-void InitializeLogging(const char* a) { InitializeLoggingEx(a, false, false); }
-bool IsLoggingInitialized() { return g_init; }
-void ShutdownLogging() { g_init = false; }
-void SetMaxLogSize(uint64_t bytes) { g_maxSize = bytes; }
-uint64_t GetMaxLogSize() { return g_maxSize; }
-void SetLoggingLevel(int level) { g_level = level < 3 ? 3 : (level > 6 ? 6 : level); }
-bool SetLoggingLevelStr(const char*) { return false; }
-int GetLoggingLevel() { return g_level; }
+void InitializeLoggingEx(const char* a, bool b, bool s) {
+    InitializeLoggingDir(a, b, "", s, true);
+}
+void InitializeLogging(const char* a) {
+    InitializeLoggingEx(a, false, false);
+}
+bool IsLoggingInitialized() {
+    return g_init;
+}
+void ShutdownLogging() {
+    g_init = false;
+}
+void SetMaxLogSize(uint64_t bytes) {
+    g_maxSize = bytes;
+}
+uint64_t GetMaxLogSize() {
+    return g_maxSize;
+}
+void SetLoggingLevel(int level) {
+    g_level = level < 3 ? 3 : (level > 6 ? 6 : level);
+}
+bool SetLoggingLevelStr(const char*) {
+    return false;
+}
+int GetLoggingLevel() {
+    return g_level;
+}
 
-#define BTL_LOG_FN(Name, Label, Cond)            \
-    void Name(const char* format, ...) {         \
-        if (!(Cond)) return;                     \
-        va_list args;                            \
-        va_start(args, format);                  \
-        Write(Label, format, args);              \
-        va_end(args);                            \
+#define BTL_LOG_FN(Name, Label, Cond)    \
+    void Name(const char* format, ...) { \
+        if (!(Cond)) return;             \
+        va_list args;                    \
+        va_start(args, format);          \
+        Write(Label, format, args);      \
+        va_end(args);                    \
     }
 BTL_LOG_FN(LogDbg, "Dbg", g_level == 6)
 BTL_LOG_FN(LogMsg, "Mesg", g_level >= 5)
@@ -74,13 +92,27 @@ void LogAbort(const char* format, ...) {
     if (!g_suppressFatal) std::_Exit(ExitStatusOf(kExitAbort));
 }
 void LogExceptionFinal(const char*) {}
-void SetProtoLogging(bool on) { g_proto = on; }
-bool IsProtoLoggingEnabled() { return g_proto; }
-bool IsFatalLoggingSuppressed() { return g_suppressFatal; }
-LoggingProc SetLoggingProc(LoggingProc) { return nullptr; }
-LoggingProc SetLoggingProc(LoggingProc, uint64_t&) { return nullptr; }
-BTLLoggingMutex* GetLoggingMutex() { return nullptr; }
-bool LockLoggingMutex(BTLLoggingMutex*, uint32_t) { return true; }
+void SetProtoLogging(bool on) {
+    g_proto = on;
+}
+bool IsProtoLoggingEnabled() {
+    return g_proto;
+}
+bool IsFatalLoggingSuppressed() {
+    return g_suppressFatal;
+}
+LoggingProc SetLoggingProc(LoggingProc) {
+    return nullptr;
+}
+LoggingProc SetLoggingProc(LoggingProc, uint64_t&) {
+    return nullptr;
+}
+BTLLoggingMutex* GetLoggingMutex() {
+    return nullptr;
+}
+bool LockLoggingMutex(BTLLoggingMutex*, uint32_t) {
+    return true;
+}
 void UnlockLoggingMutex(BTLLoggingMutex*) {}
 
 }  // namespace btl
