@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -58,16 +59,27 @@ bool AwaitReady(BTLSharedMutexBlock* block) {
     return true;
 }
 
-timespec DeadlineAfter(uint32_t timeout_ms) {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    ts.tv_sec += timeout_ms / 1000;
-    ts.tv_nsec += static_cast<long>(timeout_ms % 1000) * 1000000L;
-    if (ts.tv_nsec >= 1000000000L) {
-        ts.tv_sec += 1;
-        ts.tv_nsec -= 1000000000L;
+// pthread_mutex_timedlock measures on the wall clock, which may jump. Waiting in slices of
+// at most a second, each re-aimed from the monotonic clock, keeps a jump from shortening the
+// wait and bounds how much it can lengthen it. (pthread_mutex_clocklock would not need this,
+// but the thread sanitizer cannot see it.)
+int TimedLock(pthread_mutex_t* mutex, uint32_t timeout_ms) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
+        const int64_t slice = std::max<int64_t>(0, std::min<int64_t>(left.count(), 1000000000LL));
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        ts.tv_nsec += static_cast<long>(slice);
+        while (ts.tv_nsec >= 1000000000L) {
+            ts.tv_sec += 1;
+            ts.tv_nsec -= 1000000000L;
+        }
+        const int rc = pthread_mutex_timedlock(mutex, &ts);
+        if (rc != ETIMEDOUT || left.count() <= slice) return rc;
     }
-    return ts;
 }
 
 }  // namespace
@@ -159,8 +171,7 @@ void BTLMutex::Claim(uint32_t timeout_ms) {
     if (timeout_ms == kInfinite) {
         rc = pthread_mutex_lock(&block_->mutex);
     } else {
-        const timespec deadline = DeadlineAfter(timeout_ms);
-        rc = pthread_mutex_clocklock(&block_->mutex, CLOCK_MONOTONIC, &deadline);
+        rc = TimedLock(&block_->mutex, timeout_ms);
     }
     switch (rc) {
         case 0:

@@ -18,6 +18,14 @@
 #include "Brantel/BTLNamedObjects.h"
 #include "PlexaroTesting/TempInstallation.h"
 
+// The thread sanitizer models neither robust mutexes that lose their owner, nor deliberate
+// releases by the wrong thread, nor cancelled threads: those tests skip under it.
+#if defined(__SANITIZE_THREAD__)
+#define SKIP_UNDER_TSAN() GTEST_SKIP() << "not modelled by the thread sanitizer"
+#else
+#define SKIP_UNDER_TSAN() (void)0
+#endif
+
 namespace {
 
 // A name no other test (or test process) uses.
@@ -223,6 +231,7 @@ TEST(BTLMutex, EmptyMutexErrors) {
 }
 
 TEST(BTLMutex, ReleaseByANonHolderThrowsButNotFromTheGuard) {
+    SKIP_UNDER_TSAN();
     btl::BTLMutex mutex;
     mutex.Create(false, nullptr);
     mutex.Claim(1000);
@@ -276,6 +285,7 @@ TEST(BTLMutex, SharedWithAnotherProcess) {
 }
 
 TEST(BTLMutex, AbandonedWhenTheHoldingProcessDies) {
+    SKIP_UNDER_TSAN();
     const std::string name = UniqueName("mtx");
     btl::BTLMutex mutex;
     mutex.Create(false, name.c_str());
@@ -302,6 +312,7 @@ TEST(BTLMutex, AbandonedWhenTheHoldingProcessDies) {
 }
 
 TEST(BTLMutex, AbandonedWhenTheHoldingThreadEnds) {
+    SKIP_UNDER_TSAN();
     btl::BTLMutex mutex;
     mutex.Create(false, nullptr);
     std::thread holder([&] { mutex.Claim(1000); });

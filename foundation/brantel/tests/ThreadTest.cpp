@@ -10,6 +10,14 @@
 #include "Brantel/BTLException.h"
 #include "Brantel/BTLThread.h"
 
+// The thread sanitizer models neither robust mutexes that lose their owner, nor deliberate
+// releases by the wrong thread, nor cancelled threads: those tests skip under it.
+#if defined(__SANITIZE_THREAD__)
+#define SKIP_UNDER_TSAN() GTEST_SKIP() << "not modelled by the thread sanitizer"
+#else
+#define SKIP_UNDER_TSAN() (void)0
+#endif
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -93,6 +101,7 @@ public:
 };
 
 TEST(BTLThread, StopTerminatesABodyThatDoesNotEnd) {
+    SKIP_UNDER_TSAN();
     StubbornThread thread;
     thread.Start();
     const auto start = std::chrono::steady_clock::now();
