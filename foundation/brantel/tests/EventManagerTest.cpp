@@ -10,6 +10,7 @@
 
 #include "Brantel/BTLEvent.h"
 #include "Brantel/BTLEventManager.h"
+#include "EventLoopLogCapture.h"
 #include "platform/WaitForMultipleObjects.h"
 
 namespace {
@@ -40,6 +41,9 @@ std::unique_ptr<btl::BTLEvent> MakeEvent(bool manualReset, bool signalled) {
 }
 
 TEST(EventManager, QuitPostedBeforeRunEndsRunWithItsCode) {
+    eventlooptest::LogCapture log;
+    const int level = btl::GetLoggingLevel();
+    btl::SetLoggingLevel(btl::LOG_LEVEL_DEBUG);
     btl::BTLEventManager manager;
     // From another thread, before Run: kept because the constructor made the queue.
     const uint32_t self = btl::GetCurrentThreadId();
@@ -50,6 +54,8 @@ TEST(EventManager, QuitPostedBeforeRunEndsRunWithItsCode) {
     manager.Stop();
     EXPECT_EQ(manager.Run(), 0);
     EXPECT_EQ(manager.GetHomeThreadId(), self);
+    EXPECT_TRUE(log.Has(btl::LOG_LEVEL_DEBUG, "Event Manager received quit message - stopping..."));
+    btl::SetLoggingLevel(level);
 }
 
 TEST(EventManager, StopFromAnotherThreadWhileObjectsStaySignalled) {

@@ -16,6 +16,7 @@
 #include "Brantel/BTLMessageQueue.h"
 #include "Brantel/BTLMutex.h"
 #include "Brantel/BTLNamedObjects.h"
+#include "EventLoopLogCapture.h"
 #include "PlexaroTesting/TempInstallation.h"
 
 // The thread sanitizer models neither robust mutexes that lose their owner, nor deliberate
@@ -232,11 +233,17 @@ TEST(BTLMutex, EmptyMutexErrors) {
 
 TEST(BTLMutex, ReleaseByANonHolderThrowsButNotFromTheGuard) {
     SKIP_UNDER_TSAN();
+    eventlooptest::LogCapture log;
     btl::BTLMutex mutex;
     mutex.Create(false, nullptr);
     mutex.Claim(1000);
     std::thread other([&] { EXPECT_THROW(mutex.Release(), btl::BTLMtxReleaseException); });
     other.join();
+    // The holder and count as they were before the failed call.
+    EXPECT_TRUE(log.Has(btl::LOG_LEVEL_ERROR,
+                        "RelaseMutex failed, threadId = " +
+                            std::to_string(static_cast<int>(btl::GetCurrentThreadId())) +
+                            ", count = 1"));
     // The failed release left the holder's bookkeeping alone.
     EXPECT_EQ(mutex.GetClaimCount(), 1);
     mutex.Release();

@@ -9,6 +9,7 @@
 #include "Brantel/BTLEventManager.h"
 #include "Brantel/BTLException.h"
 #include "Brantel/BTLThread.h"
+#include "EventLoopLogCapture.h"
 
 // The thread sanitizer models neither robust mutexes that lose their owner, nor deliberate
 // releases by the wrong thread, nor cancelled threads: those tests skip under it.
@@ -38,6 +39,7 @@ public:
 };
 
 TEST(BTLThread, StopEndsAnEventManagerBody) {
+    eventlooptest::LogCapture log;
     LoopThread thread;
     EXPECT_EQ(thread.GetHandle(), btl::kInvalidHandle);
     // The thread has its queue at once: a stop right away lands although the body has not
@@ -60,6 +62,7 @@ TEST(BTLThread, StopEndsAnEventManagerBody) {
     thread.Start();
     thread.Stop(30000);
     EXPECT_EQ(thread.runs.load(), 2);
+    EXPECT_FALSE(log.Mentions("Failed to stop thread"));
     try {
         thread.Stop(10);
         FAIL();
@@ -102,6 +105,7 @@ public:
 
 TEST(BTLThread, StopTerminatesABodyThatDoesNotEnd) {
     SKIP_UNDER_TSAN();
+    eventlooptest::LogCapture log;
     StubbornThread thread;
     thread.Start();
     const auto start = std::chrono::steady_clock::now();
@@ -112,6 +116,8 @@ TEST(BTLThread, StopTerminatesABodyThatDoesNotEnd) {
     EXPECT_EQ(code, btl::kThreadExitTerminated);
     EXPECT_EQ(code, 3358u);
     EXPECT_TRUE(thread.destroyedStack.load());
+    EXPECT_TRUE(log.Has(btl::LOG_LEVEL_ERROR,
+                        "Failed to stop thread [stubborn] after 500 ms. Terminating."));
     EXPECT_EQ(thread.GetHandle(), btl::kInvalidHandle);
 }
 
@@ -126,6 +132,7 @@ public:
 };
 
 TEST(BTLThread, ExceptionLeavingTheBodyGivesTheFixedExitCode) {
+    eventlooptest::LogCapture log;
     for (bool standard : {true, false}) {
         ThrowingThread thread;
         thread.std = standard;
@@ -137,6 +144,10 @@ TEST(BTLThread, ExceptionLeavingTheBodyGivesTheFixedExitCode) {
         EXPECT_EQ(code, 14593516u);
         thread.Stop(1000);
     }
+    EXPECT_TRUE(log.Has(btl::LOG_LEVEL_ERROR,
+                        "Thread [thrower] terminated with an unhandled exception: x"));
+    EXPECT_TRUE(
+        log.Has(btl::LOG_LEVEL_ERROR, "Thread [thrower] terminated with an unhandled exception"));
 }
 
 // Polls the flag instead of running a loop; gets its argument from Start.
