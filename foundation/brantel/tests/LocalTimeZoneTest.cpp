@@ -12,6 +12,7 @@
 
 #include "Brantel/BTLTimeZone.h"
 #include "PlexaroTesting/TempInstallation.h"
+#include "ScopedTz.h"
 #include "TimeZoneInformation.h"
 #include "platform/LocalTimeZone.h"
 
@@ -23,30 +24,7 @@ using btl::TimeZoneInformation;
 
 const char* const kZoneInfo = "/usr/share/zoneinfo";
 
-// Sets TZ for one test and restores it afterwards.
-class ScopedTz {
-public:
-    explicit ScopedTz(const char* value) {
-        if (const char* old = std::getenv("TZ")) m_saved = old;
-        if (value != nullptr) {
-            setenv("TZ", value, 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-    ~ScopedTz() {
-        if (m_saved) {
-            setenv("TZ", m_saved->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    std::optional<std::string> m_saved;
-};
+using btltest::ScopedTz;
 
 std::string RuleTextOf(const std::string& posixRule, int year = 2025) {
     TimeZoneInformation zone;
