@@ -125,8 +125,7 @@ public:
         if (!IsValid()) return;
         std::string date;
         m_date.ToString(date);
-        FormatString(out, "%s %02d:%02d:%02d", date.c_str(), m_time.GetHour(), m_time.GetMinute(),
-                     m_time.GetSecond());
+        WithTime(date, out);
     }
 
     // The date's short form in `locale`, a space and "hh:mm:ss" when valid; otherwise `out` is
@@ -135,8 +134,7 @@ public:
         if (!IsValid()) return;
         std::string date;
         m_date.ToShortDate(date, locale);
-        FormatString(out, "%s %02d:%02d:%02d", date.c_str(), m_time.GetHour(), m_time.GetMinute(),
-                     m_time.GetSecond());
+        WithTime(date, out);
     }
     // The same as ToShortDate, under the name some callers use.
     void ToShortString(std::string& out, uint32_t locale) const { ToShortDate(out, locale); }
@@ -156,6 +154,12 @@ public:
     }
 
 private:
+    // `out` = the date text, a space and "hh:mm:ss".
+    void WithTime(const std::string& date, std::string& out) const {
+        FormatString(out, "%s %02d:%02d:%02d", date.c_str(), m_time.GetHour(), m_time.GetMinute(),
+                     m_time.GetSecond());
+    }
+
     BTLDate m_date;
     T m_time;
 };
