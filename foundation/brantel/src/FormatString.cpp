@@ -1,39 +1,85 @@
-#include "Brantel/BTLStringUtils.h"
-
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-namespace btl {
+#include "Brantel/BTLStringUtils.h"
 
-const char* RewritePrintfDialect(const char* format, std::string& out) {
-    if (format == nullptr || std::strchr(format, 'I') == nullptr) return format;
-    out.clear();
-    out.reserve(std::strlen(format) + 8);
+namespace btl {
+namespace {
+
+bool IsFlagOrWidth(char c) {
+    return c != '\0' && std::strchr("-+ #0123456789.*", c) != nullptr;
+}
+
+// True when some conversion of `format` carries one of the dialect's size prefixes, so that
+// the common format passes through without being copied.
+bool NeedsRewrite(const char* format) {
+    for (const char* p = std::strchr(format, '%'); p != nullptr; p = std::strchr(p, '%')) {
+        ++p;
+        if (*p == '%') {
+            ++p;
+            continue;
+        }
+        while (IsFlagOrWidth(*p)) ++p;
+        if (*p == 'I') return true;
+    }
+    return false;
+}
+
+// Copies `format` through `put`, rewriting the size prefixes; false when `put` refused a char.
+template <class Put>
+bool Rewrite(const char* format, Put put) {
     const char* p = format;
     while (*p != '\0') {
         if (*p != '%') {
-            out += *p++;
+            if (!put(*p++)) return false;
             continue;
         }
-        out += *p++;
+        if (!put(*p++)) return false;
         if (*p == '%') {
-            out += *p++;
+            if (!put(*p++)) return false;
             continue;
         }
-        // Flags, width and precision pass through unchanged.
-        while (*p != '\0' && std::strchr("-+ #0123456789.*", *p) != nullptr) out += *p++;
+        while (IsFlagOrWidth(*p)) {
+            if (!put(*p++)) return false;
+        }
         if (p[0] == 'I' && p[1] == '6' && p[2] == '4') {
-            out += "ll";
+            if (!put('l') || !put('l')) return false;
             p += 3;
         } else if (p[0] == 'I' && p[1] == '3' && p[2] == '2') {
             p += 3;
         } else if (p[0] == 'I') {
-            out += 'z';
+            if (!put('z')) return false;
             p += 1;
         }
     }
+    return true;
+}
+
+}  // namespace
+
+const char* RewritePrintfDialect(const char* format, std::string& out) {
+    if (format == nullptr || !NeedsRewrite(format)) return format;
+    out.clear();
+    out.reserve(std::strlen(format) + 8);
+    Rewrite(format, [&out](char c) {
+        out += c;
+        return true;
+    });
     return out.c_str();
+}
+
+const char* RewritePrintfDialect(const char* format, char* buf, size_t size) {
+    if (format == nullptr || !NeedsRewrite(format)) return format;
+    if (size == 0) return nullptr;
+    size_t used = 0;
+    const bool fits = Rewrite(format, [&](char c) {
+        if (used + 1 >= size) return false;
+        buf[used++] = c;
+        return true;
+    });
+    buf[used] = '\0';
+    return fits ? buf : nullptr;
 }
 
 void VFormatString(std::string& out, const char* format, va_list args) {

@@ -1,86 +1,217 @@
-// Provisional logging: entries go to standard error until the rolling log files are built.
-#include "Brantel/BTLLogging.h"
-
-#include <cstdarg>
+// Process logging: entries, levels, roll-over and callbacks. The fatal paths and the crash
+// path live in LoggingFatal.cpp.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <mutex>
-#include <string>
+#include <cstring>
+#include <ctime>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Brantel/BTLLogging.h"
 #include "Brantel/BTLStringUtils.h"
-#include "Brantel/ExitCodes.h"
+#include "Brantel/BTLTick.h"
+#include "LogState.h"
+#include "LoggingClock.h"
 
 namespace btl {
+namespace logging_internal {
 namespace {
-std::mutex g_mutex;
-int g_level = 4;
-bool g_proto = false;
-bool g_init = false;
-bool g_suppressFatal = false;
-uint64_t g_maxSize = 10485760;
 
-void Write(const char* level, const char* format, va_list args) {
-    std::string text;
-    VFormatString(text, format, args);
-    std::lock_guard<std::mutex> lock(g_mutex);
-    std::fprintf(stderr, "%s\t\t%s\r\n\r\n", level, text.c_str());
+constinit LogState g_state;
+
+int64_t RealWall_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
+
+uint32_t RealTick() {
+    return btl::GetTickCount();
+}
+
+std::atomic<logging_detail::WallClock_ms> g_wall{&RealWall_ms};
+std::atomic<logging_detail::TickSource> g_tick{&RealTick};
+
+const char* const kLevelNames[] = {"Abort", "Fatal", "Error", "Info",
+                                   "Warn",  "Mesg",  "Dbg",   "Proto"};
+
+// The whole buffer, across short writes and interruptions; a failing write drops the rest.
+void WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+// Moves the current file aside once it has grown past the threshold, at most once a minute,
+// keeping one archive generation. Called under the mutex after each file write.
+void RollOverIfDue(LogState& st) {
+    uint64_t threshold = st.maxSize.load(std::memory_order_relaxed);
+    // A process's first few entries are measured against the start-up threshold, so that a
+    // start-up burst never rolls away the previous run's last lines.
+    if (st.startupCountdown > 0) {
+        --st.startupCountdown;
+        threshold = kStartupMaxSize;
+    }
+    const int fd = st.fd.load(std::memory_order_relaxed);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || static_cast<uint64_t>(info.st_size) < threshold) {
+        return;
+    }
+    const uint32_t now = NowTick();
+    if (TickDiff(now, st.lastRollOverTick) <= kRollOverInterval_ms) return;
+    st.lastRollOverTick = now;
+    ::fsync(fd);
+    st.fd.store(-1, std::memory_order_relaxed);
+    ::close(fd);
+
+    ::unlink(st.intermedPath);
+    if (::rename(st.currentPath, st.intermedPath) == 0) {
+        ::unlink(st.archivePath);
+        ::rename(st.intermedPath, st.archivePath);
+    }
+    // When the move failed the same file is opened again and keeps growing (appends only).
+    st.fd.store(OpenLogFileForAppend(st.currentPath), std::memory_order_relaxed);
+}
+
 }  // namespace
 
-class BTLLoggingMutex {};
-
-void InitializeLoggingDir(const char*, bool, const char*, bool suppressFatal, bool) {
-    g_suppressFatal = suppressFatal;
-    g_init = true;
+LogState& State() {
+    return g_state;
 }
-void InitializeLoggingEx(const char* a, bool b, bool s) { InitializeLoggingDir(a, b, "", s, true); }
-void InitializeLogging(const char* a) { InitializeLoggingEx(a, false, false); }
-bool IsLoggingInitialized() { return g_init; }
-void ShutdownLogging() { g_init = false; }
-void SetMaxLogSize(uint64_t bytes) { g_maxSize = bytes; }
-uint64_t GetMaxLogSize() { return g_maxSize; }
-void SetLoggingLevel(int level) { g_level = level < 3 ? 3 : (level > 6 ? 6 : level); }
-bool SetLoggingLevelStr(const char*) { return false; }
-int GetLoggingLevel() { return g_level; }
 
-#define BTL_LOG_FN(Name, Label, Cond)            \
-    void Name(const char* format, ...) {         \
-        if (!(Cond)) return;                     \
-        va_list args;                            \
-        va_start(args, format);                  \
-        Write(Label, format, args);              \
-        va_end(args);                            \
+int OpenLogFileForAppend(const char* path) {
+    return ::open(path, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+}
+
+// Creates the missing folders of `folder`, outermost first. Failures show when the file is
+// opened.
+void CreateLogFolders(const char* folder) {
+    char path[PATH_MAX];
+    std::snprintf(path, sizeof path, "%s", folder);
+    size_t cuts[256];
+    size_t count = 0;
+    struct stat info {};
+    while (path[0] != '\0' && ::stat(path, &info) != 0 && count < std::size(cuts)) {
+        char* slash = std::strrchr(path, '/');
+        cuts[count++] = std::strlen(path);
+        if (slash == nullptr || slash == path) break;
+        *slash = '\0';
     }
-BTL_LOG_FN(LogDbg, "Dbg", g_level == 6)
-BTL_LOG_FN(LogMsg, "Mesg", g_level >= 5)
-BTL_LOG_FN(LogWarn, "Warn", g_level >= 4)
-BTL_LOG_FN(LogErr, "Error", true)
-BTL_LOG_FN(LogInfo, "Info", true)
-BTL_LOG_FN(LogProto, "Proto", g_proto)
-BTL_LOG_FN(LogException, "Exception", true)
-
-void LogFatal(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    Write(g_suppressFatal ? "Error" : "Fatal", format, args);
-    va_end(args);
-    if (!g_suppressFatal) std::_Exit(ExitStatusOf(kExitFatal));
+    std::snprintf(path, sizeof path, "%s", folder);
+    while (count > 0) {
+        const size_t len = cuts[--count];
+        const char saved = path[len];
+        path[len] = '\0';
+        ::mkdir(path, 0755);
+        path[len] = saved;
+    }
 }
-void LogAbort(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    Write(g_suppressFatal ? "Error" : "Abort", format, args);
-    va_end(args);
-    if (!g_suppressFatal) std::_Exit(ExitStatusOf(kExitAbort));
-}
-void LogExceptionFinal(const char*) {}
-void SetProtoLogging(bool on) { g_proto = on; }
-bool IsProtoLoggingEnabled() { return g_proto; }
-bool IsFatalLoggingSuppressed() { return g_suppressFatal; }
-LoggingProc SetLoggingProc(LoggingProc) { return nullptr; }
-LoggingProc SetLoggingProc(LoggingProc, uint64_t&) { return nullptr; }
-BTLLoggingMutex* GetLoggingMutex() { return nullptr; }
-bool LockLoggingMutex(BTLLoggingMutex*, uint32_t) { return true; }
-void UnlockLoggingMutex(BTLLoggingMutex*) {}
 
+int64_t NowWall_ms() {
+    return g_wall.load(std::memory_order_relaxed)();
+}
+uint32_t NowTick() {
+    return g_tick.load(std::memory_order_relaxed)();
+}
+
+bool Lock(uint32_t timeout_ms) {
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += timeout_ms / 1000;
+    deadline.tv_nsec += static_cast<long>(timeout_ms % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    int rc;
+    do {
+        rc = pthread_mutex_clocklock(&g_state.mutex.mutex, CLOCK_MONOTONIC, &deadline);
+    } while (rc == EINTR);
+    return rc == 0;
+}
+
+void Unlock() {
+    pthread_mutex_unlock(&g_state.mutex.mutex);
+}
+
+void WriteEntry(int level, const char* format, va_list args) {
+    LogState& st = g_state;
+    if (!st.initialised.load(std::memory_order_acquire)) return;
+    if (!Lock(kEntryWait_ms)) return;  // dropped without a report, as a busy log must not block
+    if (!st.initialised.load(std::memory_order_relaxed) || st.depth >= kEntryBuffers) {
+        Unlock();
+        return;
+    }
+    const int depth = st.depth++;
+    char* const buf = st.entry[depth];
+
+    const int64_t wall = NowWall_ms();
+    const time_t secs = static_cast<time_t>(wall / 1000);
+    struct tm local {};
+    localtime_r(&secs, &local);
+    const int header = std::snprintf(
+        buf, kEntryBufferSize, "%s\t\t%02d:%02d:%02d.%03d\t%02d/%02d/%04d\r\n", kLevelNames[level],
+        local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(wall % 1000), local.tm_mday,
+        local.tm_mon + 1, local.tm_year + 1900);
+
+    std::string longFormat;  // only for a dialect format longer than the process-wide buffer
+    const char* fmt = RewritePrintfDialect(format, st.format[depth], sizeof st.format[depth]);
+    if (fmt == nullptr) fmt = RewritePrintfDialect(format, longFormat);
+    const size_t room = kMaxHeaderAndText - static_cast<size_t>(header);
+    const int n = std::vsnprintf(buf + header, room + 1, fmt, args);
+    const size_t textLen = n < 0 ? 0 : std::min(static_cast<size_t>(n), room);
+    buf[header + textLen] = '\0';
+
+    if (level <= LOG_LEVEL_DEBUG && depth == 0 && st.callbackCount > 0) {
+        const int64_t now = NowWall_ms() / 1000;
+        // Index by index: a callback may change the list (the mutex is recursive).
+        for (size_t i = 0; i < st.callbackCount; ++i) {
+            if (LoggingProc proc = st.callbacks[i]) proc(level, now, buf + header);
+        }
+    }
+
+    std::memcpy(buf + header + textLen, "\r\n\r\n", 4);
+    const int fd = st.fd.load(std::memory_order_relaxed);
+    if (fd >= 0) {
+        WriteAll(fd, buf, static_cast<size_t>(header) + textLen + 4);
+        RollOverIfDue(st);
+    }
+    --st.depth;
+    Unlock();
+}
+
+void SyncFile() {
+    const int fd = g_state.fd.load(std::memory_order_relaxed);
+    if (fd >= 0) ::fsync(fd);
+}
+
+}  // namespace logging_internal
+
+using logging_internal::g_state;
+using namespace logging_internal;
+
+namespace logging_detail {
+
+void SetLoggingClocksForTesting(WallClock_ms wall, TickSource tick) {
+    logging_internal::g_wall.store(wall != nullptr ? wall : &logging_internal::RealWall_ms);
+    logging_internal::g_tick.store(tick != nullptr ? tick : &logging_internal::RealTick);
+}
+
+void ResetRollOverStateForTesting() {
+    Lock(UINT32_MAX);
+    g_state.startupCountdown = 5;
+    g_state.lastRollOverTick = 0;
+    Unlock();
+}
+
+}  // namespace logging_detail
 }  // namespace btl

@@ -78,10 +78,31 @@ LoggingProc SetLoggingProc(LoggingProc proc);
 // previous callback (or null). Callers hold the logging mutex while they change callbacks.
 LoggingProc SetLoggingProc(LoggingProc proc, uint64_t& slot);
 
-// The logging mutex, or null before initialisation. Lock it around SetLoggingProc.
+// The logging mutex: one process-wide recursive mutex that serialises entries. Null before
+// initialisation and after ShutdownLogging. Callers lock it around SetLoggingProc (waiting up
+// to their own limit), so that a callback is never removed while an entry is handing it text.
 BTLLoggingMutex* GetLoggingMutex();
-// Waits for the logging mutex at most `timeout_ms`; false on time-out.
+// Waits for the logging mutex at most `timeout_ms`; false on time-out or a null mutex. The
+// mutex is recursive: the holding thread may lock it again (and may log while holding it).
 bool LockLoggingMutex(BTLLoggingMutex* mutex, uint32_t timeout_ms);
 void UnlockLoggingMutex(BTLLoggingMutex* mutex);
+
+// Holds the logging mutex for one scope, when it was obtained within `timeout_ms` (and logging
+// is initialised); Owns() tells which.
+class BTLLoggingMutexLock {
+public:
+    explicit BTLLoggingMutexLock(uint32_t timeout_ms)
+        : mutex_(GetLoggingMutex()), owns_(LockLoggingMutex(mutex_, timeout_ms)) {}
+    ~BTLLoggingMutexLock() {
+        if (owns_) UnlockLoggingMutex(mutex_);
+    }
+    BTLLoggingMutexLock(const BTLLoggingMutexLock&) = delete;
+    BTLLoggingMutexLock& operator=(const BTLLoggingMutexLock&) = delete;
+    bool Owns() const { return owns_; }
+
+private:
+    BTLLoggingMutex* mutex_;
+    bool owns_;
+};
 
 }  // namespace btl

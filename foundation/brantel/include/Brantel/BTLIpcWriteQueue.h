@@ -1,0 +1,65 @@
+#pragma once
+
+// Write queues: the bytes a driver has framed but the channel has not yet taken, in 4096-byte
+// blocks (TBTLIpcBlockChain). The driver offers the channel one piece at a time
+// (`GetNextChunk`) and removes what the channel took (`Consume`). A piece is the unread part of
+// the first block, but 1024 bytes when that is more than 2048: no write call offers the channel
+// more than 2048 bytes, and a full block goes out as 1024, 1024 and 2048.
+//
+// Two generations share one implementation: `BTLWriteQueue` (emptied blocks freed) and
+// `BTLWriteQueueEx` (spare blocks recycled up to a limit, block counts and age for the
+// metrics). Neither locks; the driver holds its write lock.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Brantel/BTLIpcBlockChain.h"
+
+namespace btl {
+
+template <size_t BlockSize, class Clock = BTLTickClock>
+class TBTLWriteQueue {
+public:
+    static constexpr size_t c_nSmallPiece = 1024;
+    static constexpr size_t c_nLargePiece = 2048;
+
+    explicit TBTLWriteQueue(size_t spareLimit) : m_chain(spareLimit) {}
+
+    void Write(const void* data, size_t count) { m_chain.Append(data, count); }
+    bool IsEmpty() const { return m_chain.IsEmpty(); }
+
+    // The next piece to offer the channel; 0 (and null) when nothing is queued.
+    size_t GetNextChunk(const unsigned char*& data) const {
+        size_t count = m_chain.Front(data);
+        return count > c_nLargePiece ? c_nSmallPiece : count;
+    }
+    // The channel took `count` bytes of the piece that `GetNextChunk` offered.
+    void Consume(size_t count) { m_chain.ConsumeFront(count); }
+
+    size_t GetSize() const { return m_chain.GetSize(); }
+    size_t GetChunkCount() const { return m_chain.GetChunkCount(); }
+    size_t GetMaxChunksUsed() const { return m_chain.GetMaxChunksUsed(); }
+    size_t GetSpareLimit() const { return m_chain.GetSpareLimit(); }
+    size_t GetSpareCount() const { return m_chain.GetSpareCount(); }
+    // Milliseconds since the oldest queued byte was written; 0 without bytes.
+    uint32_t GetAge() const { return m_chain.GetAge(); }
+
+private:
+    TBTLIpcBlockChain<BlockSize, Clock> m_chain;
+};
+
+// The older write queue: every emptied block but the only one is freed.
+template <size_t BlockSize>
+class BTLWriteQueue : public TBTLWriteQueue<BlockSize> {
+public:
+    BTLWriteQueue() : TBTLWriteQueue<BlockSize>(0) {}
+};
+
+// The write queue of the framed and data drivers, recycling up to `spareLimit` blocks.
+template <size_t BlockSize, class Clock = BTLTickClock>
+class BTLWriteQueueEx : public TBTLWriteQueue<BlockSize, Clock> {
+public:
+    explicit BTLWriteQueueEx(size_t spareLimit) : TBTLWriteQueue<BlockSize, Clock>(spareLimit) {}
+};
+
+}  // namespace btl
