@@ -6,7 +6,6 @@
 
 #include "Brantel/BTLLogging.h"
 #include "Brantel/BTLUtf8.h"
-#include "utf8/Utf8Diagnostics.h"
 
 namespace {
 
@@ -203,20 +202,6 @@ TEST(Utf8Codec, DebugDiagnosticsLeaveResultsAlone) {
     EXPECT_EQ(errors, 2u);
     EXPECT_EQ(u8::CountUtf8Columns("ab\xC0\x80", false, false, 0), -1);
     btl::SetLoggingLevel(level);
-}
-
-TEST(Utf8Codec, HexDumpLayout) {
-    const std::string header =
-        "     +00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f +0123456789abcdef\r\n\r\n";
-    EXPECT_EQ(btl::utf8::diag::HexDump(std::string("A\0z", 3)),
-              header + "0000  41 00 7a " + std::string(13 * 3, ' ') + " A.z");
-    std::string bytes16;
-    for (int i = 0; i < 16; ++i) {
-        bytes16 += "78 ";
-    }
-    EXPECT_EQ(btl::utf8::diag::HexDump(std::string(17, 'x')),
-              header + "0000  " + bytes16 + " " + std::string(16, 'x') + "\r\n" + "0010  78 " +
-                  std::string(15 * 3, ' ') + " x");
 }
 
 }  // namespace

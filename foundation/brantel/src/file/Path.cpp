@@ -79,11 +79,8 @@ bool BTLPath::Expand(std::string& path) {
 
 void BTLPath::GetAbsoluteDirectoryPath(std::string path, std::string& output) {
     const size_t first = path.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        path.clear();
-    } else {
-        path = path.substr(first, path.find_last_not_of(' ') - first + 1);
-    }
+    path = first == std::string::npos ? std::string()
+                                      : path.substr(first, path.find_last_not_of(' ') - first + 1);
     path = pathtext::ToSlashes(path);
     if (!path.empty() && path.back() != '/') {
         path += '/';

@@ -39,6 +39,14 @@ bool StepToColumn(const std::string& text, size_t& position, size_t& columns, si
     }
 }
 
+// Steps to the end of the text; false when an invalid character stops it there.
+bool StepToEnd(const std::string& text, size_t& position, size_t& columns, bool ambiguousWide,
+               bool attributeCodes) {
+    size_t previous = 0;
+    return StepToColumn(text, position, columns, std::numeric_limits<size_t>::max(), previous,
+                        ambiguousWide, attributeCodes);
+}
+
 }  // namespace
 
 int GetNextCodePoint(const std::string& text, size_t& position, size_t& columns, bool ambiguousWide,
@@ -70,23 +78,16 @@ int CountUtf8Columns(const std::string& text, bool ambiguousWide, bool attribute
                      size_t start) {
     size_t position = start;
     size_t columns = 0;
-    try {
-        while (GetNextCodePoint(text, position, columns, ambiguousWide, attributeCodes) != -1) {
-        }
-    } catch (const BTLCodePointException&) {
-        return -1;
-    }
-    return static_cast<int>(columns);
+    return StepToEnd(text, position, columns, ambiguousWide, attributeCodes)
+               ? static_cast<int>(columns)
+               : -1;
 }
 
 size_t CountValidUtf8Columns(std::string& text, bool ambiguousWide, bool attributeCodes,
                              size_t start) {
     size_t position = start;
     size_t columns = 0;
-    try {
-        while (GetNextCodePoint(text, position, columns, ambiguousWide, attributeCodes) != -1) {
-        }
-    } catch (const BTLCodePointException&) {
+    if (!StepToEnd(text, position, columns, ambiguousWide, attributeCodes)) {
         text.erase(position);
     }
     return columns;

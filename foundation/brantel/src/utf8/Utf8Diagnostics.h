@@ -8,9 +8,6 @@
 
 namespace btl::utf8::diag {
 
-// The library's diagnostic dump of the text, 16 bytes a line, under one column header.
-std::string HexDump(const std::string& text);
-
 void LogNotStartByte(const std::string& text, size_t offset);
 void LogTruncated(const std::string& text, size_t missingBytes);
 void LogInvalidCharacter(const std::string& text, size_t offset);
