@@ -10,7 +10,7 @@
 
 #include "Brantel/BTLEvent.h"
 #include "Brantel/BTLEventManager.h"
-#include "EventLoopLogCapture.h"
+#include "EventLoopTestSupport.h"
 #include "platform/WaitForMultipleObjects.h"
 
 namespace {
