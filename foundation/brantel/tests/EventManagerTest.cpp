@@ -444,3 +444,23 @@ TEST(EventManager, WaitTimesOutAndReportsInput) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EventManagerDeathTest, RefusedMultiplexingEventIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            btl::BTLEventManager manager;
+            FnSink sink([](const btl::IBTLKernelObject*) { return true; });
+            std::vector<std::unique_ptr<btl::BTLEvent>> events;
+            for (size_t i = 0; i < btl::BTLEventManager::kMaxObjects; ++i) {
+                events.push_back(MakeEvent(false, false));
+                manager.RegisterObject(events.back().get(), &sink);
+            }
+            manager.EnableWinMsgMultiplexing();
+        },
+        ::testing::ExitedWithCode(173), "");
+}
+
+}  // namespace
