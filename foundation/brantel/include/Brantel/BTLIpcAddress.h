@@ -7,9 +7,9 @@
 
 #include <string>
 
-namespace btl {
+#include "Brantel/BTLString.h"
 
-using BTLString = std::string;
+namespace btl {
 
 class BTLIpcAddress {
 public:

@@ -104,6 +104,29 @@ public:
         if (m_pFirst != nullptr && count > 0) Advance(count);
     }
 
+    // Drops bytes from the end so that only the first `keep` queued bytes remain (no-op when
+    // fewer are queued). Used to take back a frame that could not be completed.
+    void TruncateTo(size_t keep) {
+        if (keep >= GetSize()) return;
+        size_t end = keep + m_pFirst->readPos;  // offset from the start of the first block
+        Block* block = m_pFirst;
+        while (end > BlockSize) {
+            end -= BlockSize;
+            block = block->next;
+        }
+        Block* rest = block->next;
+        block->next = nullptr;
+        block->used = static_cast<uint32_t>(end);
+        m_pLast = block;
+        while (rest != nullptr) {
+            Block* next = rest->next;
+            --m_nBlocks;
+            Recycle(rest);
+            rest = next;
+        }
+        if (block->used == block->readPos) ResetHeader(block);
+    }
+
     bool IsEmpty() const { return m_pFirst == nullptr || m_pFirst->used == m_pFirst->readPos; }
     size_t GetChunkCount() const { return m_nBlocks; }
     size_t GetMaxChunksUsed() const { return m_nMaxBlocks; }

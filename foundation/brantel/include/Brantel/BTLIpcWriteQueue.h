@@ -36,6 +36,9 @@ public:
     // The channel took `count` bytes of the piece that `GetNextChunk` offered.
     void Consume(size_t count) { m_chain.ConsumeFront(count); }
 
+    // Keeps only the first `keep` queued bytes (takes back an incomplete frame).
+    void TruncateTo(size_t keep) { m_chain.TruncateTo(keep); }
+
     size_t GetSize() const { return m_chain.GetSize(); }
     size_t GetChunkCount() const { return m_chain.GetChunkCount(); }
     size_t GetMaxChunksUsed() const { return m_chain.GetMaxChunksUsed(); }

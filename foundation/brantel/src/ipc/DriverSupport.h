@@ -1,0 +1,104 @@
+#pragma once
+
+// What every message driver does with its channel in the same way: read it in pieces into a
+// consumer, and offer a write queue's pieces until the channel stops taking them.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Brantel/BTLIpcIO.h"
+
+namespace btl::ipc {
+
+// Largest piece taken from a channel per Read call.
+inline constexpr size_t c_nReadPieceBytes = 4096;
+// Per-callback read limit of the drivers that bound one callback: they read again only while
+// the running total is at most one piece, so a callback takes in at most two pieces.
+inline constexpr size_t c_nReadCallbackLimit = c_nReadPieceBytes;
+// No per-callback limit.
+inline constexpr size_t c_nReadUnlimited = SIZE_MAX;
+
+enum class ReadOutcome {
+    eDrained,  // the channel had nothing more (eIpcIOWouldBlock)
+    eClosed,   // the channel reported eIpcIOClosed
+    ePaused,   // the per-callback limit was reached, or the consumer asked to stop
+};
+
+// Reads `io` in pieces of at most 4096 bytes and hands each to `consume(data, count)` until
+// the channel would block or closed, the running total passes `limit`, or `stopped()` is true
+// after a piece was consumed. Bytes read before a close are always consumed first.
+template <class Consume, class Stopped>
+ReadOutcome ReadChannel(IBTLIpcIO* io, size_t limit, Consume&& consume, Stopped&& stopped) {
+    unsigned char buffer[c_nReadPieceBytes];
+    size_t total = 0;
+    for (;;) {
+        uint64_t count = 0;
+        switch (io->Read(buffer, sizeof buffer, count)) {
+            case IBTLIpcIO::eIpcIOSuccess:
+                // A channel never reports more than it was asked for, nor success with nothing;
+                // should one do so anyway, treat it as drained rather than loop or overrun.
+                if (count == 0 || count > sizeof buffer) return ReadOutcome::eDrained;
+                consume(buffer, static_cast<size_t>(count));
+                total += static_cast<size_t>(count);
+                if (stopped()) return ReadOutcome::ePaused;
+                if (total > limit) return ReadOutcome::ePaused;
+                break;
+            case IBTLIpcIO::eIpcIOClosed:
+                return ReadOutcome::eClosed;
+            default:
+                return ReadOutcome::eDrained;
+        }
+    }
+}
+
+// Offers the queue's pieces to `io` until the queue is empty (true) or the channel would block
+// or closed (false; `onClosed()` is called on a close). Adds the bytes taken to `written`.
+template <class Queue, class OnClosed>
+bool FlushQueue(Queue& queue, IBTLIpcIO* io, size_t& written, OnClosed&& onClosed) {
+    for (;;) {
+        const unsigned char* piece = nullptr;
+        const size_t size = queue.GetNextChunk(piece);
+        if (size == 0) return true;
+        uint64_t count = 0;
+        switch (io->Write(piece, size, count)) {
+            case IBTLIpcIO::eIpcIOSuccess:
+                if (count == 0) return false;
+                if (count > size) count = size;
+                queue.Consume(static_cast<size_t>(count));
+                written += static_cast<size_t>(count);
+                break;
+            case IBTLIpcIO::eIpcIOClosed:
+                onClosed();
+                return false;
+            default:
+                return false;
+        }
+    }
+}
+
+// Restores a flag on every way out of a scope (the pull loops' in-pull flag).
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~FlagScope() { m_flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+// Little-endian 32-bit values of the fixed frame headers.
+inline void PutLE32(unsigned char* out, uint32_t value) {
+    out[0] = static_cast<unsigned char>(value);
+    out[1] = static_cast<unsigned char>(value >> 8);
+    out[2] = static_cast<unsigned char>(value >> 16);
+    out[3] = static_cast<unsigned char>(value >> 24);
+}
+
+inline uint32_t GetLE32(const unsigned char* in) {
+    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
+           static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
+}
+
+}  // namespace btl::ipc
