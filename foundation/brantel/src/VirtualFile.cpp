@@ -35,6 +35,16 @@ bool CVirtualFile::OpenFile(const char* path, int flags) {
     return true;
 }
 
+bool CVirtualFile::ReadLength(const char* step) {
+    struct stat st {};
+    if (::fstat(m_file, &st) != 0) {
+        DisplayLastError(step);
+        return false;  // the file stays open until Close
+    }
+    m_length = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
 bool CVirtualFile::CreateMapping() {
     // A mapping of nothing does not exist: an empty file cannot be mapped.
     if (m_length == 0) {
@@ -85,12 +95,7 @@ bool CVirtualFile::Open(const char* path, bool readOnly) {
         LogErr("Unable to open: %s", path != nullptr ? path : "");
         return false;
     }
-    struct stat st {};
-    if (::fstat(m_file, &st) != 0) {
-        DisplayLastError("GetFileSizeEx");
-        return false;
-    }
-    m_length = static_cast<uint64_t>(st.st_size);
+    if (!ReadLength("GetFileSizeEx")) return false;
     m_viewReadOnly = readOnly;
     m_fileReadOnly = readOnly;
     return CreateMapping() && MapView();
@@ -121,12 +126,7 @@ bool CVirtualFile::OpenOrCreate(const char* path) {
         DisplayLastError("CreateFile(2)");
         return false;
     }
-    struct stat st {};
-    if (::fstat(m_file, &st) != 0) {
-        DisplayLastError("GetFileSizeEx(2)");
-        return false;
-    }
-    m_length = static_cast<uint64_t>(st.st_size);
+    if (!ReadLength("GetFileSizeEx(2)")) return false;
     m_viewReadOnly = false;
     m_fileReadOnly = false;
     if (m_length == 0) return true;

@@ -7,6 +7,7 @@
 
 #include "Brantel/BTLStatsLog.h"
 #include "ForkedChild.h"
+#include "LoggingTestSupport.h"
 #include "PlexaroTesting/TempInstallation.h"
 
 using btl::BTLStatsLog;
@@ -23,15 +24,7 @@ time_t TestClock() {
 
 // Seconds since 1970 of a local date and time.
 time_t Local(int year, int month, int day, int hour, int minute, int second) {
-    struct tm t {};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return std::mktime(&t);
+    return static_cast<time_t>(logtest::LocalMs(year, month, day, hour, minute, second, 0) / 1000);
 }
 
 class StatsLogTest : public ::testing::Test {

@@ -63,6 +63,7 @@ public:
 
 private:
     bool OpenFile(const char* path, int flags);
+    bool ReadLength(const char* step);
     bool CreateMapping();
     bool MapView();
     void UnmapView();
