@@ -49,7 +49,8 @@ public:
             out.WriteBytes(body.data(), body.size() / 2);
             throw btl::BTLIPCException();
         }
-        out.WriteBytes(body.data(), body.size() + (growOnSecondPass && streamedOut == 2 ? 1 : 0));
+        out.WriteBytes(body.data(), body.size());
+        if (growOnSecondPass && streamedOut == 2) out.WriteUChar(0);
     }
     void Stream(btl::IBTLInStream& in) override {
         Bytes read(readSize);
