@@ -76,6 +76,30 @@ bool FlushQueue(Queue& queue, IBTLIpcIO* io, size_t& written, OnClosed&& onClose
     }
 }
 
+// The pull loop: when nothing is queued and the channel is open, asks the sink for more
+// (`ask()`), then flushes (`flush()` → true when everything went out), until the sink queued
+// nothing or the channel stopped taking bytes.
+template <class Queue, class Ask, class Flush>
+void RunPullLoop(Queue& queue, IBTLIpcIO* io, Ask&& ask, Flush&& flush) {
+    if (!queue.IsEmpty() || !io->IsOpen()) return;
+    for (;;) {
+        ask();
+        if (queue.IsEmpty() || !flush()) return;
+    }
+}
+
+// Pull behaviour once the channel can take bytes again: flush what is queued, then ask the sink
+// for more for as long as everything goes out.
+template <class Queue, class Ask, class Flush>
+void PullWhenWritable(Queue& queue, Ask&& ask, Flush&& flush) {
+    bool flushedAll = queue.IsEmpty() || flush();
+    while (flushedAll) {
+        ask();
+        if (queue.IsEmpty()) return;
+        flushedAll = flush();
+    }
+}
+
 // Restores a flag on every way out of a scope (the pull loops' in-pull flag).
 class FlagScope {
 public:
