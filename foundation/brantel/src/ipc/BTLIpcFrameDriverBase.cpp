@@ -45,12 +45,14 @@ void BTLIpcFrameDriverBase::RunPullLoop() {
     // In pull mode a write outside the loop only queues; the loop sends such bytes first
     // rather than waiting for a room notice that only comes after a blocked write.
     if (!m_pIpcIO->IsOpen()) return;
-    ipc::PullWhenWritable(m_writeQueue, [this] { OnPull(); }, [this] { return Flush(); });
+    ipc::PullWhenWritable(
+        m_writeQueue, [this] { OnPull(); }, [this] { return Flush(); });
 }
 
 void BTLIpcFrameDriverBase::OnIpcIOWrite() {
     if (m_eWriteMode == eWritePull) {
-        ipc::PullWhenWritable(m_writeQueue, [this] { OnPull(); }, [this] { return Flush(); });
+        ipc::PullWhenWritable(
+            m_writeQueue, [this] { OnPull(); }, [this] { return Flush(); });
     } else if (m_eWriteMode == eWriteImmediate) {
         Flush();
     }
@@ -58,7 +60,9 @@ void BTLIpcFrameDriverBase::OnIpcIOWrite() {
 
 // ---- reading -------------------------------------------------------------------------------
 
-void BTLIpcFrameDriverBase::OnIpcIORead() { ReadFromChannel(m_nReadLimit); }
+void BTLIpcFrameDriverBase::OnIpcIORead() {
+    ReadFromChannel(m_nReadLimit);
+}
 
 void BTLIpcFrameDriverBase::OnIpcIOClose() {
     if (m_bReadStopped) return;

@@ -7,8 +7,7 @@
 
 namespace btl {
 
-BTLIpcMsgDriver::BTLIpcMsgDriver(IBTLIpcIO* io, BTLIpcMsgWriteMode mode,
-                                 IBTLIpcMsgDriverSink* sink)
+BTLIpcMsgDriver::BTLIpcMsgDriver(IBTLIpcIO* io, BTLIpcMsgWriteMode mode, IBTLIpcMsgDriverSink* sink)
     : BTLIpcFrameDriverBase(io, mode, ipc::c_nReadCallbackLimit), m_pSink(sink) {}
 
 BTLIpcMsgDriver::~BTLIpcMsgDriver() = default;
@@ -22,7 +21,9 @@ bool BTLIpcMsgDriver::WriteMsg(const IBTLIpcMsg& message) {
     return true;
 }
 
-void BTLIpcMsgDriver::WriteMsg() { RunPullLoop(); }
+void BTLIpcMsgDriver::WriteMsg() {
+    RunPullLoop();
+}
 
 bool BTLIpcMsgDriver::ReadMsg(IBTLIpcMsg* message) {
     TBTLBinaryInStream<BinReader<ReadQueue>> in(&m_readQueue, &m_nBodyLeft);
@@ -34,8 +35,12 @@ void BTLIpcMsgDriver::OnFrame(uint32_t msgId, uint32_t bodyLength) {
     m_pSink->OnIpcDriverReadMsg(this, msgId, bodyLength);
 }
 
-void BTLIpcMsgDriver::OnLinkClosed() { m_pSink->OnIpcDriverClose(this); }
+void BTLIpcMsgDriver::OnLinkClosed() {
+    m_pSink->OnIpcDriverClose(this);
+}
 
-void BTLIpcMsgDriver::OnPull() { m_pSink->OnIpcDriverWriteMsg(this); }
+void BTLIpcMsgDriver::OnPull() {
+    m_pSink->OnIpcDriverWriteMsg(this);
+}
 
 }  // namespace btl

@@ -92,11 +92,12 @@ void BTLIpcMsgDriverEx::WriteMsg() {
     std::lock_guard<std::recursive_mutex> lock(m_writeLock);
     if (m_bInPull || !m_writeQueue.IsEmpty() || !m_pIpcIO->IsOpen()) return;
     ipc::FlagScope pulling(m_bInPull);
-    ipc::RunPullLoop(m_writeQueue, m_pIpcIO, [this] { m_pSink->OnIpcDriverWriteMsg(this); },
-                     [this] {
-                         size_t written = 0;
-                         return FlushWriteQueue(written);
-                     });
+    ipc::RunPullLoop(
+        m_writeQueue, m_pIpcIO, [this] { m_pSink->OnIpcDriverWriteMsg(this); },
+        [this] {
+            size_t written = 0;
+            return FlushWriteQueue(written);
+        });
 }
 
 bool BTLIpcMsgDriverEx::WriteMsgNoLockWait(const IBTLIpcMsg& message, bool& written) {
@@ -119,16 +120,21 @@ void BTLIpcMsgDriverEx::OnIpcIOWrite() {
     if (m_eWriteMode == eWritePull) {
         if (m_bInPull) return;
         ipc::FlagScope pulling(m_bInPull);
-        ipc::PullWhenWritable(m_writeQueue, [this] { m_pSink->OnIpcDriverWriteMsg(this); },
-                              [this, &written] { return FlushWriteQueue(written); });
+        ipc::PullWhenWritable(
+            m_writeQueue, [this] { m_pSink->OnIpcDriverWriteMsg(this); },
+            [this, &written] { return FlushWriteQueue(written); });
     } else if (m_eWriteMode == eWriteImmediate) {
         FlushWriteQueue(written);
     }
 }
 
-void BTLIpcMsgDriverEx::Ping(uint32_t value) { WriteCtlMsg(c_bCtlMsgPingReqst, value); }
+void BTLIpcMsgDriverEx::Ping(uint32_t value) {
+    WriteCtlMsg(c_bCtlMsgPingReqst, value);
+}
 
-void BTLIpcMsgDriverEx::GetPartnerQueueSize() { WriteCtlMsg(c_bCtlMsgPqszReqst, 0); }
+void BTLIpcMsgDriverEx::GetPartnerQueueSize() {
+    WriteCtlMsg(c_bCtlMsgPqszReqst, 0);
+}
 
 void BTLIpcMsgDriverEx::WriteCtlMsg(uint8_t type, uint32_t value) {
     std::lock_guard<std::recursive_mutex> lock(m_writeLock);
@@ -169,9 +175,8 @@ void BTLIpcMsgDriverEx::OnIpcIOClose() {
 void BTLIpcMsgDriverEx::ReadFromChannel(size_t limit) {
     if (m_bReadStopped) return;
     const ipc::ReadOutcome outcome = ipc::ReadChannel(
-        m_pIpcIO, limit, [this](const unsigned char* data, size_t count) {
-            m_readQueue.Append(data, count);
-        },
+        m_pIpcIO, limit,
+        [this](const unsigned char* data, size_t count) { m_readQueue.Append(data, count); },
         [this] { return m_bReadStopped; });
     if (outcome == ipc::ReadOutcome::eClosed) ReportClosed();
 }

@@ -22,8 +22,8 @@ void BTLIpcStrmDriver::WriteStrm() {
     // In pull mode a write outside the loop only queues; the loop sends such bytes first
     // rather than waiting for a room notice that only comes after a blocked write.
     if (!m_pIpcIO->IsOpen()) return;
-    ipc::PullWhenWritable(m_writeQueue, [this] { m_pSink->OnIpcDriverWriteStrm(this); },
-                          [this] { return Flush(); });
+    ipc::PullWhenWritable(
+        m_writeQueue, [this] { m_pSink->OnIpcDriverWriteStrm(this); }, [this] { return Flush(); });
 }
 
 bool BTLIpcStrmDriver::Flush() {
@@ -33,8 +33,9 @@ bool BTLIpcStrmDriver::Flush() {
 
 void BTLIpcStrmDriver::OnIpcIOWrite() {
     if (m_eWriteMode == BTLIpcStrmWriteMode::eWritePull) {
-        ipc::PullWhenWritable(m_writeQueue, [this] { m_pSink->OnIpcDriverWriteStrm(this); },
-                              [this] { return Flush(); });
+        ipc::PullWhenWritable(
+            m_writeQueue, [this] { m_pSink->OnIpcDriverWriteStrm(this); },
+            [this] { return Flush(); });
     } else {
         Flush();
     }

@@ -58,7 +58,9 @@ BTLIpcTEAMsgDriver::BTLIpcTEAMsgDriver(IBTLIpcIO* io, BTLIpcMsgWriteMode mode,
     std::memcpy(m_key, key, sizeof m_key);
 }
 
-BTLIpcTEAMsgDriver::~BTLIpcTEAMsgDriver() { explicit_bzero(m_key, sizeof m_key); }
+BTLIpcTEAMsgDriver::~BTLIpcTEAMsgDriver() {
+    explicit_bzero(m_key, sizeof m_key);
+}
 
 uint32_t BTLIpcTEAMsgDriver::ElfHash(const unsigned char* data, size_t count) {
     uint32_t hash = 0;
@@ -105,7 +107,9 @@ bool BTLIpcTEAMsgDriver::WriteMsg(const IBTLIpcMsg& message) {
     return true;
 }
 
-void BTLIpcTEAMsgDriver::WriteMsg() { RunPullLoop(); }
+void BTLIpcTEAMsgDriver::WriteMsg() {
+    RunPullLoop();
+}
 
 void BTLIpcTEAMsgDriver::OnFrame(uint32_t msgId, uint32_t bodyLength) {
     m_bFramePending = true;
@@ -152,8 +156,12 @@ bool BTLIpcTEAMsgDriver::Refuse() {
     return false;
 }
 
-void BTLIpcTEAMsgDriver::OnLinkClosed() { m_pSink->OnIpcDriverClose(); }
+void BTLIpcTEAMsgDriver::OnLinkClosed() {
+    m_pSink->OnIpcDriverClose();
+}
 
-void BTLIpcTEAMsgDriver::OnPull() { m_pSink->OnIpcDriverWriteMsg(this); }
+void BTLIpcTEAMsgDriver::OnPull() {
+    m_pSink->OnIpcDriverWriteMsg(this);
+}
 
 }  // namespace btl

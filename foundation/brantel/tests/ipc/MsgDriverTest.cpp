@@ -14,8 +14,7 @@ namespace {
 
 class PlainSink : public btl::IBTLIpcMsgDriverSink {
 public:
-    void OnIpcDriverReadMsg(BTLIpcMsgDriver* driver, uint32_t msgId,
-                            uint32_t bodyLength) override {
+    void OnIpcDriverReadMsg(BTLIpcMsgDriver* driver, uint32_t msgId, uint32_t bodyLength) override {
         if (msgId == ignoreId) {
             received.push_back({msgId, bodyLength, {}});
             return;

@@ -8,8 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <mutex>
 #include <cerrno>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
