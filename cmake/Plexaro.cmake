@@ -1,6 +1,26 @@
 # One helper per kind of deliverable, so that every library and program is built with the
 # same options. Sources are every .cpp below src/ (tests: below tests/).
 
+set(PLEXARO_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(PLEXARO_COMPANY "Zorvane" CACHE STRING "Company name in the version texts of every file")
+
+# Compiles the file's version texts into `target` as an ELF note (see VersionNote.cpp.in):
+# file and product version from the project version, the description (default: the target's
+# name) and the company.
+function(plexaro_add_version_note target description)
+  if(NOT description)
+    set(description "${target}")
+  endif()
+  set(PLEXARO_NOTE_TARGET "${target}")
+  set(PLEXARO_NOTE_FILE_VERSION "${PROJECT_VERSION}")
+  set(PLEXARO_NOTE_PRODUCT_VERSION "${PROJECT_VERSION}")
+  set(PLEXARO_NOTE_DESCRIPTION "${description}")
+  set(PLEXARO_NOTE_COMPANY "${PLEXARO_COMPANY}")
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_VersionNote.cpp)
+  configure_file(${PLEXARO_CMAKE_DIR}/VersionNote.cpp.in ${out} @ONLY)
+  target_sources(${target} PRIVATE ${out})
+endfunction()
+
 function(plexaro_apply_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter
                                            -Wno-missing-field-initializers)
@@ -16,9 +36,10 @@ function(plexaro_apply_options target)
   endif()
 endfunction()
 
-# plexaro_add_library(NAME [MODULE] [SUFFIX .hcd] DEPS <public deps> PRIVATE_DEPS <private deps>)
+# plexaro_add_library(NAME [MODULE] [SUFFIX .hcd] [DESCRIPTION text] DEPS <public deps>
+#                     PRIVATE_DEPS <private deps>)
 function(plexaro_add_library name)
-  cmake_parse_arguments(ARG "MODULE" "SUFFIX" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "MODULE" "SUFFIX;DESCRIPTION" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   if(ARG_MODULE)
     add_library(${name} MODULE ${srcs})
@@ -36,12 +57,13 @@ function(plexaro_add_library name)
   target_compile_definitions(${name} PRIVATE
     PLEXARO_VERSION_TEXT="${PROJECT_VERSION}" PLEXARO_MODULE_NAME="${name}")
   plexaro_apply_options(${name})
+  plexaro_add_version_note(${name} "${ARG_DESCRIPTION}")
   install(TARGETS ${name} LIBRARY DESTINATION bin RUNTIME DESTINATION bin)
 endfunction()
 
-# plexaro_add_program(NAME DEPS <deps>): sources below src/.
+# plexaro_add_program(NAME [DESCRIPTION text] DEPS <deps>): sources below src/.
 function(plexaro_add_program name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DESCRIPTION" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
@@ -49,6 +71,7 @@ function(plexaro_add_program name)
   target_compile_definitions(${name} PRIVATE
     PLEXARO_VERSION_TEXT="${PROJECT_VERSION}" PLEXARO_MODULE_NAME="${name}")
   plexaro_apply_options(${name})
+  plexaro_add_version_note(${name} "${ARG_DESCRIPTION}")
   install(TARGETS ${name} RUNTIME DESTINATION bin)
 endfunction()
 
@@ -63,7 +86,9 @@ function(plexaro_add_tests name)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
                                              ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} PlexaroTesting GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE PLEXARO_VERSION_TEXT="${PROJECT_VERSION}")
   plexaro_apply_options(${name})
+  plexaro_add_version_note(${name} "")
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()

@@ -76,6 +76,22 @@ void BTLDate::ToString(std::string& out) const {
     FormatString(out, "%02d %s %04d", m_day, kMonthAbbreviations[m_month - 1], m_year);
 }
 
+void BTLDate::Stream(IBTLOutStream& out) const {
+    out.WriteInt(m_day);
+    out.WriteInt(m_month);
+    out.WriteInt(m_year);
+}
+
+void BTLDate::Stream(IBTLInStream& in) {
+    int32_t day = 0, month = 0, year = 0;
+    in.ReadInt(day);
+    in.ReadInt(month);
+    in.ReadInt(year);
+    m_day = day;
+    m_month = month;
+    m_year = year;
+}
+
 void BTLDate::ToShortDate(std::string& out, uint32_t locale) const {
     ToNLSDateFormat(locale, DATE_SHORTDATE, out);
 }

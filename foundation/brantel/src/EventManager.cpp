@@ -59,11 +59,21 @@ int BTLEventManager::Run() {
     bool running = true;
     while (running) {
         uint64_t cookie = 0;
-        const uint32_t result = waiter_->Wait(kTurnWaitMs, cookie, true, kAllInput);
+        // While the multiplexing event carries the rest of the queue, the queue itself waits
+        // for that event's turn.
+        const uint32_t result = waiter_->Wait(kTurnWaitMs, cookie, !multiplexPending_, kAllInput);
         if (result == BTLWaitForMultipleObjects::kInputAvailable) {
-            running = PumpWinMsgs(exitCode);
+            if (multiplexEvent_.GetHandle() == kInvalidHandle) {
+                running = PumpWinMsgs(exitCode);
+            } else {
+                // Multiplexed messages are handed over only in the multiplexing event's turns,
+                // so that they hold one place in the rotation.
+                multiplexEvent_.Set();
+                multiplexPending_ = true;
+            }
         } else if (result == kWaitObject0 && cookie == kMultiplexCookie) {
             if (multiplexEvent_.ConsumeSignal() == BTLSignalState::eSignalled) {
+                multiplexPending_ = false;
                 running = PumpWinMsgs(exitCode);
             }
         } else if (result == kWaitObject0) {
@@ -114,7 +124,10 @@ bool BTLEventManager::PumpWinMsgs(int& exitCode) {
         if (multiplexing && counter > kBatchLimit) break;
     }
     // Give the rest of the queue another turn in the rotation.
-    if (running && multiplexing && HasQueuedMessages()) multiplexEvent_.Set();
+    if (running && multiplexing && HasQueuedMessages()) {
+        multiplexEvent_.Set();
+        multiplexPending_ = true;
+    }
     return running;
 }
 

@@ -31,6 +31,7 @@ inline constexpr uint64_t kStartupMaxSize = 524288000;
 inline constexpr uint64_t kDefaultMaxSize = 10485760;
 inline constexpr uint32_t kRollOverInterval_ms = 60000;
 inline constexpr uint32_t kEntryWait_ms = 3000;
+inline constexpr uint32_t kSizeCheckInterval = 64;
 // Entries written from inside a logging callback use the second buffer and reach no callback;
 // deeper nesting is dropped.
 inline constexpr int kEntryBuffers = 2;
@@ -53,6 +54,11 @@ struct LogState {
     char intermedPath[PATH_MAX] = {};
     uint64_t startupCountdown = 5;
     uint32_t lastRollOverTick = 0;
+    // The current file's size as this process last saw it plus what it wrote since; read back
+    // from the file when it reaches the threshold and every kSizeCheckInterval writes, so that
+    // writes of other processes to the same file count too.
+    uint64_t knownSize = 0;
+    uint32_t writesSinceSizeCheck = 0;
     int depth = 0;
     LoggingProc callbacks[kMaxCallbackSlots] = {};
     size_t callbackCount = 0;
@@ -73,8 +79,9 @@ void Unlock();
 // or at once when logging is not initialised or the mutex is not obtained in time.
 void WriteEntry(int level, const char* format, va_list args);
 
-// Opens (or creates) a log file for appending; -1 on failure.
-int OpenLogFileForAppend(const char* path);
+// Opens (or creates) the current log file for appending as the state's file; false on
+// failure (the state then has no file).
+bool OpenCurrentFile(LogState& st);
 // Creates the missing folders of `folder`, outermost first; failures show when the file is
 // opened.
 void CreateLogFolders(const char* folder);

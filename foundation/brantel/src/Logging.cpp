@@ -15,6 +15,7 @@
 #include "Brantel/BTLTick.h"
 #include "LogState.h"
 #include "LoggingClock.h"
+#include "platform/FatalNotice.h"
 
 namespace btl {
 namespace logging_internal {
@@ -38,19 +39,6 @@ std::atomic<logging_detail::TickSource> g_tick{&RealTick};
 const char* const kLevelNames[] = {"Abort", "Fatal", "Error", "Info",
                                    "Warn",  "Mesg",  "Dbg",   "Proto"};
 
-// The whole buffer, across short writes and interruptions; a failing write drops the rest.
-void WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-}
-
 // Moves the current file aside once it has grown past the threshold, at most once a minute,
 // keeping one archive generation. Called under the mutex after each file write.
 void RollOverIfDue(LogState& st) {
@@ -62,12 +50,18 @@ void RollOverIfDue(LogState& st) {
         threshold = kStartupMaxSize;
     }
     const int fd = st.fd.load(std::memory_order_relaxed);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || static_cast<uint64_t>(info.st_size) < threshold) {
-        return;
-    }
+    if (fd < 0) return;
+    // At most one roll-over a minute (and none in the first minute after system start). Asked
+    // before the size, which a file past the threshold would otherwise read on every write.
     const uint32_t now = NowTick();
     if (TickDiff(now, st.lastRollOverTick) <= kRollOverInterval_ms) return;
+    if (st.knownSize >= threshold || ++st.writesSinceSizeCheck >= kSizeCheckInterval) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) return;
+        st.knownSize = static_cast<uint64_t>(info.st_size);
+        st.writesSinceSizeCheck = 0;
+    }
+    if (st.knownSize < threshold) return;
     st.lastRollOverTick = now;
     ::fsync(fd);
     st.fd.store(-1, std::memory_order_relaxed);
@@ -79,7 +73,7 @@ void RollOverIfDue(LogState& st) {
         ::rename(st.intermedPath, st.archivePath);
     }
     // When the move failed the same file is opened again and keeps growing (appends only).
-    st.fd.store(OpenLogFileForAppend(st.currentPath), std::memory_order_relaxed);
+    OpenCurrentFile(st);
 }
 
 }  // namespace
@@ -88,8 +82,13 @@ LogState& State() {
     return g_state;
 }
 
-int OpenLogFileForAppend(const char* path) {
-    return ::open(path, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+bool OpenCurrentFile(LogState& st) {
+    const int fd = ::open(st.currentPath, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    struct stat info {};
+    st.knownSize = (fd >= 0 && ::fstat(fd, &info) == 0) ? static_cast<uint64_t>(info.st_size) : 0;
+    st.writesSinceSizeCheck = 0;
+    st.fd.store(fd, std::memory_order_relaxed);
+    return fd >= 0;
 }
 
 // Creates the missing folders of `folder`, outermost first. Failures show when the file is
@@ -124,8 +123,12 @@ uint32_t NowTick() {
 }
 
 bool Lock(uint32_t timeout_ms) {
+    pthread_mutex_t* mutex = &g_state.mutex.mutex;
+    if (pthread_mutex_trylock(mutex) == 0) return true;
+    // timedlock measures against the real-time clock; a clock step during the wait only
+    // lengthens or shortens this one wait.
     timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    clock_gettime(CLOCK_REALTIME, &deadline);
     deadline.tv_sec += timeout_ms / 1000;
     deadline.tv_nsec += static_cast<long>(timeout_ms % 1000) * 1000000L;
     if (deadline.tv_nsec >= 1000000000L) {
@@ -134,7 +137,7 @@ bool Lock(uint32_t timeout_ms) {
     }
     int rc;
     do {
-        rc = pthread_mutex_clocklock(&g_state.mutex.mutex, CLOCK_MONOTONIC, &deadline);
+        rc = pthread_mutex_timedlock(mutex, &deadline);
     } while (rc == EINTR);
     return rc == 0;
 }
@@ -182,7 +185,7 @@ void WriteEntry(int level, const char* format, va_list args) {
     std::memcpy(buf + header + textLen, "\r\n\r\n", 4);
     const int fd = st.fd.load(std::memory_order_relaxed);
     if (fd >= 0) {
-        WriteAll(fd, buf, static_cast<size_t>(header) + textLen + 4);
+        st.knownSize += platform::WriteAll(fd, buf, static_cast<size_t>(header) + textLen + 4);
         RollOverIfDue(st);
     }
     --st.depth;

@@ -47,10 +47,15 @@ void WriteNotice(const char* what, const char* format, va_list args) {
     ::_exit(ExitStatusOf(code));
 }
 
-// The common path of LogFatal and LogAbort. `noticeAlways`: whether the notice is written when
-// message boxes are off.
-[[noreturn]] void FatalEntry(int level, const char* what, bool noticeAlways, int code,
-                             const char* format, va_list args) {
+// The common path of LogFatal and LogAbort: an "Error" entry when fatal logging is suppressed;
+// otherwise the entry of `level`, the notice "<app> : <what>\n<message>" (when message boxes
+// are on, or always with `noticeAlways`) and the end of the process with `code`.
+void FatalEntry(int level, const char* what, bool noticeAlways, int code, const char* format,
+                va_list args) {
+    if (IsFatalLoggingSuppressed()) {
+        WriteEntry(LOG_LEVEL_ERROR, format, args);
+        return;
+    }
     LogState& st = State();
     const bool initialised = st.initialised.load(std::memory_order_acquire);
     va_list entryArgs;
@@ -70,23 +75,15 @@ void WriteNotice(const char* what, const char* format, va_list args) {
 void LogFatal(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    if (IsFatalLoggingSuppressed()) {
-        WriteEntry(LOG_LEVEL_ERROR, format, args);
-        va_end(args);
-        return;
-    }
     FatalEntry(LOG_LEVEL_FATAL, "Fatal Error.", false, kExitFatal, format, args);
+    va_end(args);
 }
 
 void LogAbort(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    if (IsFatalLoggingSuppressed()) {
-        WriteEntry(LOG_LEVEL_ERROR, format, args);
-        va_end(args);
-        return;
-    }
     FatalEntry(LOG_LEVEL_ABORT, "Program Aborted.", true, kExitAbort, format, args);
+    va_end(args);
 }
 
 void LogException(const char* format, ...) {
@@ -104,15 +101,7 @@ void LogException(const char* format, ...) {
         static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n) : sizeof text - 1;
     const int fd = State().fd.load(std::memory_order_relaxed);
     if (fd < 0) return;
-    size_t done = 0;
-    while (done < len) {
-        const ssize_t w = ::write(fd, text + done, len - done);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        done += static_cast<size_t>(w);
-    }
+    platform::WriteAll(fd, text, len);
     ::fsync(fd);
 }
 

@@ -54,14 +54,12 @@ void InitializeLoggingDir(const char* appName, bool messageBoxes, const char* fo
     st.level.store(LOG_LEVEL_WARN, std::memory_order_relaxed);
     if (!noFile) {
         CreateLogFolders(dir.c_str());
-        const int fd = OpenLogFileForAppend(st.currentPath);
-        if (fd < 0) {
+        if (!OpenCurrentFile(st)) {
             platform::WriteFatalNotice(st.appName,
                                        "Failed to create event log file, cannot continue.");
             std::fflush(nullptr);
             ::_exit(ExitStatusOf(kExitFatal));
         }
-        st.fd.store(fd, std::memory_order_relaxed);
     }
     st.initialised.store(true, std::memory_order_release);
     Unlock();
@@ -69,7 +67,8 @@ void InitializeLoggingDir(const char* appName, bool messageBoxes, const char* fo
 
 void InitializeLoggingEx(const char* appName, bool messageBoxes, bool suppressFatal) {
     std::string folder = GetInstallRootPath();
-    folder += "/Logs";
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    folder += "Logs";
     InitializeLoggingDir(appName, messageBoxes, folder.c_str(), suppressFatal, false);
 }
 

@@ -33,27 +33,27 @@ void ReadStringBytes(IBTLInStream& in, std::size_t count, std::string& text) {
         return;
     }
     CheckRemaining(in, count);
+    if (in.GetRemaining() != c_nRemainingUnknown) {
+        // The bytes are known to be there: read straight into the string.
+        text.resize(count);
+        in.ReadBytes(text.data(), count);
+        return;
+    }
     if (count <= c_nStackBufferBytes) {
         char buffer[c_nStackBufferBytes];
         in.ReadBytes(buffer, count);
         text.assign(buffer, count);
         return;
     }
+    // Doubling steps keep the copying linear while a hostile length costs at most twice the
+    // bytes actually delivered.
     std::string read;
-    if (in.GetRemaining() != c_nRemainingUnknown) {
-        read.resize(count);
-        in.ReadBytes(read.data(), count);
-    } else {
-        // Doubling steps keep the copying linear while a hostile length costs at most twice
-        // the bytes actually delivered.
-        std::size_t done = 0;
-        while (done < count) {
-            const std::size_t step =
-                std::min(count - done, std::max(c_nUnknownSourceStepBytes, done));
-            read.resize(done + step);
-            in.ReadBytes(read.data() + done, step);
-            done += step;
-        }
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t step = std::min(count - done, std::max(c_nUnknownSourceStepBytes, done));
+        read.resize(done + step);
+        in.ReadBytes(read.data() + done, step);
+        done += step;
     }
     text = std::move(read);
 }

@@ -1,41 +1,21 @@
 #include <Brantel/BTLBinaryStream.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "AllocationProbe.h"
+#include "StreamTestSupport.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-using BufferOut = btl::TBTLBinaryOutStream<btl::TBTLBinaryWriterBuffer>;
-using BufferIn = btl::TBTLBinaryInStream<btl::TBTLBinaryReaderBuffer>;
-
-// A reader that cannot tell how many bytes it holds, as a socket or a pipe would be.
-class OpaqueReader : public btl::IBTLBinaryReader {
-public:
-    explicit OpaqueReader(const Bytes& bytes) : m_bytes(bytes) {}
-    void Read(void* dest, std::size_t count) override {
-        if (count > m_bytes.size() - m_pos) throw btl::BTLBufferUnderrunException();
-        std::memcpy(dest, m_bytes.data() + m_pos, count);
-        m_pos += count;
-    }
-
-private:
-    const Bytes& m_bytes;
-    std::size_t m_pos = 0;
-};
-
-// A template source without GetRemaining.
-struct OpaqueSource {
-    explicit OpaqueSource(const Bytes& bytes) : reader(bytes) {}
-    void Read(void* dest, std::size_t count) { reader.Read(dest, count); }
-    OpaqueReader reader;
-};
+using btltest::BufferIn;
+using btltest::BufferOut;
+using btltest::Bytes;
+using btltest::OpaqueReader;
+using btltest::OpaqueSource;
 
 struct GoldenCase {
     const char* name;
@@ -198,14 +178,14 @@ TEST(BinaryStream, GoldenBytesEncodeAndDecodeThroughEveryStream) {
         SCOPED_TRACE(c.name);
         BufferOut buffered;
         c.write(buffered);
-        EXPECT_EQ(buffered.GetBuffer(), c.bytes);
+        EXPECT_EQ(buffered.CopyBuffer(), c.bytes);
         EXPECT_EQ(buffered.GetCount(), c.bytes.size());
         EXPECT_FALSE(buffered.IsMeasureStream());
 
         btl::BTLBinaryMemoryWriter memory;
         btl::BTLBinaryOutStream viaWriter(&memory);
         c.write(viaWriter);
-        EXPECT_EQ(memory.GetBuffer(), c.bytes);
+        EXPECT_EQ(memory.CopyBuffer(), c.bytes);
         EXPECT_EQ(viaWriter.GetCount(), c.bytes.size());
 
         btl::TBTLBinaryMeasureStream measureT;
@@ -278,7 +258,8 @@ TEST(BinaryStream, StringsAroundTheStackBufferSizeRoundTrip) {
         EXPECT_EQ(back, text);
         // The same through a source that cannot tell its size, which reads in steps.
         std::string viaOpaque;
-        btl::TBTLBinaryInStream<OpaqueSource> opaque(out.GetBuffer());
+        const Bytes encoded = out.CopyBuffer();
+        btl::TBTLBinaryInStream<OpaqueSource> opaque(encoded);
         opaque >> viaOpaque;
         EXPECT_EQ(viaOpaque, text);
     }

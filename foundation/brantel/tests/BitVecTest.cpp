@@ -158,8 +158,8 @@ TEST(BitVec, ShortOrHostileStreamThrowsAndLeavesTheVector) {
     EXPECT_EQ(v, original);
 
     // 2^64 - 1 bits announced, a few bytes present.
-    Bytes hostile(16, 0xFF);
-    hostile.insert(hostile.end(), {1, 2, 3, 4});
+    Bytes hostile(20, 0xFF);
+    hostile[16] = 1;
     btltest::AllocationProbe probe;
     EXPECT_THROW(btltest::Decode(hostile, v), btl::BTLBufferUnderrunException);
     EXPECT_LT(probe.LargestRequestBytes(), 4096u);

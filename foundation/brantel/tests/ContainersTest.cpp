@@ -125,7 +125,7 @@ TEST(Containers, NotPersistentCarriesOnlyAnEmptyCount) {
     btl::BTLList<int, btl::NotPersistent> filled{1, 2};
     btltest::BufferOut out;
     EXPECT_THROW(filled.Stream(out), btl::BTLNotPersistentException);
-    EXPECT_EQ(out.GetBuffer(), (Bytes{2, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(out.CopyBuffer(), (Bytes{2, 0, 0, 0, 0, 0, 0, 0}));
 
     // Reading a count of 3 empties the container and throws; a hostile count allocates
     // nothing.
@@ -146,17 +146,7 @@ TEST(Containers, NotPersistentCarriesOnlyAnEmptyCount) {
     EXPECT_EQ(Item::s_live, before);
 }
 
-// A reader that cannot tell how many bytes it holds.
-struct OpaqueSource {
-    explicit OpaqueSource(const Bytes& b) : bytes(b) {}
-    void Read(void* dest, std::size_t count) {
-        if (count > bytes.size() - pos) throw btl::BTLBufferUnderrunException();
-        std::memcpy(dest, bytes.data() + pos, count);
-        pos += count;
-    }
-    const Bytes& bytes;
-    std::size_t pos = 0;
-};
+using btltest::OpaqueSource;
 
 template <class Container>
 void ExpectHostileCountRejected(const Bytes& bytes) {

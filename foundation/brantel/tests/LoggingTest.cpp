@@ -194,6 +194,13 @@ TEST_F(Logging, WithoutAFileEntriesReachOnlyCallbacks) {
     EXPECT_EQ(g_received[0].text, "only for callbacks");
 }
 
+TEST_F(Logging, BackslashesInTheFolderAreSeparators) {
+    const std::string folder = install_.Root().string() + "\\Logs\\";
+    btl::InitializeLoggingDir("App", false, folder.c_str(), false, false);
+    btl::LogErr("x");
+    EXPECT_EQ(Entries(Current()).size(), 1u);
+}
+
 TEST_F(Logging, SecondInitialisationKeepsTheFirstFolder) {
     Init();
     const auto other = install_.Path("Other");

@@ -4,6 +4,7 @@
 
 #include <Brantel/BTLBinaryStreamT.h>
 
+#include <cstring>
 #include <vector>
 
 namespace btltest {
@@ -15,12 +16,34 @@ using BufferIn = btl::TBTLBinaryInStream<btl::TBTLBinaryReaderBuffer>;
 inline Bytes Encode(const btl::IBTLPersist& object) {
     BufferOut out;
     object.Stream(out);
-    return out.GetBuffer();
+    return out.CopyBuffer();
 }
 
 inline void Decode(const Bytes& bytes, btl::IBTLPersist& object) {
     BufferIn in(bytes.data(), bytes.data() + bytes.size());
     object.Stream(in);
 }
+
+// A reader that cannot tell how many bytes it holds, as a socket or a pipe would be.
+class OpaqueReader : public btl::IBTLBinaryReader {
+public:
+    explicit OpaqueReader(const Bytes& bytes) : m_bytes(bytes) {}
+    void Read(void* dest, std::size_t count) override {
+        if (count > m_bytes.size() - m_pos) throw btl::BTLBufferUnderrunException();
+        std::memcpy(dest, m_bytes.data() + m_pos, count);
+        m_pos += count;
+    }
+
+private:
+    const Bytes& m_bytes;
+    std::size_t m_pos = 0;
+};
+
+// A source for the stream template without GetRemaining.
+struct OpaqueSource {
+    explicit OpaqueSource(const Bytes& bytes) : reader(bytes) {}
+    void Read(void* dest, std::size_t count) { reader.Read(dest, count); }
+    OpaqueReader reader;
+};
 
 }  // namespace btltest

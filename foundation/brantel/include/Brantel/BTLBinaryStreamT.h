@@ -20,12 +20,38 @@
 
 #include <Brantel/BTLPersist.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace btl {
+
+namespace detail {
+// Copies with fixed sizes for the value widths: through IBTLBinaryWriter and IBTLBinaryReader
+// the count is known only at run time, and a library memcpy call costs more than the copy.
+inline void CopyBytes(void* target, const void* source, std::size_t count) {
+    switch (count) {
+        case 1:
+            std::memcpy(target, source, 1);
+            break;
+        case 2:
+            std::memcpy(target, source, 2);
+            break;
+        case 4:
+            std::memcpy(target, source, 4);
+            break;
+        case 8:
+            std::memcpy(target, source, 8);
+            break;
+        default:
+            std::memcpy(target, source, count);
+            break;
+    }
+}
+}  // namespace detail
 
 // Base of the byte sinks of TBTLBinaryOutStream (see the contract above).
 struct TBTLBinaryWriter {};
@@ -42,28 +68,44 @@ struct MeasureWriter : TBTLBinaryWriter {
     void Write(const void*, std::size_t) {}
 };
 
-// A sink that appends to a growable byte vector; the owner reads GetBuffer afterwards.
+// A sink that appends to a growable byte buffer owned by it; the owner reads GetData and
+// GetSize afterwards. Appending copies the bytes once and grows the buffer geometrically.
 class TBTLBinaryWriterBuffer : public TBTLBinaryWriter {
 public:
     TBTLBinaryWriterBuffer() = default;
     // Reserves room for a first message of the given size.
-    explicit TBTLBinaryWriterBuffer(std::size_t reserve_bytes) { m_bytes.reserve(reserve_bytes); }
+    explicit TBTLBinaryWriterBuffer(std::size_t reserve_bytes) { Reserve(reserve_bytes); }
+    TBTLBinaryWriterBuffer(const TBTLBinaryWriterBuffer&) = delete;
+    TBTLBinaryWriterBuffer& operator=(const TBTLBinaryWriterBuffer&) = delete;
 
     void Write(const void* data, std::size_t count) {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        m_bytes.insert(m_bytes.end(), bytes, bytes + count);
+        if (count == 0) return;
+        if (count > m_nCapacity - m_nSize) Reserve(m_nSize + count);
+        detail::CopyBytes(m_pBytes.get() + m_nSize, data, count);
+        m_nSize += count;
     }
 
-    const std::vector<unsigned char>& GetBuffer() const { return m_bytes; }
-    const unsigned char* GetData() const { return m_bytes.data(); }
-    std::size_t GetSize() const { return m_bytes.size(); }
-    // Hands the bytes over and leaves the buffer empty.
-    std::vector<unsigned char> TakeBuffer() { return std::exchange(m_bytes, {}); }
+    const unsigned char* GetData() const { return m_pBytes.get(); }
+    std::size_t GetSize() const { return m_nSize; }
+    std::vector<unsigned char> CopyBuffer() const {
+        return std::vector<unsigned char>(m_pBytes.get(), m_pBytes.get() + m_nSize);
+    }
     // Empties the buffer and keeps its storage for the next message.
-    void ClearBuffer() { m_bytes.clear(); }
+    void ClearBuffer() { m_nSize = 0; }
 
 private:
-    std::vector<unsigned char> m_bytes;
+    void Reserve(std::size_t needed) {
+        if (needed <= m_nCapacity) return;
+        const std::size_t capacity = std::max({needed, m_nCapacity * 2, std::size_t{64}});
+        auto bytes = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+        if (m_nSize != 0) std::memcpy(bytes.get(), m_pBytes.get(), m_nSize);
+        m_pBytes = std::move(bytes);
+        m_nCapacity = capacity;
+    }
+
+    std::unique_ptr<unsigned char[]> m_pBytes;
+    std::size_t m_nSize = 0;
+    std::size_t m_nCapacity = 0;
 };
 
 // A source over a memory block [begin, end) that the caller keeps alive; reads advance a
@@ -77,7 +119,7 @@ public:
 
     void Read(void* dest, std::size_t count) {
         if (count > static_cast<std::size_t>(m_pEnd - m_pPos)) throw BTLBufferUnderrunException();
-        if (count != 0) std::memcpy(dest, m_pPos, count);
+        if (count != 0) detail::CopyBytes(dest, m_pPos, count);
         m_pPos += count;
     }
     std::size_t GetRemaining() const { return static_cast<std::size_t>(m_pEnd - m_pPos); }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Brantel/BTLPersist.h"
 #include "Brantel/BTLSystemTime.h"
 
 namespace btl {
@@ -19,7 +20,7 @@ inline constexpr uint32_t LOCALE_INVARIANT = 0x007F;
 inline constexpr uint32_t DATE_SHORTDATE = 0x0001;
 inline constexpr uint32_t DATE_LONGDATE = 0x0002;
 
-class BTLDate {
+class BTLDate : public IBTLPersist {
 public:
     // A null date.
     BTLDate() : m_day(-1), m_month(-1), m_year(-1) {}
@@ -87,6 +88,11 @@ public:
     void ToShortDate(std::string& out, uint32_t locale) const;
     void ToLongDate(std::string& out, uint32_t locale) const;
     void ToNLSDateFormat(uint32_t locale, uint32_t flags, std::string& out) const;
+
+    // Day, month, year: WriteInt each. Reading assigns the fields only when all three were
+    // read; a short stream throws btl::BTLBufferUnderrunException and leaves the date as it was.
+    void Stream(IBTLOutStream& out) const override;
+    void Stream(IBTLInStream& in) override;
 
 private:
     int32_t m_day;

@@ -78,6 +78,7 @@ private:
     std::vector<std::unique_ptr<RegObj>> registrations_;
     mutable std::mutex lock_;
     BTLEvent multiplexEvent_;
+    bool multiplexPending_ = false;  // the multiplexing event is set for the rest of the queue
     std::unique_ptr<BTLWaitForMultipleObjects> waiter_;
     // Where Stop posts before the first turn has fixed the home thread.
     uint32_t constructingThreadId_;

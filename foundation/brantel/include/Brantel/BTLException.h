@@ -64,40 +64,39 @@ inline std::string DetailText(const char* fixed, const char* detail) {
 
 }  // namespace btl
 
-#define BTL_FIXED_EXCEPTION(Name, Base, Text)                                  \
-    namespace btl {                                                            \
-    class Name : public Base {                                                 \
-    public:                                                                    \
-        Name() = default;                                                      \
-        const char* what() const noexcept override { return Text; }            \
-    };                                                                         \
+#define BTL_FIXED_EXCEPTION(Name, Base, Text)                       \
+    namespace btl {                                                 \
+    class Name : public Base {                                      \
+    public:                                                         \
+        Name() = default;                                           \
+        const char* what() const noexcept override { return Text; } \
+    };                                                              \
     }
 
-#define BTL_SYSTEM_EXCEPTION(Name, Base, Text)                                 \
-    namespace btl {                                                            \
-    class Name : public Base {                                                 \
-    public:                                                                    \
-        Name() : text_(detail::SystemErrorText(Text, errno)) {}                \
+#define BTL_SYSTEM_EXCEPTION(Name, Base, Text)                                  \
+    namespace btl {                                                             \
+    class Name : public Base {                                                  \
+    public:                                                                     \
+        Name() : text_(detail::SystemErrorText(Text, errno)) {}                 \
         explicit Name(int code) : text_(detail::SystemErrorText(Text, code)) {} \
-        const char* what() const noexcept override { return text_.c_str(); }   \
-                                                                               \
-    private:                                                                   \
-        std::string text_;                                                     \
-    };                                                                         \
+        const char* what() const noexcept override { return text_.c_str(); }    \
+                                                                                \
+    private:                                                                    \
+        std::string text_;                                                      \
+    };                                                                          \
     }
 
-#define BTL_DETAIL_EXCEPTION(Name, Base, Text)                                          \
-    namespace btl {                                                                     \
-    class Name : public Base {                                                          \
-    public:                                                                             \
-        explicit Name(const char* detail = nullptr)                                     \
-            : text_(detail::DetailText(Text, detail)) {}                                \
-        explicit Name(const std::string& detail) : Name(detail.c_str()) {}             \
-        const char* what() const noexcept override { return text_.c_str(); }            \
-                                                                                        \
-    private:                                                                            \
-        std::string text_;                                                              \
-    };                                                                                  \
+#define BTL_DETAIL_EXCEPTION(Name, Base, Text)                                                   \
+    namespace btl {                                                                              \
+    class Name : public Base {                                                                   \
+    public:                                                                                      \
+        explicit Name(const char* detail = nullptr) : text_(detail::DetailText(Text, detail)) {} \
+        explicit Name(const std::string& detail) : Name(detail.c_str()) {}                       \
+        const char* what() const noexcept override { return text_.c_str(); }                     \
+                                                                                                 \
+    private:                                                                                     \
+        std::string text_;                                                                       \
+    };                                                                                           \
     }
 
 // A fixed-text class derived from a detail class: built without a detail, answering its own

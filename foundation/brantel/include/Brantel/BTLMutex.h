@@ -11,6 +11,7 @@
 //
 // A mutex cannot be registered with an event manager (its handle is no waitable descriptor).
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -42,21 +43,21 @@ public:
     // Releases one claim. Does nothing without a mutex. A release by a thread that does not
     // hold the mutex is logged and throws BTLMtxReleaseException.
     void Release();
-    // Closes the mutex; releases what the calling thread still holds first. Throws
-    // BTLMtxCloseException "invalid handle" without a mutex.
+    // Closes the mutex; releases what the calling thread still holds first (no other thread
+    // of this process may hold it through this object). Throws BTLMtxCloseException "invalid
+    // handle" without a mutex.
     void Close();
 
-    uint32_t GetHolderThreadId() const { return holder_; }
-    int32_t GetClaimCount() const { return count_; }
+    uint32_t GetHolderThreadId() const { return holder_.load(); }
+    int32_t GetClaimCount() const { return count_.load(); }
 
     HANDLE GetHandle() const override { return fd_; }
 
 private:
-    void Attach(int fd, bool created, const char* name, bool initialOwner);
-
     HANDLE fd_ = kInvalidHandle;
-    uint32_t holder_ = 0;
-    int32_t count_ = 0;
+    // Written by the thread that holds the mutex; read by others (for the log) too.
+    std::atomic<uint32_t> holder_{0};
+    std::atomic<int32_t> count_{0};
     BTLSharedMutexBlock* block_ = nullptr;
     std::string createdName_;  // the shared-memory name this object created and removes again
 };

@@ -74,7 +74,8 @@ public:
     virtual void ReadSize(std::size_t& value) = 0;
     virtual void ReadBytes(void* dest, std::size_t count) = 0;
     // The number of bytes still readable, or c_nRemainingUnknown. Readers of counts and lengths
-    // check them against it before they allocate (see CheckRemaining).
+    // check them against it before they allocate (see CheckRemaining), so it must never be less
+    // than what the reads can get; a source that only knows an upper bound may answer that.
     virtual std::size_t GetRemaining() const { return c_nRemainingUnknown; }
 
 protected:
@@ -123,7 +124,7 @@ protected:
 };
 
 // A byte source: Read delivers exactly count bytes or throws btl::BTLBufferUnderrunException.
-// GetRemaining tells how many bytes are left when the source knows.
+// GetRemaining tells how many bytes are left (or an upper bound) when the source knows.
 class IBTLBinaryReader {
 public:
     virtual void Read(void* dest, std::size_t count) = 0;
@@ -148,12 +149,12 @@ inline void CheckRemaining(const IBTLInStream& in, std::uint64_t count, std::siz
 }
 
 // A std::string streams as its length (WriteUInt, 32 bits) and then its bytes, unconverted and
-// without a terminator. Reading replaces the string's content only when all of it was read; a
-// length beyond the bytes the stream holds throws btl::BTLBufferUnderrunException.
+// without a terminator. Reading replaces the string's content; a length beyond the bytes the
+// stream holds throws btl::BTLBufferUnderrunException before anything is allocated or changed.
 IBTLOutStream& operator<<(IBTLOutStream& out, const std::string& text);
 IBTLInStream& operator>>(IBTLInStream& in, std::string& text);
 
-// Reads count raw bytes into text (replacing it only on success). Storage is checked against
+// Reads count raw bytes into text, replacing its content. Storage is checked against
 // the bytes the stream holds, or, where it cannot tell, grows as the bytes arrive, so a hostile
 // length allocates no more than the bytes actually present.
 void ReadStringBytes(IBTLInStream& in, std::size_t count, std::string& text);

@@ -62,8 +62,14 @@ std::string URIEncode(const std::string& text);
 inline constexpr unsigned int kCodePageAcp = 0;
 inline constexpr unsigned int kCodePageUtf8 = 65001;
 
-// The iconv name of a Windows code-page number ("CP1252", "UTF-8", ...).
+// The iconv name of a Windows code-page number ("CP1252", "UTF-8", ...); kCodePageAcp names
+// the process's ANSI code page.
 std::string CodePageName(unsigned int codePage);
+
+// The code page that kCodePageAcp stands for: 1252 unless the process set another (from its
+// registry settings) at start-up.
+void SetAnsiCodePage(unsigned int codePage);
+unsigned int GetAnsiCodePage();
 
 void ToWideString(const std::string& text, unsigned int codePage, std::wstring& out);
 void ToWideString(const std::string& text, unsigned int codePage, std::u16string& out);

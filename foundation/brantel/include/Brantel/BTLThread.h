@@ -71,7 +71,7 @@ protected:
 
 private:
     static void* Entry(void* self);
-    void RunBody(void* argument);
+    void RunBody(BTLThreadState* state, void* argument);
     std::string ThreadNameForLog();
 
     std::shared_ptr<BTLThreadState> state_;  // shared with the running thread

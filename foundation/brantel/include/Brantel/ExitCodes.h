@@ -6,11 +6,13 @@
 
 namespace btl {
 
-inline constexpr int kExitFatal = 57005;       // 0xDEAD: fatal entry, crash, no log file
-inline constexpr int kExitAbort = 44013;       // 0xABED: abort entry
-inline constexpr int kExitRestartMe = 57008;   // 0xDEB0: the process asks to be started again
+inline constexpr int kExitFatal = 57005;      // 0xDEAD: fatal entry, crash, no log file
+inline constexpr int kExitAbort = 44013;      // 0xABED: abort entry
+inline constexpr int kExitRestartMe = 57008;  // 0xDEB0: the process asks to be started again
 
 // The low byte that the operating system passes to the parent for an exit code.
-constexpr int ExitStatusOf(int code) { return code & 0xFF; }
+constexpr int ExitStatusOf(int code) {
+    return code & 0xFF;
+}
 
 }  // namespace btl

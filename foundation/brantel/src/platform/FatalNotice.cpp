@@ -10,18 +10,6 @@
 namespace btl::platform {
 namespace {
 
-void WriteAllSignalSafe(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-}
-
 void AppendNumber(char* buf, size_t size, unsigned long value) {
     char digits[24];
     size_t n = 0;
@@ -57,6 +45,19 @@ void SendToSystemLog(const char* ident, const char* text) {
 
 }  // namespace
 
+size_t WriteAll(int fd, const char* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
 void AppendCut(char* buf, size_t size, const char* text) {
     size_t used = std::strlen(buf);
     while (*text != '\0' && used + 1 < size) buf[used++] = *text++;
@@ -64,8 +65,8 @@ void AppendCut(char* buf, size_t size, const char* text) {
 }
 
 void WriteFatalNotice(const char* ident, const char* text) {
-    WriteAllSignalSafe(STDERR_FILENO, text, std::strlen(text));
-    WriteAllSignalSafe(STDERR_FILENO, "\n", 1);
+    WriteAll(STDERR_FILENO, text, std::strlen(text));
+    WriteAll(STDERR_FILENO, "\n", 1);
     SendToSystemLog(ident, text);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// Where Windows would show a message box on a fatal path: the text goes to standard error and
-// to the system log instead, at once (nobody waits for a user to press OK).
+// Output for the paths that end the process, all async-signal-safe. Where Windows would show
+// a message box on a fatal path, the text goes to standard error and to the system log
+// instead, at once (nobody waits for a user to press OK).
 
 #include <cstddef>
 
@@ -11,6 +12,10 @@ namespace btl::platform {
 // priority under `ident` (the application name; "Plexaro" when empty). Uses only
 // async-signal-safe calls, so the crash path may call it; a missing system log is ignored.
 void WriteFatalNotice(const char* ident, const char* text);
+
+// Writes all `size` bytes to `fd` across short writes and interruptions; stops at the first
+// failure. Returns the bytes written. Async-signal-safe.
+size_t WriteAll(int fd, const char* data, size_t size);
 
 // Appends `text` to the NUL-terminated `buf` of `size` bytes, cutting what does not fit.
 // Async-signal-safe.

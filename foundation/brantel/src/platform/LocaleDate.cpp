@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "Brantel/BTLDate.h"
+#include "DateCalendar.h"
 
 namespace btl::platform {
 namespace {
@@ -66,8 +67,7 @@ locale_t OpenLocale(uint32_t localeId) {
 // Day of the week (0 = Sunday) and day of the year (0-based) of a valid Gregorian date.
 void FillCalendarFields(int day, int month, int year, std::tm& tm) {
     static constexpr int kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    tm.tm_yday = kDaysBefore[month - 1] + day - 1 + (leap && month > 2 ? 1 : 0);
+    tm.tm_yday = kDaysBefore[month - 1] + day - 1 + (calendar::IsLeapYear(year) && month > 2);
     // Days since 1 March of year 0 of the proleptic calendar, counted with floor division so
     // that years before 1 work as well.
     const long long y = static_cast<long long>(year) - (month <= 2 ? 1 : 0);

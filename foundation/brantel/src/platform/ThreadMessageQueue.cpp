@@ -11,7 +11,7 @@
 #include <string>
 
 #include "Brantel/BTLException.h"
-#include "platform/MonotonicTick.h"
+#include "Brantel/BTLTick.h"
 
 namespace btl::platform {
 namespace {
@@ -61,7 +61,7 @@ bool Post(uint32_t threadId, IBTLMessageTarget* target, uint32_t message, uintpt
     msg.message = message;
     msg.wParam = wParam;
     msg.lParam = lParam;
-    msg.time = platform::MonotonicTick();
+    msg.time = btl::GetTickCount();
     queue->Post(msg);
     return true;
 }
@@ -145,7 +145,7 @@ void PostQuitMessage(int exitCode) {
     MSG msg;
     msg.message = WM_QUIT;
     msg.wParam = static_cast<uintptr_t>(static_cast<intptr_t>(exitCode));
-    msg.time = platform::MonotonicTick();
+    msg.time = btl::GetTickCount();
     platform::CurrentThreadQueue()->Post(msg);
 }
 

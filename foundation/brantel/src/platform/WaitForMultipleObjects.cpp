@@ -137,6 +137,22 @@ void BTLWaitForMultipleObjects::BuildWorkingData() {
     std::copy(handles_.begin(), handles_.end(), workHandles_.begin());
     std::copy(cookies_.begin(), cookies_.end(), workCookies_.begin());
     if (start_ > count_) start_ = 0;
+    indexHandles_.fill(kInvalidHandle);
+    for (uint32_t k = 0; k < count_; ++k) {
+        size_t slot = static_cast<size_t>(workHandles_[k]) % kIndexSlots;
+        while (indexHandles_[slot] != kInvalidHandle) slot = (slot + 1) % kIndexSlots;
+        indexHandles_[slot] = workHandles_[k];
+        indexPositions_[slot] = static_cast<uint8_t>(k);
+    }
+}
+
+uint32_t BTLWaitForMultipleObjects::WorkingIndexOf(HANDLE handle) const {
+    // At most 63 of the 128 slots are taken, so a free slot always ends the probe.
+    for (size_t slot = static_cast<size_t>(handle) % kIndexSlots;;
+         slot = (slot + 1) % kIndexSlots) {
+        if (indexHandles_[slot] == handle) return indexPositions_[slot];
+        if (indexHandles_[slot] == kInvalidHandle) return count_;
+    }
 }
 
 uint32_t BTLWaitForMultipleObjects::Wait(uint32_t milliseconds, uint64_t& cookie, bool withMessages,
@@ -189,13 +205,8 @@ uint32_t BTLWaitForMultipleObjects::Wait(uint32_t milliseconds, uint64_t& cookie
             if (!withMessages) continue;
             index = count_;
         } else {
-            const HANDLE handle = static_cast<HANDLE>(data);
-            for (uint32_t k = 0; k < count_; ++k) {
-                if (workHandles_[k] == handle) {
-                    index = k;
-                    break;
-                }
-            }
+            const uint32_t k = WorkingIndexOf(static_cast<HANDLE>(data));
+            if (k < count_) index = k;
         }
         const uint32_t distance = index < places ? (index + places - start_) % places : places;
         if (distance < bestDistance) {

@@ -62,6 +62,8 @@ private:
     void WakeHomeThread();
     void SetQueueArmed(bool armed);
     bool FindRegistered(HANDLE handle, uint64_t& cookie);
+    // Position of `handle` in the working data; count_ when it is not there.
+    uint32_t WorkingIndexOf(HANDLE handle) const;
 
     std::atomic<uint32_t> homeThreadId_{0};
     std::shared_ptr<platform::ThreadMessageQueue> queue_;
@@ -78,6 +80,10 @@ private:
     std::array<uint64_t, kMaxHandles> workCookies_{};
     uint32_t start_ = 0;
     uint32_t count_ = 0;
+    // Open-addressing table from handle to working position, rebuilt with the working data.
+    static constexpr size_t kIndexSlots = 128;
+    std::array<HANDLE, kIndexSlots> indexHandles_{};
+    std::array<uint8_t, kIndexSlots> indexPositions_{};
 
     int epollFd_ = -1;
     int wakeFd_ = -1;

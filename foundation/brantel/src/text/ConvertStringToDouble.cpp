@@ -1,4 +1,7 @@
-// Spirit Classic is included here only: its headers are heavy.
+// Spirit Classic is included here only: its headers are heavy. Its match objects hold a
+// boost::optional that GCC, once the parsers are inlined (as in sanitizer builds), wrongly
+// reports as maybe used uninitialised.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/spirit/include/classic_actor.hpp>
 #include <boost/spirit/include/classic_core.hpp>
 #include <cstdint>
@@ -26,9 +29,13 @@ bool ParseFraction(const std::string& text, double& value) {
     uint32_t denominator = 0;
     bool hasNumerator = false;
     const sp::uint_parser<uint32_t, 10, 1, -1> uint32_p;
+    const auto takeNumerator = [&](uint32_t n) {
+        numerator = n;
+        hasNumerator = true;
+    };
     const auto grammar = !sp::sign_p[sp::assign_a(negative)] >> uint32_p[sp::assign_a(whole)] >>
-                         !uint32_p[sp::assign_a(numerator)][sp::assign_a(hasNumerator, true)] >>
-                         sp::ch_p('/') >> uint32_p[sp::assign_a(denominator)] >> sp::end_p;
+                         !uint32_p[takeNumerator] >> sp::ch_p('/') >>
+                         uint32_p[sp::assign_a(denominator)] >> sp::end_p;
     const auto result = sp::parse(text.c_str(), grammar, sp::space_p);
     if (!result.full || denominator == 0) {
         return false;
