@@ -73,11 +73,7 @@ void BTLIpcFrameDriverBase::OnIpcIOClose() {
 
 void BTLIpcFrameDriverBase::ReadFromChannel(size_t limit) {
     if (m_bReadStopped) return;
-    const ipc::ReadOutcome outcome = ipc::ReadChannel(
-        m_pIpcIO, limit,
-        [this](const unsigned char* data, size_t count) { m_readQueue.Append(data, count); },
-        [this] { return m_bReadStopped; });
-    if (outcome == ipc::ReadOutcome::eClosed) ReportClosed();
+    if (ipc::ReadIntoQueue(m_pIpcIO, limit, m_readQueue, m_bReadStopped)) ReportClosed();
 }
 
 void BTLIpcFrameDriverBase::ReportClosed() {

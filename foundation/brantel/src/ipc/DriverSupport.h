@@ -51,6 +51,17 @@ ReadOutcome ReadChannel(IBTLIpcIO* io, size_t limit, Consume&& consume, Stopped&
     }
 }
 
+// Reads `io` into a read queue (which delivers the frames now complete) until the channel
+// would block, the running total passes `limit`, or `stopped` turns true; true when the channel
+// reported that it closed.
+template <class Queue>
+bool ReadIntoQueue(IBTLIpcIO* io, size_t limit, Queue& queue, const bool& stopped) {
+    const ReadOutcome outcome = ReadChannel(
+        io, limit, [&queue](const unsigned char* data, size_t count) { queue.Append(data, count); },
+        [&stopped] { return stopped; });
+    return outcome == ReadOutcome::eClosed;
+}
+
 // Offers the queue's pieces to `io` until the queue is empty (true) or the channel would block
 // or closed (false; `onClosed()` is called on a close). Adds the bytes taken to `written`.
 template <class Queue, class OnClosed>

@@ -50,14 +50,52 @@ private:
     std::thread m_thread;
 };
 
-struct Link {
+// Two framed drivers on the two ends of a socket pair, both registered with one event manager.
+struct LoopLink {
+    btl::BTLEventManager em;
     SocketPairIO* ioA = nullptr;
     SocketPairIO* ioB = nullptr;
-    Link() { SocketPairIO::MakePair(ioA, ioB); }
-    ~Link() {
+    RecordingSink sinkA;
+    RecordingSink sinkB;
+    std::unique_ptr<BTLIpcMsgDriverEx> a;
+    std::unique_ptr<BTLIpcMsgDriverEx> b;
+
+    explicit LoopLink(btl::BTLIpcMsgWriteMode modeA) {
+        SocketPairIO::MakePair(ioA, ioB);
+        a = std::make_unique<BTLIpcMsgDriverEx>(ioA, modeA, &sinkA, 16);
+        b = std::make_unique<BTLIpcMsgDriverEx>(ioB, btl::eWriteImmediate, &sinkB, 16);
+        EXPECT_TRUE(em.RegisterObject(ioA, ioA));
+        EXPECT_TRUE(em.RegisterObject(ioB, ioB));
+    }
+    ~LoopLink() {
+        a.reset();
+        b.reset();
         delete ioA;
         delete ioB;
     }
+
+    // B checks every message against `expected`, in order, and stops the loop after the last.
+    void ExpectOnB(const std::vector<RawMsg>& expected) {
+        sinkB.onRead = [this, &expected](BTLIpcMsgDriverEx* driver, uint32_t id, uint32_t length) {
+            RawMsg m;
+            m.readSize = length;
+            driver->ReadMsg(&m);
+            const size_t index = got++;
+            inOrder = inOrder && index < expected.size() && id == expected[index].m_id &&
+                      m.body == expected[index].body;
+            if (got == expected.size()) em.Stop();
+        };
+    }
+
+    // Runs the loop until B has everything (or the watchdog gives up).
+    void Run() {
+        Watchdog watchdog(em);
+        em.Run();
+        EXPECT_FALSE(watchdog.Fired());
+    }
+
+    size_t got = 0;
+    bool inOrder = true;
 };
 
 std::vector<RawMsg> BulkMessages(size_t count) {
@@ -69,70 +107,34 @@ std::vector<RawMsg> BulkMessages(size_t count) {
 }
 
 TEST(MsgDriverExLoopTest, PullModeMovesMegabytesThroughFullSocketBuffers) {
-    btl::BTLEventManager em;
-    Link link;
-    RecordingSink sinkA;
-    RecordingSink sinkB;
-    BTLIpcMsgDriverEx a(link.ioA, btl::eWritePull, &sinkA, 16);
-    BTLIpcMsgDriverEx b(link.ioB, btl::eWriteImmediate, &sinkB, 16);
-    ASSERT_TRUE(em.RegisterObject(link.ioA, link.ioA));
-    ASSERT_TRUE(em.RegisterObject(link.ioB, link.ioB));
-
+    LoopLink link(btl::eWritePull);
     const auto messages = BulkMessages(300);
     size_t next = 0;
-    sinkA.onWrite = [&](BTLIpcMsgDriverEx* driver) {
+    link.sinkA.onWrite = [&](BTLIpcMsgDriverEx* driver) {
         if (next < messages.size()) driver->WriteMsg(messages[next++]);
     };
-    sinkB.onRead = [&](BTLIpcMsgDriverEx* driver, uint32_t id, uint32_t length) {
-        RawMsg m;
-        m.readSize = length;
-        driver->ReadMsg(&m);
-        sinkB.received.push_back({id, length, std::move(m.body)});
-        if (sinkB.received.size() == messages.size()) em.Stop();
-    };
-    a.WriteMsg();
-    Watchdog watchdog(em);
-    em.Run();
-    ASSERT_FALSE(watchdog.Fired());
-    ASSERT_EQ(sinkB.received.size(), messages.size());
-    for (size_t i = 0; i < messages.size(); ++i) {
-        ASSERT_EQ(sinkB.received[i].body, messages[i].body) << i;
-    }
+    link.ExpectOnB(messages);
+    link.a->WriteMsg();
+    link.Run();
+    EXPECT_EQ(link.got, messages.size());
+    EXPECT_TRUE(link.inOrder);
     btl::BTLIpcMsgDriverExMetrics metrics{};
-    a.GetMetrics(metrics);
+    link.a->GetMetrics(metrics);
     EXPECT_EQ(metrics.nMsgsWritten, messages.size());
     EXPECT_EQ(metrics.nWriteQueueSize, 0u);
 }
 
 TEST(MsgDriverExLoopTest, WorkerThreadWritesWhileTheLoopReads) {
-    btl::BTLEventManager em;
-    Link link;
-    RecordingSink sinkA;
-    RecordingSink sinkB;
-    BTLIpcMsgDriverEx a(link.ioA, btl::eWriteImmediate, &sinkA, 16);
-    BTLIpcMsgDriverEx b(link.ioB, btl::eWriteImmediate, &sinkB, 16);
-    ASSERT_TRUE(em.RegisterObject(link.ioA, link.ioA));
-    ASSERT_TRUE(em.RegisterObject(link.ioB, link.ioB));
-
+    LoopLink link(btl::eWriteImmediate);
     const auto messages = BulkMessages(400);
-    size_t got = 0;
-    bool inOrder = true;
-    sinkB.onRead = [&](BTLIpcMsgDriverEx* driver, uint32_t id, uint32_t length) {
-        RawMsg m;
-        m.readSize = length;
-        driver->ReadMsg(&m);
-        inOrder = inOrder && id == got && m.body == messages[got].body;
-        if (++got == messages.size()) em.Stop();
-    };
+    link.ExpectOnB(messages);
     std::thread worker([&] {
-        for (const RawMsg& m : messages) a.WriteMsg(m);
+        for (const RawMsg& m : messages) link.a->WriteMsg(m);
     });
-    Watchdog watchdog(em);
-    em.Run();
+    link.Run();
     worker.join();
-    ASSERT_FALSE(watchdog.Fired());
-    EXPECT_EQ(got, messages.size());
-    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(link.got, messages.size());
+    EXPECT_TRUE(link.inOrder);
 }
 
 TEST(MsgDriverExLoopTest, CloseAfterDataDeliversTheDataThenTheCloseOnce) {
