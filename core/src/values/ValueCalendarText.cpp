@@ -114,12 +114,35 @@ void AppendDateTimeText(const CValue::DateTime& dateTime, std::string& out) {
     }
 }
 
+namespace {
+
+// The words that the text of a special value is, so that such a value read back from its own
+// text (as in the stream form) is the value written.
+bool ReadSpecial(const std::string& text, boost::date_time::special_values& out) {
+    if (text == "not-a-date-time") {
+        out = boost::date_time::not_a_date_time;
+    } else if (text == "-infinity") {
+        out = boost::date_time::neg_infin;
+    } else if (text == "+infinity") {
+        out = boost::date_time::pos_infin;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 CValue::Date ReadDate(const std::string& text) {
+    boost::date_time::special_values special;
+    if (ReadSpecial(text, special)) return CValue::Date(special);
     return boost::gregorian::from_string(text);
 }
 
 CValue::Time ReadTime(const std::string& text) {
     if (text.empty()) throw std::out_of_range("invalid string position");
+    boost::date_time::special_values special;
+    if (ReadSpecial(text, special)) return CValue::Time(special);
     return boost::posix_time::duration_from_string(text);
 }
 
