@@ -152,9 +152,13 @@ void BTLIpcMsgDriverEx::OnIpcIOWrite() {
     }
 }
 
-void BTLIpcMsgDriverEx::Ping(uint32_t value) { WriteCtlMsg(c_bCtlMsgPingReqst, value); }
+void BTLIpcMsgDriverEx::Ping(uint32_t value) {
+    WriteCtlMsg(c_bCtlMsgPingReqst, value);
+}
 
-void BTLIpcMsgDriverEx::GetPartnerQueueSize() { WriteCtlMsg(c_bCtlMsgPqszReqst, 0); }
+void BTLIpcMsgDriverEx::GetPartnerQueueSize() {
+    WriteCtlMsg(c_bCtlMsgPqszReqst, 0);
+}
 
 void BTLIpcMsgDriverEx::WriteCtlMsg(uint8_t type, uint32_t value) {
     std::lock_guard<std::recursive_mutex> lock(m_writeLock);
@@ -195,9 +199,8 @@ void BTLIpcMsgDriverEx::OnIpcIOClose() {
 void BTLIpcMsgDriverEx::ReadFromChannel(size_t limit) {
     if (m_bReadStopped) return;
     const ipc::ReadOutcome outcome = ipc::ReadChannel(
-        m_pIpcIO, limit, [this](const unsigned char* data, size_t count) {
-            m_readQueue.Append(data, count);
-        },
+        m_pIpcIO, limit,
+        [this](const unsigned char* data, size_t count) { m_readQueue.Append(data, count); },
         [this] { return m_bReadStopped; });
     if (outcome == ipc::ReadOutcome::eClosed) ReportClosed();
 }
