@@ -28,30 +28,23 @@ void BM_RawDoubleStore(benchmark::State& state) {
 }
 BENCHMARK(BM_RawDoubleStore);
 
-void BM_ValueSetDouble(benchmark::State& state) {
-    CValue value;
-    double x = 1.25;
-    for (auto _ : state) {
-        value.SetDouble(x);
-        benchmark::DoNotOptimize(value);
-        x += 0.5;
-    }
-}
-BENCHMARK(BM_ValueSetDouble);
-
-// A field that last held a string takes a double: the kind changes every time.
-void BM_ValueSetDoubleOverString(benchmark::State& state) {
+// Setting a double field value, after the field held a double ("same_kind") or a string
+// ("over_string": the kind changes every time), and with its text read after each set.
+void BM_ValueSetDouble(benchmark::State& state, bool overString, bool readText) {
     CValue value;
     const std::string text = "12.5";
     double x = 1.25;
     for (auto _ : state) {
-        value.SetString(text, CValue::orh_ASCII);
+        if (overString) value.SetString(text, CValue::orh_ASCII);
         value.SetDouble(x);
+        if (readText) benchmark::DoNotOptimize(value.GetRawString().data());
         benchmark::DoNotOptimize(value);
         x += 0.5;
     }
 }
-BENCHMARK(BM_ValueSetDoubleOverString);
+BENCHMARK_CAPTURE(BM_ValueSetDouble, same_kind, false, false);
+BENCHMARK_CAPTURE(BM_ValueSetDouble, over_string, true, false);
+BENCHMARK_CAPTURE(BM_ValueSetDouble, then_text, false, true);
 
 void BM_ValueCopy(benchmark::State& state) {
     CValue source(123.25);
@@ -63,17 +56,6 @@ void BM_ValueCopy(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ValueCopy);
-
-void BM_ValueDoubleText(benchmark::State& state) {
-    CValue value;
-    double x = 1.25;
-    for (auto _ : state) {
-        value.SetDouble(x);
-        benchmark::DoNotOptimize(value.GetRawString().data());
-        x += 0.5;
-    }
-}
-BENCHMARK(BM_ValueDoubleText);
 
 void BM_ValueStreamDouble(benchmark::State& state) {
     CValue value(123.25);
@@ -106,53 +88,33 @@ void BM_DecimalAdd(benchmark::State& state) {
 }
 BENCHMARK(BM_DecimalAdd);
 
-// Operands of different scales, so the aligned sum is formed first.
-void BM_DecimalAddRescaled(benchmark::State& state) {
-    const CDecimal a(std::string("1234.5"));
-    const CDecimal b(std::string("0.000000000000001"));
+// One decimal operation per iteration on fixed operands.
+void BM_Decimal(benchmark::State& state, char op, const char* left, const char* right) {
+    const CDecimal a{std::string(left)};
+    const CDecimal b{std::string(right)};
     for (auto _ : state) {
-        benchmark::DoNotOptimize(a + b);
+        switch (op) {
+            case '+':
+                benchmark::DoNotOptimize(a + b);
+                break;
+            case '*':
+                benchmark::DoNotOptimize(a * b);
+                break;
+            default:
+                benchmark::DoNotOptimize(a / b);
+                break;
+        }
     }
 }
-BENCHMARK(BM_DecimalAddRescaled);
-
-void BM_DecimalMultiply(benchmark::State& state) {
-    const CDecimal price(std::string("101.25"));
-    const CDecimal quantity(std::string("1500.5"));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(price * quantity);
-    }
-}
-BENCHMARK(BM_DecimalMultiply);
-
+// Operands of different scales: the aligned sum is formed first.
+BENCHMARK_CAPTURE(BM_Decimal, add_rescaled, '+', "1234.5", "0.000000000000001");
+BENCHMARK_CAPTURE(BM_Decimal, multiply, '*', "101.25", "1500.5");
 // A product beyond 96 bits and 28 places: rescaled with rounding.
-void BM_DecimalMultiplyWide(benchmark::State& state) {
-    const CDecimal a(std::string("1.2345678901234567890123456789"));
-    const CDecimal b(std::string("9.8765432109876543210987654321"));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(a * b);
-    }
-}
-BENCHMARK(BM_DecimalMultiplyWide);
-
-void BM_DecimalDivideExact(benchmark::State& state) {
-    const CDecimal a(std::string("101.25"));
-    const CDecimal b(std::string("4"));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(a / b);
-    }
-}
-BENCHMARK(BM_DecimalDivideExact);
-
+BENCHMARK_CAPTURE(BM_Decimal, multiply_wide, '*', "1.2345678901234567890123456789",
+                  "9.8765432109876543210987654321");
+BENCHMARK_CAPTURE(BM_Decimal, divide_exact, '/', "101.25", "4");
 // A quotient with no end: 28 places.
-void BM_DecimalDivideRepeating(benchmark::State& state) {
-    const CDecimal a(std::string("101.25"));
-    const CDecimal b(std::string("3"));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(a / b);
-    }
-}
-BENCHMARK(BM_DecimalDivideRepeating);
+BENCHMARK_CAPTURE(BM_Decimal, divide_repeating, '/', "101.25", "3");
 
 void BM_DecimalToText(benchmark::State& state) {
     const CDecimal a(std::string("-1234567.891"));
