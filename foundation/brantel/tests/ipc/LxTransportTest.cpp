@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -98,6 +99,18 @@ TEST_F(LxTransportTest, TheRunFolderIsCreatedPrivate) {
     ASSERT_EQ(lstat(SocketPath("private").c_str(), &st), 0);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(LxTransportTest, ARunFolderThatCannotBeMadeFailsTheListener) {
+    const std::string blocker = install_.Path("not-a-folder").string();
+    std::ofstream(blocker) << "x";
+    setenv("PLEXARO_RUN", blocker.c_str(), 1);
+    BTLIpcLxAcceptor acceptor;
+    EXPECT_FALSE(acceptor.Listen(BTLIpcAddress("lx:localhost:kdep1"), &accepted_));
+    EXPECT_TRUE(log_.Has(btl::LOG_LEVEL_ERROR,
+                         "Failed to create IPC server endpoint for address "
+                         "Lx-localhost:kdep1.(Error:20=Not a directory)"));
+    EXPECT_TRUE(acceptor.GetSocketPath().empty());
 }
 
 TEST_F(LxTransportTest, AStaleSocketFileDoesNotBlockTheNextListener) {

@@ -237,6 +237,56 @@ TEST_P(TransportTest, TheWireCarriesTheHandshakeSignatureAndFramesAsLaidOut) {
     EXPECT_EQ(sink.messages[0], std::make_pair(300u, std::string("ab")));
 }
 
+// A peer that announces a body beyond any sane size, or sends a message that does not decode,
+// loses its link with an error line; the serving process goes on.
+TEST_P(TransportTest, HostileInputDropsTheLinkNotTheProcess) {
+    struct HostileCase {
+        std::string frame;
+        std::string logged;
+    };
+    std::string quote(4 + 8 + 8, '\0');
+    quote += std::string("\xF0\xFF\xFF\xFF", 4);  // a string length far past the body
+    const HostileCase cases[] = {
+        {std::string("\x06\x0F\x7F\x7F\x7F\xFF\x81", 7),
+         "Received message 1 of 4294967295 bytes from peer, more than the limit of 268435456 "
+         "bytes, disconnecting"},
+        {std::string("\x03\x98\x24\xE7", 4) + quote,
+         "Failed to decode message 4711 of 24 bytes from peer (Buffer underrun error during "
+         "IPC/streaming), disconnecting"},
+    };
+    const BTLIpcAddress address = Listen("hostile");
+    QuoteSink sink;
+    std::vector<std::unique_ptr<BTLIpcMsgDriverEx>> drivers;
+    accepted_.onAccept = [&](IBTLIpcIO* io) {
+        drivers.push_back(std::make_unique<BTLIpcMsgDriverEx>(io, btl::eWriteImmediate, &sink, 16));
+        em_.RegisterObject(io, io);
+    };
+    int round = 0;
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.logged);
+        ++round;
+        std::string rest = "unread";
+        std::atomic<bool> done{false};
+        std::thread raw([&] {
+            const int fd = RawConnect(address);
+            if (fd >= 0) {
+                RawRead(fd, IsLx() ? 16 : 0);
+                RawWrite(fd, "BTLIpcMsgDriverEx Version 1.0" + c.frame);
+                rest = RawRead(fd, 1);  // empty once the server has dropped the link
+                close(fd);
+            }
+            done = true;
+        });
+        const bool finished = RunUntil(em_, [&] { return done.load() && sink.closes == round; });
+        raw.join();
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(rest, "");
+        EXPECT_TRUE(log_.Has(btl::LOG_LEVEL_ERROR, c.logged));
+        EXPECT_FALSE(accepted_.Last()->IsOpen());
+    }
+    EXPECT_TRUE(sink.quotes.empty());
+}
+
 TEST_P(TransportTest, DataSentBeforeACloseIsReadBeforeTheCloseIsReported) {
     auto [client, server] = ConnectPair("close");
     RecordingIOSink serverSink;
