@@ -61,7 +61,7 @@ public:
     Bytes body;
     size_t readSize = 0;
     mutable int streamedOut = 0;
-    int throwOnPass = 0;             // throw during this out-pass (1: measure, 2: write)
+    int throwOnPass = 0;            // throw during this out-pass (1: measure, 2: write)
     bool growOnSecondPass = false;  // writes one byte more when streamed the second time
 };
 

@@ -31,10 +31,8 @@ using plexaro::testing::ForkedChild;
 
 namespace {
 
-class LxTransportTest : public ::testing::Test {
+class LxTransportTest : public ::testing::Test, protected TransportFixture {
 protected:
-    LxTransportTest() { btl::SetLoggingLevel(btl::LOG_LEVEL_DEBUG); }
-
     std::string SocketPath(const std::string& port) const {
         return btl::platform::LxRunFolder() + "/" + btl::platform::LxSocketName("localhost", port);
     }
@@ -47,10 +45,7 @@ protected:
     // Connects to `port`; true once the connection is made.
     bool Connect(const std::string& port) {
         connector_ = std::make_unique<BTLIpcLxConnector>();
-        em_.RegisterObject(connector_.get(), connector_.get());
-        if (!connector_->Connect(BTLIpcAddress("lx:localhost:" + port), &connected_)) return false;
-        return RunUntil(em_, [&] { return connected_.successes + connected_.failures > 0; }) &&
-               connected_.successes == 1;
+        return ConnectWith(*connector_, BTLIpcAddress("lx:localhost:" + port));
     }
 
     // A raw listening socket on the address of `port`, as a server that does not speak the
@@ -66,11 +61,6 @@ protected:
         return fd;
     }
 
-    eventlooptest::LogCapture log_;
-    plexaro::testing::TempInstallation install_;
-    btl::BTLEventManager em_;
-    RecordingAcceptorSink accepted_;
-    RecordingConnectorSink connected_;
     std::unique_ptr<BTLIpcLxConnector> connector_;
 };
 

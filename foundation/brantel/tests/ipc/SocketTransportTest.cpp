@@ -67,10 +67,8 @@ TEST(SocketAddressTest, AServiceNameGivesItsPort) {
     EXPECT_EQ(ntohs(out.sin_port), 22);
 }
 
-class SocketTransportTest : public ::testing::Test {
+class SocketTransportTest : public ::testing::Test, protected TransportFixture {
 protected:
-    SocketTransportTest() { btl::SetLoggingLevel(btl::LOG_LEVEL_DEBUG); }
-
     // A port on 127.0.0.1 that nobody listens on (bound for a moment, then given back).
     static uint16_t FreePort() {
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -97,17 +95,9 @@ protected:
 
     bool Connect(uint16_t port) {
         connector_ = std::make_unique<BTLIpcSocketConnector>();
-        em_.RegisterObject(connector_.get(), connector_.get());
-        if (!connector_->Connect(Loopback(port), &connected_)) return false;
-        return RunUntil(em_, [&] { return connected_.successes + connected_.failures > 0; }) &&
-               connected_.successes == 1;
+        return ConnectWith(*connector_, Loopback(port));
     }
 
-    eventlooptest::LogCapture log_;
-    plexaro::testing::TempInstallation install_;
-    btl::BTLEventManager em_;
-    RecordingAcceptorSink accepted_;
-    RecordingConnectorSink connected_;
     std::unique_ptr<BTLIpcSocketConnector> connector_;
 };
 

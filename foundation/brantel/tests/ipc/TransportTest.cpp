@@ -29,10 +29,8 @@ using plexaro::testing::ForkedChild;
 
 namespace {
 
-class TransportTest : public ::testing::TestWithParam<std::string> {
+class TransportTest : public ::testing::TestWithParam<std::string>, protected TransportFixture {
 protected:
-    TransportTest() { btl::SetLoggingLevel(btl::LOG_LEVEL_DEBUG); }
-
     bool IsLx() const { return GetParam() == "lx"; }
 
     // Listens on a fresh address of the protocol; returns the address clients use.
@@ -43,19 +41,17 @@ protected:
         return MakeAddress(GetParam(), name, BoundPort(acceptor_.get()));
     }
 
-    // Starts a connector for `address`; the outcome arrives in connected_.
-    bool StartConnect(const BTLIpcAddress& address) {
+    // Connects through the factory's connector for `address`; true once connected.
+    bool Connect(const BTLIpcAddress& address) {
         connector_.reset(btl::BTLIpcFactory::CreateConnector(address, false));
-        em_.RegisterObject(connector_.get(), connector_.get());
-        return connector_->Connect(address, &connected_);
+        return ConnectWith(*connector_, address);
     }
 
     // Connects to this test's own listener; returns the client's and the server's channel.
     std::pair<IBTLIpcIO*, IBTLIpcIO*> ConnectPair(const std::string& name) {
         const BTLIpcAddress address = Listen(name);
-        EXPECT_TRUE(StartConnect(address));
-        EXPECT_TRUE(
-            RunUntil(em_, [&] { return connected_.successes == 1 && accepted_.ios.size() == 1; }));
+        EXPECT_TRUE(Connect(address));
+        EXPECT_TRUE(RunUntil(em_, [&] { return accepted_.ios.size() == 1; }));
         return {connected_.Last(), accepted_.Last()};
     }
 
@@ -83,11 +79,6 @@ protected:
         return MakeAddress(GetParam(), name, port);
     }
 
-    eventlooptest::LogCapture log_;
-    plexaro::testing::TempInstallation install_;
-    btl::BTLEventManager em_;
-    RecordingAcceptorSink accepted_;
-    RecordingConnectorSink connected_;
     std::unique_ptr<btl::IBTLIpcAcceptor> acceptor_;
     std::unique_ptr<btl::IBTLIpcConnector> connector_;
     std::unique_ptr<ForkedChild> child_;
@@ -96,9 +87,7 @@ protected:
 TEST_P(TransportTest, TwoProcessesExchangeFramedTypedMessages) {
     constexpr int kQuotes = 300;
     const BTLIpcAddress address = StartEchoChild("echo", kQuotes);
-    ASSERT_TRUE(StartConnect(address));
-    ASSERT_TRUE(RunUntil(em_, [&] { return connected_.successes + connected_.failures > 0; }));
-    ASSERT_EQ(connected_.successes, 1);
+    ASSERT_TRUE(Connect(address));
     IBTLIpcIO* io = connected_.Last();
     QuoteSink sink;
     BTLIpcMsgDriverEx driver(io, btl::eWriteImmediate, &sink, 16);
@@ -139,9 +128,7 @@ TEST_P(TransportTest, TwoProcessesExchangeFramedTypedMessages) {
 
 TEST_P(TransportTest, KillingThePeerIsNoticed) {
     const BTLIpcAddress address = StartEchoChild("victim", -1);
-    ASSERT_TRUE(StartConnect(address));
-    ASSERT_TRUE(RunUntil(em_, [&] { return connected_.successes + connected_.failures > 0; }));
-    ASSERT_EQ(connected_.successes, 1);
+    ASSERT_TRUE(Connect(address));
     IBTLIpcIO* io = connected_.Last();
     QuoteSink sink;
     BTLIpcMsgDriverEx driver(io, btl::eWriteImmediate, &sink, 16);
