@@ -16,7 +16,7 @@ namespace {
 
 struct BadCase {
     const char* name;
-    Bytes wire;  // what the peer sends
+    Bytes wire;              // what the peer sends
     size_t deliveredBefore;  // good messages that precede the bad part
 };
 
