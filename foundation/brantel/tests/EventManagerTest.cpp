@@ -10,7 +10,7 @@
 
 #include "Brantel/BTLEvent.h"
 #include "Brantel/BTLEventManager.h"
-#include "EventLoopLogCapture.h"
+#include "EventLoopTestSupport.h"
 #include "platform/WaitForMultipleObjects.h"
 
 namespace {
@@ -441,6 +441,26 @@ TEST(EventManager, WaitTimesOutAndReportsInput) {
     btl::MSG m;
     ASSERT_TRUE(btl::PeekMessage(&m, true));
     EXPECT_EQ(waiter.Wait(10, cookie, true, 0x4FF), btl::kWaitTimeout);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EventManagerDeathTest, RefusedMultiplexingEventIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            btl::BTLEventManager manager;
+            FnSink sink([](const btl::IBTLKernelObject*) { return true; });
+            std::vector<std::unique_ptr<btl::BTLEvent>> events;
+            for (size_t i = 0; i < btl::BTLEventManager::kMaxObjects; ++i) {
+                events.push_back(MakeEvent(false, false));
+                manager.RegisterObject(events.back().get(), &sink);
+            }
+            manager.EnableWinMsgMultiplexing();
+        },
+        ::testing::ExitedWithCode(173), "");
 }
 
 }  // namespace

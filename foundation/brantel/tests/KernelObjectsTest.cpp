@@ -16,16 +16,8 @@
 #include "Brantel/BTLMessageQueue.h"
 #include "Brantel/BTLMutex.h"
 #include "Brantel/BTLNamedObjects.h"
-#include "EventLoopLogCapture.h"
+#include "EventLoopTestSupport.h"
 #include "PlexaroTesting/TempInstallation.h"
-
-// The thread sanitizer models neither robust mutexes that lose their owner, nor deliberate
-// releases by the wrong thread, nor cancelled threads: those tests skip under it.
-#if defined(__SANITIZE_THREAD__)
-#define SKIP_UNDER_TSAN() GTEST_SKIP() << "not modelled by the thread sanitizer"
-#else
-#define SKIP_UNDER_TSAN() (void)0
-#endif
 
 namespace {
 
@@ -266,21 +258,29 @@ TEST(BTLMutex, InitialOwnerOnlyForTheCreator) {
     first.Release();
 }
 
-TEST(BTLMutex, SharedWithAnotherProcess) {
-    const std::string name = UniqueName("mtx");
-    btl::BTLMutex mutex;
-    mutex.Create(false, name.c_str());
-    ForkedChild child([&](ForkedChild& self) {
+// The body of a child process that opens the mutex `name`, claims it and tells the parent;
+// then it dies holding it, or waits for the parent, releases it, tells the parent and waits for
+// the parent once more.
+auto HoldMutexInChild(const std::string& name, bool dieHolding) {
+    return [name, dieHolding](ForkedChild& self) {
         btl::BTLMutex opened;
         opened.Open(name.c_str(), 0, false);
         opened.Claim(10000);
         self.TellParent();
+        if (dieHolding) _exit(0);
         if (!self.AwaitParent()) return 2;
         opened.Release();
         self.TellParent();
         self.AwaitParent();
         return 0;
-    });
+    };
+}
+
+TEST(BTLMutex, SharedWithAnotherProcess) {
+    const std::string name = UniqueName("mtx");
+    btl::BTLMutex mutex;
+    mutex.Create(false, name.c_str());
+    ForkedChild child(HoldMutexInChild(name, false));
     ASSERT_TRUE(child.AwaitChild());
     EXPECT_THROW(mutex.Claim(50), btl::BTLMtxClaimTimeoutException);
     child.TellChild();
@@ -296,14 +296,7 @@ TEST(BTLMutex, AbandonedWhenTheHoldingProcessDies) {
     const std::string name = UniqueName("mtx");
     btl::BTLMutex mutex;
     mutex.Create(false, name.c_str());
-    ForkedChild child([&](ForkedChild& self) {
-        btl::BTLMutex opened;
-        opened.Open(name.c_str(), 0, false);
-        opened.Claim(10000);
-        self.TellParent();
-        _exit(0);  // dies holding it
-        return 0;
-    });
+    ForkedChild child(HoldMutexInChild(name, true));
     ASSERT_TRUE(child.AwaitChild());
     EXPECT_EQ(child.Wait(), 0);
     try {

@@ -1,7 +1,8 @@
 #pragma once
 
-// Collects the log entries written while it lives (through a logging callback), for the tests
-// of the event loop, kernel objects and threads.
+// Support for the tests of the event loop, kernel objects and threads.
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <mutex>
@@ -11,8 +12,17 @@
 #include "Brantel/BTLLogging.h"
 #include "PlexaroTesting/TempInstallation.h"
 
+// The thread sanitizer models neither robust mutexes that lose their owner, nor deliberate
+// releases by the wrong thread, nor cancelled threads: those tests skip under it.
+#if defined(__SANITIZE_THREAD__)
+#define SKIP_UNDER_TSAN() GTEST_SKIP() << "not modelled by the thread sanitizer"
+#else
+#define SKIP_UNDER_TSAN() (void)0
+#endif
+
 namespace eventlooptest {
 
+// Collects the log entries written while it lives, through a logging callback.
 class LogCapture {
 public:
     LogCapture() {
