@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "Brantel/BTLIpcFactory.h"
 #include "Brantel/BTLIpcMsgDriverEx.h"
 #include "Brantel/BTLIpcSharedMem.h"
 #include "DriverTestSupport.h"
@@ -97,7 +98,8 @@ public:
         m_acceptor.reset();
     }
     bool Listen(const BTLIpcAddress& address) {
-        m_acceptor = std::make_unique<btl::BTLIpcSharedMemAcceptor>();
+        m_acceptor.reset(btl::BTLIpcFactory::CreateAcceptor(address, false));
+        if (!m_acceptor) return false;
         return m_acceptor->Listen(address, this) &&
                m_loop.Manager().RegisterObject(m_acceptor.get(), m_acceptor.get());
     }
@@ -109,7 +111,7 @@ public:
 
 private:
     TestLoop& m_loop;
-    std::unique_ptr<btl::BTLIpcSharedMemAcceptor> m_acceptor;
+    std::unique_ptr<btl::IBTLIpcAcceptor> m_acceptor;
 };
 
 // Runs a forked child's body on a thread of its own: the thread that forked may own a message
@@ -123,11 +125,12 @@ int OnFreshThread(const std::function<int()>& body) {
 // Connects through a connector and keeps the client end.
 std::unique_ptr<Endpoint> ConnectTo(TestLoop& loop, const BTLIpcAddress& address) {
     LinkSink links;
-    btl::BTLIpcSharedMemConnector connector;
-    if (!connector.Connect(address, &links)) return nullptr;
-    loop.Manager().RegisterObject(&connector, &connector);
+    std::unique_ptr<btl::IBTLIpcConnector> connector(
+        btl::BTLIpcFactory::CreateConnector(address, false));
+    if (!connector || !connector->Connect(address, &links)) return nullptr;
+    loop.Manager().RegisterObject(connector.get(), connector.get());
     loop.RunUntil([&] { return !links.connected.empty(); });
-    loop.Manager().UnregisterObject(&connector);
+    loop.Manager().UnregisterObject(connector.get());
     if (links.connected.empty()) return nullptr;
     return std::make_unique<Endpoint>(loop, links.connected.front().release(), false);
 }
@@ -148,8 +151,20 @@ class IpcSharedMemProcess : public ::testing::Test {
 protected:
     plexaro::testing::TempInstallation m_install;
     std::string m_port = UniquePort();
-    BTLIpcAddress m_address{BTLIpcAddress::eProtocolShmem, "localhost", m_port};
+    // Chosen by its text alone, through the transport factory.
+    BTLIpcAddress m_address{"shmem:localhost:" + m_port};
 };
+
+TEST(IpcSharedMemFactory, ShmemGetsTheSharedMemoryClasses) {
+    std::unique_ptr<btl::IBTLIpcConnector> connector(
+        btl::BTLIpcFactory::CreateConnector(BTLIpcAddress::eProtocolShmem, false));
+    std::unique_ptr<btl::IBTLIpcAcceptor> acceptor(
+        btl::BTLIpcFactory::CreateAcceptor(BTLIpcAddress("SHMEM:localhost:x"), false));
+    EXPECT_NE(dynamic_cast<btl::BTLIpcSharedMemConnector*>(connector.get()), nullptr);
+    EXPECT_NE(dynamic_cast<btl::BTLIpcSharedMemAcceptor*>(acceptor.get()), nullptr);
+    EXPECT_EQ(btl::BTLIpcFactory::CreateConnector(BTLIpcAddress::eProtocolShmem, true), nullptr);
+    EXPECT_EQ(btl::BTLIpcFactory::CreateAcceptor(BTLIpcAddress::eProtocolShmem, true), nullptr);
+}
 
 TEST_F(IpcSharedMemProcess, FramedLinkToAChildAndACleanClose) {
     Baton baton;

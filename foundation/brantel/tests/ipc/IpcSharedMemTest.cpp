@@ -12,15 +12,9 @@
 #include "Brantel/BTLIpcSharedMem.h"
 #include "Brantel/BTLLogging.h"
 #include "DriverTestSupport.h"
-#include "EventLoopLogCapture.h"
+#include "EventLoopTestSupport.h"
 #include "ForkedChild.h"
 #include "ShmTestSupport.h"
-
-#if defined(__SANITIZE_THREAD__)
-#define SKIP_UNDER_TSAN() GTEST_SKIP() << "not modelled by the thread sanitizer"
-#else
-#define SKIP_UNDER_TSAN() (void)0
-#endif
 
 using btl::BTLIpcAddress;
 using btl::BTLIpcSharedMemAcceptor;
