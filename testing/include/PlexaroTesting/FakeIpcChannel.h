@@ -202,8 +202,7 @@ private:
         if (m_closed[side]) return btl::IBTLIpcIO::eIpcIOClosed;
         auto& d = m_dir[side];
         if (d.readable.empty()) {
-            return PeerGone(side) ? btl::IBTLIpcIO::eIpcIOClosed
-                                  : btl::IBTLIpcIO::eIpcIOWouldBlock;
+            return PeerGone(side) ? btl::IBTLIpcIO::eIpcIOClosed : btl::IBTLIpcIO::eIpcIOWouldBlock;
         }
         if (m_options.spuriousWouldBlockEvery != 0 &&
             ++m_readsSinceSpurious >= m_options.spuriousWouldBlockEvery) {
@@ -258,12 +257,14 @@ inline btl::IBTLIpcIO::IpcIOResult FakeIpcEndpoint::Read(unsigned char* buffer, 
     return m_channel->DoRead(m_side, buffer, size, count);
 }
 
-inline btl::IBTLIpcIO::IpcIOResult FakeIpcEndpoint::Write(const unsigned char* data,
-                                                          uint64_t size, uint64_t& count) {
+inline btl::IBTLIpcIO::IpcIOResult FakeIpcEndpoint::Write(const unsigned char* data, uint64_t size,
+                                                          uint64_t& count) {
     return m_channel->DoWrite(m_side, data, size, count);
 }
 
-inline void FakeIpcEndpoint::Close() { m_channel->Hangup(m_side); }
+inline void FakeIpcEndpoint::Close() {
+    m_channel->Hangup(m_side);
+}
 
 inline bool FakeIpcEndpoint::IsOpen() {
     std::lock_guard<std::recursive_mutex> lock(m_channel->m_mutex);

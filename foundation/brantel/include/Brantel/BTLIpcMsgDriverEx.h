@@ -83,7 +83,9 @@ public:
                                     uint32_t bodyLength) = 0;
     // Pull mode: the write queue has drained; the sink may WriteMsg its next message.
     virtual void OnIpcDriverWriteMsg(BTLIpcMsgDriverEx* driver) {}
-    // The channel closed or failed, or the link was dropped for bad input. Comes once.
+    // The channel closed or failed, or the link was dropped for bad input. Comes once. After a
+    // failed write it comes with the write lock held: it must not take the read lock then
+    // (ReadMsg, GetMetrics, GetReadQueueAge), which would break the lock order.
     virtual void OnIpcDriverClose(BTLIpcMsgDriverEx* driver) = 0;
     // The peer answered Ping(value).
     virtual void OnIpcDriverPingReply(BTLIpcMsgDriverEx* driver, uint32_t value) {}

@@ -8,8 +8,8 @@
 #include "Brantel/BTLException.h"
 #include "Brantel/BTLIpcQueueStreams.h"
 #include "Brantel/BTLLogging.h"
-#include "Brantel/BTLStringUtils.h"
 #include "ipc/DriverSupport.h"
+#include "ipc/MessageFraming.h"
 
 namespace btl {
 
@@ -51,16 +51,9 @@ BTLIpcMsgDriverEx::~BTLIpcMsgDriverEx() = default;
 bool BTLIpcMsgDriverEx::WriteMsg(const IBTLIpcMsg& message) {
     std::lock_guard<std::recursive_mutex> lock(m_writeLock);
 
-    // Measure before anything is queued, so a refused or throwing message leaves no trace.
-    TBTLBinaryMeasureStream measure;
-    message.Stream(measure);
-    const size_t bodyLength = measure.GetCount();
+    // Measured before anything is queued, so a refused or throwing message leaves no trace.
+    const size_t bodyLength = ipc::MeasureBody(message);
     const uint32_t msgId = message.GetMsgId();
-    if (bodyLength > c_nIpcMaxBodyBytes) {
-        LogErr("Message %u of %zu bytes exceeds the limit of %u bytes and was not sent", msgId,
-               bodyLength, c_nIpcMaxBodyBytes);
-        throw BTLIPCException();
-    }
 
     if (m_bSignaturePending) {
         m_bSignaturePending = false;
@@ -83,21 +76,7 @@ bool BTLIpcMsgDriverEx::WriteMsg(const IBTLIpcMsg& message) {
     }
     m_writeQueue.Write(header, headerBytes);
 
-    // The body goes straight into the queue's blocks. Nothing is flushed before the frame is
-    // complete (the write lock is held), so a failed pass can be taken back whole.
-    TBTLBinaryOutStream<BinWriter<WriteQueue>> out(&m_writeQueue);
-    try {
-        message.Stream(out);
-    } catch (...) {
-        m_writeQueue.TruncateTo(frameStart);
-        throw;
-    }
-    if (out.GetCount() != bodyLength) {
-        m_writeQueue.TruncateTo(frameStart);
-        LogErr("Message %u wrote %zu bytes after measuring %zu and was not sent", msgId,
-               out.GetCount(), bodyLength);
-        throw BTLIPCException();
-    }
+    ipc::StreamBody(message, m_writeQueue, frameStart, bodyLength);
     ++m_nMsgsWritten;
 
     if (!m_bInPull) RunPullAfterWrite();
@@ -113,12 +92,12 @@ void BTLIpcMsgDriverEx::WriteMsg() {
     std::lock_guard<std::recursive_mutex> lock(m_writeLock);
     if (m_bInPull || !m_writeQueue.IsEmpty() || !m_pIpcIO->IsOpen()) return;
     ipc::FlagScope pulling(m_bInPull);
-    for (;;) {
-        m_pSink->OnIpcDriverWriteMsg(this);
-        if (m_writeQueue.IsEmpty()) break;
-        size_t written = 0;
-        if (!FlushWriteQueue(written)) break;
-    }
+    ipc::RunPullLoop(
+        m_writeQueue, m_pIpcIO, [this] { m_pSink->OnIpcDriverWriteMsg(this); },
+        [this] {
+            size_t written = 0;
+            return FlushWriteQueue(written);
+        });
 }
 
 bool BTLIpcMsgDriverEx::WriteMsgNoLockWait(const IBTLIpcMsg& message, bool& written) {
@@ -141,20 +120,21 @@ void BTLIpcMsgDriverEx::OnIpcIOWrite() {
     if (m_eWriteMode == eWritePull) {
         if (m_bInPull) return;
         ipc::FlagScope pulling(m_bInPull);
-        bool flushedAll = m_writeQueue.IsEmpty() || FlushWriteQueue(written);
-        while (flushedAll) {
-            m_pSink->OnIpcDriverWriteMsg(this);
-            if (m_writeQueue.IsEmpty()) break;
-            flushedAll = FlushWriteQueue(written);
-        }
+        ipc::PullWhenWritable(
+            m_writeQueue, [this] { m_pSink->OnIpcDriverWriteMsg(this); },
+            [this, &written] { return FlushWriteQueue(written); });
     } else if (m_eWriteMode == eWriteImmediate) {
         FlushWriteQueue(written);
     }
 }
 
-void BTLIpcMsgDriverEx::Ping(uint32_t value) { WriteCtlMsg(c_bCtlMsgPingReqst, value); }
+void BTLIpcMsgDriverEx::Ping(uint32_t value) {
+    WriteCtlMsg(c_bCtlMsgPingReqst, value);
+}
 
-void BTLIpcMsgDriverEx::GetPartnerQueueSize() { WriteCtlMsg(c_bCtlMsgPqszReqst, 0); }
+void BTLIpcMsgDriverEx::GetPartnerQueueSize() {
+    WriteCtlMsg(c_bCtlMsgPqszReqst, 0);
+}
 
 void BTLIpcMsgDriverEx::WriteCtlMsg(uint8_t type, uint32_t value) {
     std::lock_guard<std::recursive_mutex> lock(m_writeLock);
@@ -194,12 +174,7 @@ void BTLIpcMsgDriverEx::OnIpcIOClose() {
 
 void BTLIpcMsgDriverEx::ReadFromChannel(size_t limit) {
     if (m_bReadStopped) return;
-    const ipc::ReadOutcome outcome = ipc::ReadChannel(
-        m_pIpcIO, limit, [this](const unsigned char* data, size_t count) {
-            m_readQueue.Append(data, count);
-        },
-        [this] { return m_bReadStopped; });
-    if (outcome == ipc::ReadOutcome::eClosed) ReportClosed();
+    if (ipc::ReadIntoQueue(m_pIpcIO, limit, m_readQueue, m_bReadStopped)) ReportClosed();
 }
 
 void BTLIpcMsgDriverEx::ReportClosed() {
@@ -275,12 +250,7 @@ void BTLIpcMsgDriverEx::CheckSignature() {
 
 void BTLIpcMsgDriverEx::ExpectBody(uint32_t bodyLength, uint32_t msgId) {
     if (bodyLength > c_nIpcMaxBodyBytes) {
-        std::string text;
-        FormatString(text,
-                     "Received message %u of %u bytes from peer, more than the limit of %u "
-                     "bytes, disconnecting",
-                     msgId, bodyLength, c_nIpcMaxBodyBytes);
-        DropLink(text.c_str());
+        DropLink(ipc::OversizeBodyText(msgId, bodyLength).c_str());
         return;
     }
     m_nBodyLength = bodyLength;
@@ -295,9 +265,7 @@ void BTLIpcMsgDriverEx::DeliverBody() {
     } catch (const std::exception& e) {
         m_readQueue.Skip(m_nBodyLeft);
         m_nBodyLeft = 0;
-        std::string text;
-        FormatString(text, "Failed to decode message %u of %u bytes from peer (%s), disconnecting",
-                     m_nMsgId, m_nBodyLength, e.what());
+        const std::string text = ipc::DecodeFailureText(m_nMsgId, m_nBodyLength, e.what());
         DropLink(text.c_str());
         return;
     }

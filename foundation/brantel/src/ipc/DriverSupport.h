@@ -51,6 +51,17 @@ ReadOutcome ReadChannel(IBTLIpcIO* io, size_t limit, Consume&& consume, Stopped&
     }
 }
 
+// Reads `io` into a read queue (which delivers the frames now complete) until the channel
+// would block, the running total passes `limit`, or `stopped` turns true; true when the channel
+// reported that it closed.
+template <class Queue>
+bool ReadIntoQueue(IBTLIpcIO* io, size_t limit, Queue& queue, const bool& stopped) {
+    const ReadOutcome outcome = ReadChannel(
+        io, limit, [&queue](const unsigned char* data, size_t count) { queue.Append(data, count); },
+        [&stopped] { return stopped; });
+    return outcome == ReadOutcome::eClosed;
+}
+
 // Offers the queue's pieces to `io` until the queue is empty (true) or the channel would block
 // or closed (false; `onClosed()` is called on a close). Adds the bytes taken to `written`.
 template <class Queue, class OnClosed>
@@ -73,6 +84,30 @@ bool FlushQueue(Queue& queue, IBTLIpcIO* io, size_t& written, OnClosed&& onClose
             default:
                 return false;
         }
+    }
+}
+
+// The pull loop: when nothing is queued and the channel is open, asks the sink for more
+// (`ask()`), then flushes (`flush()` → true when everything went out), until the sink queued
+// nothing or the channel stopped taking bytes.
+template <class Queue, class Ask, class Flush>
+void RunPullLoop(Queue& queue, IBTLIpcIO* io, Ask&& ask, Flush&& flush) {
+    if (!queue.IsEmpty() || !io->IsOpen()) return;
+    for (;;) {
+        ask();
+        if (queue.IsEmpty() || !flush()) return;
+    }
+}
+
+// Pull behaviour once the channel can take bytes again: flush what is queued, then ask the sink
+// for more for as long as everything goes out.
+template <class Queue, class Ask, class Flush>
+void PullWhenWritable(Queue& queue, Ask&& ask, Flush&& flush) {
+    bool flushedAll = queue.IsEmpty() || flush();
+    while (flushedAll) {
+        ask();
+        if (queue.IsEmpty()) return;
+        flushedAll = flush();
     }
 }
 

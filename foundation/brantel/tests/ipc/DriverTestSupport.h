@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include "Brantel/BTLLogging.h"
 
 #include "Brantel/BTLIpcMsgDriverEx.h"
 #include "Brantel/BTLPersist.h"
@@ -35,6 +38,49 @@ inline Bytes Signature() {
     return Bytes(text.begin(), text.end());
 }
 
+// Collects the log entries written while it lives (logging without a file, debug level).
+class LogCapture {
+public:
+    LogCapture() {
+        btl::InitializeLoggingDir("DriverTest", false, "", false, true);
+        btl::SetLoggingLevel(btl::LOG_LEVEL_DEBUG);
+        Lines().clear();
+        m_slot = btl::kNewLoggingSlot;
+        btl::SetLoggingProc(&Collect, m_slot);
+    }
+    ~LogCapture() {
+        btl::SetLoggingProc(nullptr, m_slot);
+        btl::ShutdownLogging();
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    // Entries of `level` so far, their texts only.
+    std::vector<std::string> At(int level) const {
+        std::lock_guard<std::mutex> lock(Mutex());
+        std::vector<std::string> texts;
+        for (const auto& [entryLevel, text] : Lines()) {
+            if (entryLevel == level) texts.push_back(text);
+        }
+        return texts;
+    }
+
+private:
+    static void Collect(int level, int64_t, const char* text) {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Lines().emplace_back(level, text);
+    }
+    static std::vector<std::pair<int, std::string>>& Lines() {
+        static std::vector<std::pair<int, std::string>> lines;
+        return lines;
+    }
+    static std::mutex& Mutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    uint64_t m_slot;
+};
+
 // A message whose body is raw bytes. Reading takes `readSize` bytes (set by the sink from the
 // frame's body length, or less to read part of a body).
 class RawMsg : public btl::IBTLIpcMsg {
@@ -49,7 +95,8 @@ public:
             out.WriteBytes(body.data(), body.size() / 2);
             throw btl::BTLIPCException();
         }
-        out.WriteBytes(body.data(), body.size() + (growOnSecondPass && streamedOut == 2 ? 1 : 0));
+        out.WriteBytes(body.data(), body.size());
+        if (growOnSecondPass && streamedOut == 2) out.WriteUChar(0);
     }
     void Stream(btl::IBTLInStream& in) override {
         Bytes read(readSize);
@@ -61,7 +108,7 @@ public:
     Bytes body;
     size_t readSize = 0;
     mutable int streamedOut = 0;
-    int throwOnPass = 0;             // throw during this out-pass (1: measure, 2: write)
+    int throwOnPass = 0;            // throw during this out-pass (1: measure, 2: write)
     bool growOnSecondPass = false;  // writes one byte more when streamed the second time
 };
 

@@ -16,33 +16,44 @@ namespace {
 
 struct BadCase {
     const char* name;
-    Bytes wire;  // what the peer sends
+    Bytes wire;              // what the peer sends
     size_t deliveredBefore;  // good messages that precede the bad part
+    const char* errorStart;  // the error line begins so
 };
+
+const char kBadSignatureLine[] = "Received invalid message signature from peer, disconnecting";
+const char kBadHeaderLine[] = "Received malformed message header from peer, disconnecting";
 
 const Bytes kGoodFrame = {0x02, 0x82, 0x81, 'o', 'k'};
 
 const BadCase kBadCases[] = {
-    {"wrong signature", Concat({Bytes(29, 'X'), kGoodFrame}), 0},
+    {"wrong signature", Concat({Bytes(29, 'X'), kGoodFrame}), 0, kBadSignatureLine},
     {"signature of another version",
      Concat({Bytes{'B', 'T', 'L', 'I', 'p', 'c', 'M', 's', 'g', 'D', 'r', 'i', 'v', 'e', 'r',
                    'E', 'x', ' ', 'V', 'e', 'r', 's', 'i', 'o', 'n', ' ', '2', '.', '0'},
              kGoodFrame}),
-     0},
-    {"header length 0", Concat({Signature(), kGoodFrame, {0x00}, kGoodFrame}), 1},
-    {"header length 1", Concat({Signature(), {0x01, 0x80}, kGoodFrame}), 0},
-    {"header length 11", Concat({Signature(), {11}, Bytes(11, 0x80), kGoodFrame}), 0},
-    {"value runs past the header", Concat({Signature(), {0x02, 0x01, 0x02, 0x81}}), 0},
-    {"header longer than its values", Concat({Signature(), {0x03, 0x80, 0x81, 0x80}}), 0},
-    {"value beyond 32 bits", Concat({Signature(), {0x06, 0x7F, 0x7F, 0x7F, 0x7F, 0xFF, 0x81}}), 0},
+     0, kBadSignatureLine},
+    {"header length 0", Concat({Signature(), kGoodFrame, {0x00}, kGoodFrame}), 1, kBadHeaderLine},
+    {"header length 1", Concat({Signature(), {0x01, 0x80}, kGoodFrame}), 0, kBadHeaderLine},
+    {"header length 11", Concat({Signature(), {11}, Bytes(11, 0x80), kGoodFrame}), 0,
+     kBadHeaderLine},
+    {"value runs past the header", Concat({Signature(), {0x02, 0x01, 0x02, 0x81}}), 0,
+     kBadHeaderLine},
+    {"header longer than its values", Concat({Signature(), {0x03, 0x80, 0x81, 0x80}}), 0,
+     kBadHeaderLine},
+    {"value beyond 32 bits", Concat({Signature(), {0x06, 0x7F, 0x7F, 0x7F, 0x7F, 0xFF, 0x81}}), 0,
+     kBadHeaderLine},
     {"body above the limit",
      Concat({Signature(), kGoodFrame, {0x06, 0x0F, 0x7F, 0x7F, 0x7F, 0xFF, 0x81}, Pattern(9000)}),
-     1},
+     1,
+     "Received message 1 of 4294967295 bytes from peer, more than the limit of 268435456 bytes, "
+     "disconnecting"},
 };
 
 TEST(MsgDriverExBadInputTest, BadFramingDropsTheLinkAndTellsTheOwner) {
     for (const BadCase& c : kBadCases) {
         SCOPED_TRACE(c.name);
+        LogCapture log;
         FakeIpcChannel channel;
         RecordingSink sinkB;
         BTLIpcMsgDriverEx b(&channel.B(), btl::eWriteImmediate, &sinkB, 16);
@@ -50,6 +61,7 @@ TEST(MsgDriverExBadInputTest, BadFramingDropsTheLinkAndTellsTheOwner) {
         channel.Pump();
         EXPECT_EQ(sinkB.received.size(), c.deliveredBefore);
         EXPECT_EQ(sinkB.closes, 1);
+        EXPECT_EQ(log.At(btl::LOG_LEVEL_ERROR), std::vector<std::string>{c.errorStart});
         EXPECT_TRUE(b.IsIpcIOClosed());
         EXPECT_FALSE(channel.B().IsOpen());  // the driver closed its channel
         btl::BTLIpcMsgDriverExMetrics metrics{};
@@ -58,7 +70,6 @@ TEST(MsgDriverExBadInputTest, BadFramingDropsTheLinkAndTellsTheOwner) {
         // Nothing more is read, whatever follows.
         const Bytes more = Concat({kGoodFrame, kGoodFrame});
         channel.Inject(1, more.data(), more.size());
-        b.GetIpcIO();
         channel.B().Sink()->OnIpcIORead();
         EXPECT_EQ(sinkB.received.size(), c.deliveredBefore);
     }
@@ -107,6 +118,7 @@ TEST(MsgDriverExBadInputTest, MessageThatReadsBeyondItsBodyCannotEatTheNextFrame
 }
 
 TEST(MsgDriverExBadInputTest, UndecodableMessageDropsTheLinkNotTheProcess) {
+    LogCapture log;
     FakeIpcChannel channel;
     RecordingSink sinkA;
     RecordingSink sinkB;
@@ -136,6 +148,9 @@ TEST(MsgDriverExBadInputTest, UndecodableMessageDropsTheLinkNotTheProcess) {
     EXPECT_EQ(sinkB.closes, 1);
     EXPECT_TRUE(b.IsIpcIOClosed());
     EXPECT_EQ(sinkA.closes, 1);  // the peer sees the link go
+    EXPECT_EQ(log.At(btl::LOG_LEVEL_ERROR),
+              std::vector<std::string>{"Failed to decode message 1 of 5 bytes from peer (Buffer "
+                                       "underrun error during IPC/streaming), disconnecting"});
 }
 
 }  // namespace

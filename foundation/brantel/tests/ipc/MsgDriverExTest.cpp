@@ -149,7 +149,8 @@ TEST(MsgDriverExTest, UnknownControlTypeIsIgnored) {
     FakeIpcChannel channel;
     RecordingSink sinkB;
     BTLIpcMsgDriverEx b(&channel.B(), btl::eWriteImmediate, &sinkB, 16);
-    const Bytes wire = Concat({Signature(), {0xFF, 0x09, 0, 0, 0, 1, 2, 3, 4}, {0x02, 0x81, 0x85}, {'x'}});
+    const Bytes wire =
+        Concat({Signature(), {0xFF, 0x09, 0, 0, 0, 1, 2, 3, 4}, {0x02, 0x81, 0x85}, {'x'}});
     channel.Inject(1, wire.data(), wire.size());
     channel.Pump();
     ASSERT_EQ(sinkB.received.size(), 1u);

@@ -53,10 +53,10 @@ TEST(MsgDriverExWireTest, PackedValuesMatchTheirBytesAndDecodeBack) {
 
 TEST(MsgDriverExWireTest, UnpackRefusesUnterminatedAndOversizedValues) {
     const Bytes cases[] = {
-        {},                                  // nothing
-        {0x01, 0x02},                        // no end byte within the bytes
+        {},                                    // nothing
+        {0x01, 0x02},                          // no end byte within the bytes
         {0x01, 0x01, 0x01, 0x01, 0x01, 0x81},  // more than five bytes
-        {0x10, 0x00, 0x00, 0x00, 0x80},      // more than 32 bits
+        {0x10, 0x00, 0x00, 0x00, 0x80},        // more than 32 bits
     };
     for (const Bytes& bytes : cases) {
         const unsigned char* in = bytes.data();
@@ -143,10 +143,9 @@ TEST(DataMsgDriverWireTest, FixedHeaderAfterTheSignature) {
     bool written = false;
     a.WriteMsgNoLockWait(RawMsg(9, {}), written);
     EXPECT_TRUE(written);
-    EXPECT_EQ(channel.A().Sent(),
-              Concat({Signature(),
-                      {0x03, 0x00, 0x00, 0x00, 0x11, 0x00, 0x02, 0x00, 1, 2, 3},
-                      {0x00, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00}}));
+    EXPECT_EQ(channel.A().Sent(), Concat({Signature(),
+                                          {0x03, 0x00, 0x00, 0x00, 0x11, 0x00, 0x02, 0x00, 1, 2, 3},
+                                          {0x00, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00}}));
     channel.Pump();
     ASSERT_EQ(sinkB.received.size(), 2u);
     EXPECT_EQ(sinkB.received[0], (Received{131089, 3, {1, 2, 3}}));

@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "Brantel/BTLUtf8.h"
 #include "QutexLib/QutexConversion.h"
 #include "QutexTables.h"
-#include "Utf8Text.h"
 
 namespace qutexlib {
 
@@ -236,7 +236,7 @@ bool Encode(const std::u16string& in, std::string& out, EQUTEXType type, bool* r
         case eUTF8: {
             std::string text;
             text.reserve(in.size());
-            for (char16_t unit : in) AppendUcs2AsUtf8(text, unit);
+            for (char16_t unit : in) btl::utf8::AppendCodePoint(text, unit);
             out.swap(text);
             if (replaced != nullptr) *replaced = false;
             return true;
@@ -275,8 +275,10 @@ bool ConvertUCS2toQUTEX(const std::u16string& in, std::string& out, EQUTEXType t
 
 bool PrefixQUTEXUTF8EsqSeq(std::string& text, QutexConversionProperties* props) {
     if (props != nullptr && props->GetMaxLength() >= 3 && text.size() > props->GetMaxLength() - 3) {
-        TruncateUtf8(text, props->GetMaxLength() - 3);
-        props->SetResults(true, text.size() + 3, CountUtf8Characters(text));
+        btl::utf8::Utf8ByteTruncate(text, props->GetMaxLength() - 3);
+        size_t errors = 0;
+        props->SetResults(true, text.size() + 3,
+                          btl::utf8::CountUtf8Characters(text, errors, false));
     }
     text.insert(0, "\x1B%0");
     return true;

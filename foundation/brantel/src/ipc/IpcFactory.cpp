@@ -1,0 +1,57 @@
+#include "Brantel/BTLIpcFactory.h"
+
+#include "Brantel/BTLIpcLx.h"
+#include "Brantel/BTLIpcSocket.h"
+
+namespace btl {
+namespace {
+
+constexpr uint32_t c_nTcpListenBacklog = 16;
+
+}  // namespace
+
+IBTLIpcConnector* BTLIpcFactory::CreateConnector(BTLIpcAddress::EProtocol protocol,
+                                                 bool windowMessages) {
+    switch (protocol) {
+        case BTLIpcAddress::eProtocolTcp:
+            // The window-message variant for owners without an event manager is not built.
+            if (windowMessages) return nullptr;
+            return new BTLIpcSocketConnector;
+        case BTLIpcAddress::eProtocolLx:
+            if (windowMessages) return nullptr;
+            return new BTLIpcLxConnector;
+        case BTLIpcAddress::eProtocolShmem:
+            // The shared-memory transport plugs in here (event-manager variant only).
+            return nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+IBTLIpcConnector* BTLIpcFactory::CreateConnector(const BTLIpcAddress& address,
+                                                 bool windowMessages) {
+    return CreateConnector(address.GetProtocol(), windowMessages);
+}
+
+IBTLIpcAcceptor* BTLIpcFactory::CreateAcceptor(BTLIpcAddress::EProtocol protocol,
+                                               bool windowMessages) {
+    switch (protocol) {
+        case BTLIpcAddress::eProtocolTcp:
+            if (windowMessages) return nullptr;
+            return new BTLIpcSocketAcceptor(c_nTcpListenBacklog);
+        case BTLIpcAddress::eProtocolLx:
+            if (windowMessages) return nullptr;
+            return new BTLIpcLxAcceptor;
+        case BTLIpcAddress::eProtocolShmem:
+            // The shared-memory transport plugs in here (event-manager variant only).
+            return nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+IBTLIpcAcceptor* BTLIpcFactory::CreateAcceptor(const BTLIpcAddress& address, bool windowMessages) {
+    return CreateAcceptor(address.GetProtocol(), windowMessages);
+}
+
+}  // namespace btl

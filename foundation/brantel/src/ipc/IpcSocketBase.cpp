@@ -1,0 +1,175 @@
+#include "Brantel/BTLIpcSocketBase.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace btl {
+
+BTLCriticalSection BTLIpcSocketInitHelper::s_csSerialSingleton;
+
+// ---- BTLIpcSocketBase ----------------------------------------------------------------------
+
+BTLIpcSocketBase::BTLIpcSocketBase() {
+    BTLIpcSocketInitHelper::Instance();
+}
+
+BTLIpcSocketBase::BTLIpcSocketBase(const BTLIpcSocketBase& other)
+    : m_socket(other.m_socket.load()) {}
+
+BTLIpcSocketBase& BTLIpcSocketBase::operator=(const BTLIpcSocketBase& other) {
+    m_socket.store(other.m_socket.load());
+    return *this;
+}
+
+BTLIpcSocketBase::~BTLIpcSocketBase() {
+    m_socket.store(-1);
+}
+
+bool BTLIpcSocketBase::ReadRemoteIPAddress(std::string& text) const {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    const int fd = m_socket.load();
+    if (fd < 0 || getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
+        peer.sin_family != AF_INET) {
+        return false;
+    }
+    char dotted[INET_ADDRSTRLEN] = {};
+    if (inet_ntop(AF_INET, &peer.sin_addr, dotted, sizeof dotted) == nullptr) return false;
+    text = dotted;
+    return true;
+}
+
+// ---- BTLIpcIOStreamSocket ------------------------------------------------------------------
+
+BTLIpcIOStreamSocket::BTLIpcIOStreamSocket() = default;
+
+BTLIpcIOStreamSocket::~BTLIpcIOStreamSocket() {
+    Close();
+}
+
+bool BTLIpcIOStreamSocket::AttachSocket(int fd) {
+    m_socket.store(fd);
+    if (m_watch.Watch(fd)) return true;
+    const int error = errno;
+    Close();
+    errno = error;
+    return false;
+}
+
+IBTLIpcIO::IpcIOResult BTLIpcIOStreamSocket::Read(unsigned char* buffer, uint64_t size,
+                                                  uint64_t& count) {
+    count = 0;
+    const int fd = m_socket.load(std::memory_order_relaxed);
+    if (fd < 0) return eIpcIOClosed;
+    for (;;) {
+        const ssize_t n = recv(fd, buffer, static_cast<size_t>(size), MSG_DONTWAIT);
+        if (n > 0) {
+            count = static_cast<uint64_t>(n);
+            return eIpcIOSuccess;
+        }
+        if (n == 0) return size == 0 ? eIpcIOWouldBlock : eIpcIOClosed;
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? eIpcIOWouldBlock : eIpcIOClosed;
+    }
+}
+
+IBTLIpcIO::IpcIOResult BTLIpcIOStreamSocket::Write(const unsigned char* data, uint64_t size,
+                                                   uint64_t& count) {
+    count = 0;
+    std::lock_guard<std::mutex> lock(m_writeLock);
+    const int fd = m_socket.load(std::memory_order_relaxed);
+    if (fd < 0) return eIpcIOClosed;
+    for (;;) {
+        const ssize_t n = send(fd, data, static_cast<size_t>(size), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n >= 0) {
+            count = static_cast<uint64_t>(n);
+            return eIpcIOSuccess;
+        }
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // Level-triggered: arming while room has already come back signals at once, so no
+            // wake-up is lost between the failed send and this call.
+            m_watch.ArmWrite();
+            return eIpcIOWouldBlock;
+        }
+        OnWriteFailed(errno);
+        return eIpcIOClosed;
+    }
+}
+
+void BTLIpcIOStreamSocket::Close() {
+    std::lock_guard<std::mutex> lock(m_writeLock);
+    const int fd = m_socket.exchange(-1);
+    if (fd < 0) return;
+    m_watch.Unwatch();
+    shutdown(fd, SHUT_RDWR);
+    close(fd);
+}
+
+bool BTLIpcIOStreamSocket::IsOpen() {
+    return m_socket.load(std::memory_order_relaxed) >= 0;
+}
+
+bool BTLIpcIOStreamSocket::PeerDataWaiting(int fd) {
+    unsigned char probe;
+    ssize_t n;
+    do {
+        n = recv(fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    return n > 0;
+}
+
+bool BTLIpcIOStreamSocket::ReportLost(int fd) {
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error == 0) error = EPIPE;
+    OnLinkLost(error);
+    Close();
+    m_pSink->OnIpcIOClose();
+    return false;
+}
+
+bool BTLIpcIOStreamSocket::AfterCallback() {
+    if (IsOpen()) return true;
+    // The sink closed the channel inside its callback.
+    if (ReportsCloseAfterOwnerClose()) {
+        OnLinkLost(EPIPE);
+        m_pSink->OnIpcIOClose();
+    }
+    return false;
+}
+
+bool BTLIpcIOStreamSocket::OnObjectSignalled(const IBTLKernelObject* object) {
+    const int fd = m_socket.load(std::memory_order_relaxed);
+    if (fd < 0 || m_pSink == nullptr) return false;
+    const uint32_t ready = m_watch.Ready();
+    if (ready == 0) return true;
+
+    if ((ready & (BTLFdWatch::kError | BTLFdWatch::kHangUp | BTLFdWatch::kPeerClosed)) != 0) {
+        // The peer has gone or the socket failed: what it sent before is read first; the
+        // close is reported once nothing is left.
+        if (!PeerDataWaiting(fd)) return ReportLost(fd);
+        m_pSink->OnIpcIORead();
+        return AfterCallback();
+    }
+
+    const bool writable = (ready & BTLFdWatch::kWritable) != 0;
+    // Disarm before telling the sink: a write that blocks again from now on re-arms, and the
+    // sink's flush in OnIpcIOWrite covers every write that blocked before.
+    if (writable) m_watch.DisarmWrite();
+    if ((ready & BTLFdWatch::kReadable) != 0) {
+        m_pSink->OnIpcIORead();
+        if (!IsOpen()) return AfterCallback();
+    }
+    if (writable) {
+        m_pSink->OnIpcIOWrite();
+        if (!IsOpen()) return AfterCallback();
+    }
+    return true;
+}
+
+}  // namespace btl

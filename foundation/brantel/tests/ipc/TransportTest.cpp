@@ -1,0 +1,305 @@
+// What every stream transport ("lx:" and "tcp:") does the same way, through real sockets: two
+// processes exchange framed, typed messages; a killed peer is noticed; the bytes on the wire
+// are the handshake, the signature and the frames; data sent before a close arrives before the
+// close; full socket buffers push back on the writer.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "Brantel/BTLIpcLx.h"
+#include "Brantel/BTLIpcSocket.h"
+#include "Brantel/BTLLogging.h"
+#include "EventLoopTestSupport.h"
+#include "ForkedChild.h"
+#include "PlexaroTesting/TempInstallation.h"
+#include "TransportTestSupport.h"
+
+using namespace transporttest;
+using btl::BTLIpcAddress;
+using btl::BTLIpcMsgDriverEx;
+using btl::IBTLIpcIO;
+using plexaro::testing::ForkedChild;
+
+namespace {
+
+class TransportTest : public ::testing::TestWithParam<std::string> {
+protected:
+    TransportTest() { btl::SetLoggingLevel(btl::LOG_LEVEL_DEBUG); }
+
+    bool IsLx() const { return GetParam() == "lx"; }
+
+    // Listens on a fresh address of the protocol; returns the address clients use.
+    BTLIpcAddress Listen(const std::string& name) {
+        acceptor_.reset(btl::BTLIpcFactory::CreateAcceptor(MakeAddress(GetParam(), name), false));
+        EXPECT_TRUE(acceptor_->Listen(MakeAddress(GetParam(), name), &accepted_));
+        em_.RegisterObject(acceptor_.get(), acceptor_.get());
+        return MakeAddress(GetParam(), name, BoundPort(acceptor_.get()));
+    }
+
+    // Starts a connector for `address`; the outcome arrives in connected_.
+    bool StartConnect(const BTLIpcAddress& address) {
+        connector_.reset(btl::BTLIpcFactory::CreateConnector(address, false));
+        em_.RegisterObject(connector_.get(), connector_.get());
+        return connector_->Connect(address, &connected_);
+    }
+
+    // Connects to this test's own listener; returns the client's and the server's channel.
+    std::pair<IBTLIpcIO*, IBTLIpcIO*> ConnectPair(const std::string& name) {
+        const BTLIpcAddress address = Listen(name);
+        EXPECT_TRUE(StartConnect(address));
+        EXPECT_TRUE(
+            RunUntil(em_, [&] { return connected_.successes == 1 && accepted_.ios.size() == 1; }));
+        return {connected_.Last(), accepted_.Last()};
+    }
+
+    // Starts the echo server in a child process; returns the address to connect to.
+    BTLIpcAddress StartEchoChild(const std::string& name, int expected) {
+        int ready[2];
+        EXPECT_EQ(pipe(ready), 0);
+        const std::string listenText =
+            IsLx() ? "lx:localhost:" + name : std::string("tcp:127.0.0.1:0");
+        // The child serves on a thread of its own, so that it shares no message queue (and so
+        // no wake-up descriptor) with this process's main thread.
+        child_ = std::make_unique<ForkedChild>([=] {
+            int rc = 1;
+            std::thread server([&] { rc = RunEchoServer(listenText, ready[1], expected); });
+            server.join();
+            return rc;
+        });
+        close(ready[1]);
+        uint16_t port = 0;
+        const std::string bytes = RawRead(ready[0], sizeof port, 20s);
+        close(ready[0]);
+        EXPECT_EQ(bytes.size(), sizeof port)
+            << "child ended with " << child_->Wait(5s).value_or(-1);
+        if (bytes.size() == sizeof port) std::memcpy(&port, bytes.data(), sizeof port);
+        return MakeAddress(GetParam(), name, port);
+    }
+
+    eventlooptest::LogCapture log_;
+    plexaro::testing::TempInstallation install_;
+    btl::BTLEventManager em_;
+    RecordingAcceptorSink accepted_;
+    RecordingConnectorSink connected_;
+    std::unique_ptr<btl::IBTLIpcAcceptor> acceptor_;
+    std::unique_ptr<btl::IBTLIpcConnector> connector_;
+    std::unique_ptr<ForkedChild> child_;
+};
+
+TEST_P(TransportTest, TwoProcessesExchangeFramedTypedMessages) {
+    constexpr int kQuotes = 300;
+    const BTLIpcAddress address = StartEchoChild("echo", kQuotes);
+    ASSERT_TRUE(StartConnect(address));
+    ASSERT_TRUE(RunUntil(em_, [&] { return connected_.successes + connected_.failures > 0; }));
+    ASSERT_EQ(connected_.successes, 1);
+    IBTLIpcIO* io = connected_.Last();
+    QuoteSink sink;
+    BTLIpcMsgDriverEx driver(io, btl::eWriteImmediate, &sink, 16);
+    em_.RegisterObject(io, io);
+
+    std::vector<QuoteMsg> sent;
+    for (int i = 0; i < kQuotes; ++i) {
+        QuoteMsg q;
+        q.seq = i;
+        q.price = 100.25 + i;
+        q.stamp = 0x0123456789ABCDEFull + static_cast<uint64_t>(i);
+        // Bodies from a few bytes to several queue blocks.
+        q.symbol =
+            std::string(static_cast<size_t>((i * 97) % 9000), static_cast<char>('A' + i % 26));
+        sent.push_back(q);
+        driver.WriteMsg(q);
+    }
+    const bool all =
+        RunUntil(em_, [&] { return sink.quotes.size() == sent.size() || sink.closes; });
+    btl::BTLIpcMsgDriverExMetrics m{};
+    driver.GetMetrics(m);
+    ASSERT_TRUE(all) << sink.quotes.size() << " wq " << m.nWriteQueueSize << " rq "
+                     << m.nReadQueueSize;
+    ASSERT_EQ(sink.quotes.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const QuoteMsg want = EchoOf(sent[i]);
+        ASSERT_EQ(sink.quotes[i].seq, want.seq) << i;
+        EXPECT_EQ(sink.quotes[i].price, want.price);
+        EXPECT_EQ(sink.quotes[i].stamp, want.stamp);
+        EXPECT_EQ(sink.quotes[i].symbol, want.symbol);
+    }
+
+    // Our close is the child's sign to end; it checks it got every quote.
+    em_.UnregisterObject(io);
+    io->Close();
+    EXPECT_EQ(child_->Wait(20s), std::optional<int>(0));
+}
+
+TEST_P(TransportTest, KillingThePeerIsNoticed) {
+    const BTLIpcAddress address = StartEchoChild("victim", -1);
+    ASSERT_TRUE(StartConnect(address));
+    ASSERT_TRUE(RunUntil(em_, [&] { return connected_.successes + connected_.failures > 0; }));
+    ASSERT_EQ(connected_.successes, 1);
+    IBTLIpcIO* io = connected_.Last();
+    QuoteSink sink;
+    BTLIpcMsgDriverEx driver(io, btl::eWriteImmediate, &sink, 16);
+    em_.RegisterObject(io, io);
+    QuoteMsg q;
+    q.symbol = "ping";
+    driver.WriteMsg(q);
+    ASSERT_TRUE(RunUntil(em_, [&] { return sink.quotes.size() == 1; }));
+
+    kill(child_->Pid(), SIGKILL);
+    ASSERT_TRUE(RunUntil(em_, [&] { return sink.closes > 0; }));
+    EXPECT_EQ(sink.closes, 1);
+    EXPECT_FALSE(io->IsOpen());
+    EXPECT_EQ(child_->Wait(20s), std::optional<int>(128 + SIGKILL));
+    if (IsLx()) {
+        EXPECT_TRUE(log_.Has(btl::LOG_LEVEL_MESG,
+                             "Failed to initiate reading on IPC endpoint for address "
+                             "Lx-localhost:victim.Connection failed.(Error:32=Broken pipe)"));
+    }
+}
+
+// The server's driver greets a raw client; the raw client answers with a frame and a ping.
+TEST_P(TransportTest, TheWireCarriesTheHandshakeSignatureAndFramesAsLaidOut) {
+    const BTLIpcAddress address = Listen("wire");
+    QuoteSink serverSink;
+    struct RawSink : btl::IBTLIpcMsgDriverExSink {
+        std::vector<std::pair<uint32_t, std::string>> messages;
+        void OnIpcDriverReadMsg(BTLIpcMsgDriverEx* d, uint32_t id, uint32_t length) override {
+            std::string body(length, '\0');
+            struct Bytes : btl::IBTLIpcMsg {
+                std::string* body;
+                uint32_t GetMsgId() const override { return 0; }
+                void Stream(btl::IBTLOutStream&) const override {}
+                void Stream(btl::IBTLInStream& in) override {
+                    in.ReadBytes(body->data(), body->size());
+                }
+            } reader;
+            reader.body = &body;
+            d->ReadMsg(&reader);
+            messages.emplace_back(id, body);
+        }
+        void OnIpcDriverClose(BTLIpcMsgDriverEx*) override {}
+    } sink;
+    struct Hello : btl::IBTLIpcMsg {
+        uint32_t GetMsgId() const override { return 65537; }
+        void Stream(btl::IBTLOutStream& out) const override { out.WriteBytes("hello", 5); }
+        void Stream(btl::IBTLInStream&) override {}
+    };
+    std::unique_ptr<BTLIpcMsgDriverEx> driver;
+    accepted_.onAccept = [&](IBTLIpcIO* io) {
+        driver = std::make_unique<BTLIpcMsgDriverEx>(io, btl::eWriteImmediate, &sink, 16);
+        em_.RegisterObject(io, io);
+        driver->WriteMsg(Hello());
+    };
+
+    std::string greeting;
+    std::string pingReply;
+    std::atomic<bool> done{false};
+    std::thread raw([&] {
+        const int fd = RawConnect(address);
+        if (fd < 0) {
+            done = true;
+            return;
+        }
+        const size_t handshake = IsLx() ? 16 : 0;
+        greeting = RawRead(fd, handshake + 29 + 5 + 5);
+        const std::string signature = "BTLIpcMsgDriverEx Version 1.0";
+        // A message frame of id 300 with the body "ab", then a ping request for 0x01020304.
+        RawWrite(fd, signature + std::string("\x03\x82\x02\xAC", 4) + "ab" +
+                         std::string("\xFF\x01\x00\x00\x00\x04\x03\x02\x01", 9));
+        pingReply = RawRead(fd, 9);
+        close(fd);
+        done = true;
+    });
+    const bool finished = RunUntil(em_, [&] { return done.load(); });
+    raw.join();
+    ASSERT_TRUE(finished);
+
+    std::string expected = std::string("BTLIpcMsgDriverEx Version 1.0") +
+                           std::string("\x04\x85\x04\x00\x81", 5) + "hello";
+    if (IsLx()) {
+        ASSERT_EQ(greeting.size(), 16 + expected.size());
+        const auto* lx = dynamic_cast<btl::BTLIpcIOLx*>(accepted_.Last());
+        ASSERT_NE(lx, nullptr);
+        EXPECT_EQ(greeting.substr(0, 16),
+                  std::string(reinterpret_cast<const char*>(lx->GetGuid().data()), 16));
+        EXPECT_EQ(static_cast<unsigned char>(greeting[7]) >> 4, 4u);  // a version-4 GUID
+        greeting.erase(0, 16);
+    }
+    EXPECT_EQ(greeting, expected);
+    EXPECT_EQ(pingReply, std::string("\xFF\x02\x00\x00\x00\x04\x03\x02\x01", 9));
+    ASSERT_TRUE(RunUntil(em_, [&] { return !sink.messages.empty(); }));
+    EXPECT_EQ(sink.messages[0], std::make_pair(300u, std::string("ab")));
+}
+
+TEST_P(TransportTest, DataSentBeforeACloseIsReadBeforeTheCloseIsReported) {
+    auto [client, server] = ConnectPair("close");
+    RecordingIOSink serverSink;
+    serverSink.io = server;
+    server->SetSink(&serverSink);
+    em_.RegisterObject(server, server);
+
+    std::string sent;
+    for (int i = 0; i < 3; ++i) sent += std::string(2000, static_cast<char>('a' + i));
+    uint64_t count = 0;
+    ASSERT_EQ(
+        client->Write(reinterpret_cast<const unsigned char*>(sent.data()), sent.size(), count),
+        IBTLIpcIO::eIpcIOSuccess);
+    ASSERT_EQ(count, sent.size());
+    client->Close();
+    client->Close();  // a second close does nothing
+    EXPECT_FALSE(client->IsOpen());
+
+    ASSERT_TRUE(RunUntil(em_, [&] { return serverSink.closes > 0; }));
+    EXPECT_EQ(serverSink.received, sent);
+    EXPECT_EQ(serverSink.closes, 1);
+    EXPECT_FALSE(server->IsOpen());
+    unsigned char byte;
+    EXPECT_EQ(server->Read(&byte, 1, count), IBTLIpcIO::eIpcIOClosed);
+    EXPECT_EQ(client->Write(&byte, 1, count), IBTLIpcIO::eIpcIOClosed);
+}
+
+TEST_P(TransportTest, AFullChannelPushesBackUntilThePeerReads) {
+    auto [client, server] = ConnectPair("pressure");
+    RecordingIOSink clientSink;
+    clientSink.io = client;
+    client->SetSink(&clientSink);
+    em_.RegisterObject(client, client);
+    RecordingIOSink serverSink;
+    serverSink.io = server;
+    serverSink.readData = false;  // nobody reads yet
+    server->SetSink(&serverSink);
+    em_.RegisterObject(server, server);
+
+    const std::string chunk(65536, 'x');
+    uint64_t written = 0;
+    for (int i = 0; i < 10000; ++i) {
+        uint64_t count = 0;
+        const auto result = client->Write(reinterpret_cast<const unsigned char*>(chunk.data()),
+                                          chunk.size(), count);
+        if (result == IBTLIpcIO::eIpcIOWouldBlock) break;
+        ASSERT_EQ(result, IBTLIpcIO::eIpcIOSuccess);
+        written += count;
+    }
+    ASSERT_GT(written, 0u);
+    uint64_t count = 1;
+    ASSERT_EQ(client->Write(reinterpret_cast<const unsigned char*>(chunk.data()), 1, count),
+              IBTLIpcIO::eIpcIOWouldBlock);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(clientSink.writes, 0);
+
+    serverSink.readData = true;
+    ASSERT_TRUE(RunUntil(
+        em_, [&] { return clientSink.writes > 0 && serverSink.received.size() == written; }));
+    EXPECT_EQ(clientSink.writes, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, TransportTest, ::testing::Values("lx", "tcp"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
