@@ -103,7 +103,8 @@ protected:
 private:
     CRequestLogger* GetLogger() { return m_pLogger.get(); }
     void HandleClientDisconnect(CRequestSocket* socket);
-    void ProcessHTTPRequest(CRequestSocket* socket);
+    // true when the request went on to be streamed (EndResponse finishes it).
+    bool ProcessHTTPRequest(CRequestSocket* socket);
     void ProcessDirect(CRequestSocket* socket, BTLHTTPResponse& response);
     void ProcessStreaming(CRequestSocket* socket, BTLHTTPResponse& response,
                           EStreamingResponse streaming);
