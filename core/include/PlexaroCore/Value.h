@@ -59,6 +59,8 @@ typedef local_date_time_base<posix_time::ptime, date_time::time_zone_base<posix_
 
 namespace nvldata {
 
+class CFieldDef;
+
 class CValue : public btl::IBTLPersist {
 public:
     enum EType : std::int32_t {
@@ -221,6 +223,18 @@ public:
                        std::uint64_t* columnsOut = nullptr, std::uint64_t* bytesOut = nullptr);
     CValue& SetPartialQUTEX(const std::string& qutex, std::uint64_t offset, std::int64_t timestamp,
                             std::uint64_t* bytesOut = nullptr);
+
+    // Field text: the raw text fitted in place to the field definition's prop_Length (cut, with
+    // a throttled overlength warning, or padded with blanks when prop_PadToLength is true).
+    // Bytes and lengthless fields keep the raw text. Defined with the field definitions.
+    const std::string& GetString(const CFieldDef& fieldDef) const;
+    // The field text with every non-ASCII character (and QUTEX attribute code) replaced by one
+    // "?" per display column, in `out`; the field text itself when nothing needed replacing.
+    const std::string& GetFlattenedString(const CFieldDef& fieldDef, std::string& out) const;
+    // Same-kind equality: strings by their field text (raw text for a side without a field
+    // definition), other kinds by payload; then the post users as for operator==.
+    bool QuickCompareEqual(const CValue& other, const CFieldDef* mine,
+                           const CFieldDef* others) const;
 
     // Stream form: type (4 bytes), timestamp (8 bytes), payload by kind, post user flag
     // (1 byte) and, when set, the post user (8 bytes). Payloads: string, its text store; bool,
