@@ -16,22 +16,9 @@ using boost::local_time::local_date_time;
 
 namespace {
 
-const char* const c_eastern = "EST-5EDT,M3.2.0,M11.1.0";
-
-CValue Str(const std::string& text) {
-    return CValue(text, CValue::orh_ASCII);
-}
-
-// The coercion's message, or "" when it succeeded.
-template <class Exception, class F>
-std::string Refusal(F&& coerce) {
-    try {
-        coerce();
-    } catch (const Exception& e) {
-        return e.what();
-    }
-    return "";
-}
+using valuetest::Ascii;
+using valuetest::c_easternZone;
+using valuetest::MessageOf;
 
 TEST(DateTimeText, WrittenForms) {
     EXPECT_EQ(CValue(date(boost::date_time::not_a_date_time)).GetRawString(), "not-a-date-time");
@@ -55,36 +42,16 @@ TEST(DateTimeText, WrittenForms) {
     EXPECT_EQ(CValue(local_date_time(winter, valuetest::Zone("IST+05:30"))).GetRawString(),
               "2024-Jan-05 19:33:07.250000 IST");
     const ptime july(date(2024, 7, 5), hours(14));
-    EXPECT_EQ(CValue(local_date_time(july, valuetest::Zone(c_eastern))).GetRawString(),
+    EXPECT_EQ(CValue(local_date_time(july, valuetest::Zone(c_easternZone))).GetRawString(),
               "2024-Jul-05 10:00:00 EDT");
 }
 
 TEST(DateTimeText, ReadsDates) {
     for (const char* text : {"2024-01-31", "2024/1/31", "2024.01.31", "2024 Jan 31", "2024-jan-31",
                              "2024-JANUARY-31", "2024-Jan-31", "2024,01,31 extra"}) {
-        CValue v = Str(text);
+        CValue v = Ascii(text);
         v.CoerceToDate();
         EXPECT_EQ(v.GetDate(), date(2024, 1, 31)) << text;
-    }
-    struct Refused {
-        const char* text;
-        const char* reason;
-    };
-    const Refused refused[] = {
-        {"2024-Feb-30", "Day of month is not valid for year"},
-        {"1399-01-01", "Year is out of valid range: 1400..10000"},
-        {"2024-Foo-01", "Month number is out of range 1..12"},
-        {"2024-13-01", "Month number is out of range 1..12"},
-        {"2024-01-32", "Day of month value is out of range 1..31"},
-        {"2024-01", "Day of month value is out of range 1..31"},
-        {"20x4-01-01", "bad lexical cast: source type value could not be interpreted as target"},
-    };
-    for (const Refused& r : refused) {
-        CValue v = Str(r.text);
-        EXPECT_EQ(Refusal<nvldata::CValueCoerceDateException>([&] { v.CoerceToDate(); }),
-                  std::string("Unable to Coerce to Date: Unable to coerce [") + r.text +
-                      "] to date - " + r.reason);
-        EXPECT_EQ(v.GetType(), CValue::type_String);
     }
 }
 
@@ -103,66 +70,93 @@ TEST(DateTimeText, ReadsTimes) {
         {"100", "100:00:00"},
     };
     for (const Case& c : cases) {
-        CValue v = Str(c.text);
+        CValue v = Ascii(c.text);
         v.CoerceToTime();
         EXPECT_EQ(v.GetRawString(), c.read) << c.text;
     }
-    CValue bad = Str("ab:cd");
-    EXPECT_EQ(Refusal<nvldata::CValueCoerceTimeException>([&] { bad.CoerceToTime(); }),
-              "Unable to Coerce to Time: Unable to coerce [ab:cd] to time - bad lexical cast: "
-              "source type value could not be interpreted as target");
 }
 
 TEST(DateTimeText, ReadsDateTimesWithZones) {
-    CValue first = Str("2024-Jan-05 14:03:07.5");
+    CValue first = Ascii("2024-Jan-05 14:03:07.5");
     first.CoerceToDateTime();
     EXPECT_EQ(first.GetDateTime().utc_time(),
               ptime(date(2024, 1, 5), time_duration(14, 3, 7) + milliseconds(500)));
     EXPECT_FALSE(first.GetDateTime().zone());
 
-    CValue second = Str(std::string("2024-01-05 14:03:07.25 ") + c_eastern);
+    CValue second = Ascii(std::string("2024-01-05 14:03:07.25 ") + c_easternZone);
     second.CoerceToDateTime();
     EXPECT_EQ(second.GetDateTime().utc_time(),
               ptime(date(2024, 1, 5), time_duration(19, 3, 7) + milliseconds(250)));
     EXPECT_EQ(second.GetRawString(), "2024-Jan-05 14:03:07.250000 EST");
 
     // With a zone text the date-time keeps its instant and takes the zone.
-    CValue moved = Str("2024-01-05 14:03:07");
-    moved.CoerceToDateTime(c_eastern);
+    CValue moved = Ascii("2024-01-05 14:03:07");
+    moved.CoerceToDateTime(c_easternZone);
     EXPECT_EQ(moved.GetRawString(), "2024-Jan-05 09:03:07 EST");
 
-    struct Refused {
-        std::string text;
-        const char* reason;
-    };
-    const Refused refused[] = {
-        {std::string("2024-11-03 01:30:00 ") + c_eastern,
-         "Daylight Savings Results are ambiguous: time given: 2024-Nov-03 01:30:00"},
-        {std::string("2024-03-10 02:30:00 ") + c_eastern,
-         "Time label given is invalid: time given: 2024-Mar-10 02:30:00"},
-        {"2024-Foo-05 14:03:07", "Month number is out of range 1..12"},
-        {"1399-01-05 14:03:07", "Year is out of valid range: 1400..10000"},
-    };
-    for (const Refused& r : refused) {
-        CValue v = Str(r.text);
-        EXPECT_EQ(Refusal<nvldata::CValueCoerceDateTimeException>([&] { v.CoerceToDateTime(); }),
-                  "Unable to Coerce to DateTime: Unable to coerce [" + r.text + "] to datetime - " +
-                      r.reason);
-        EXPECT_EQ(v.GetType(), CValue::type_String);
-    }
-
     CValue dateTime(local_date_time(ptime(date(2024, 1, 5), hours(1)), nullptr));
-    EXPECT_EQ(Refusal<nvldata::CValueCoerceDateTimeException>(
+    EXPECT_EQ(MessageOf<nvldata::CValueCoerceDateTimeException>(
                   [&] { dateTime.CoerceToDateTime("EST-5EDT,M3.2"); }),
               "Unable to Coerce to DateTime: Unable to coerce date-time to timezone "
               "[EST-5EDT,M3.2] - Could not parse DST end time");
+}
+
+enum class Reader { Date, Time, DateTime };
+
+// The refusal of the reader, or "(no exception)".
+std::string Refusal(Reader reader, CValue& v) {
+    switch (reader) {
+        case Reader::Date:
+            return MessageOf<nvldata::CValueCoerceDateException>([&] { v.CoerceToDate(); });
+        case Reader::Time:
+            return MessageOf<nvldata::CValueCoerceTimeException>([&] { v.CoerceToTime(); });
+        default:
+            return MessageOf<nvldata::CValueCoerceDateTimeException>([&] { v.CoerceToDateTime(); });
+    }
+}
+
+TEST(DateTimeText, RefusedTextsSayWhyAndStayStrings) {
+    const char* const badCast =
+        "bad lexical cast: source type value could not be interpreted as target";
+    const struct {
+        Reader reader;
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {Reader::Date, "2024-Feb-30", "Day of month is not valid for year"},
+        {Reader::Date, "1399-01-01", "Year is out of valid range: 1400..10000"},
+        {Reader::Date, "2024-Foo-01", "Month number is out of range 1..12"},
+        {Reader::Date, "2024-13-01", "Month number is out of range 1..12"},
+        {Reader::Date, "2024-01-32", "Day of month value is out of range 1..31"},
+        {Reader::Date, "2024-01", "Day of month value is out of range 1..31"},
+        {Reader::Date, "20x4-01-01", badCast},
+        {Reader::Time, "", "invalid string position"},
+        {Reader::Time, "ab:cd", badCast},
+        {Reader::DateTime, std::string("2024-11-03 01:30:00 ") + c_easternZone,
+         "Daylight Savings Results are ambiguous: time given: 2024-Nov-03 01:30:00"},
+        {Reader::DateTime, std::string("2024-03-10 02:30:00 ") + c_easternZone,
+         "Time label given is invalid: time given: 2024-Mar-10 02:30:00"},
+        {Reader::DateTime, "2024-Foo-05 14:03:07", "Month number is out of range 1..12"},
+        {Reader::DateTime, "1399-01-05 14:03:07", "Year is out of valid range: 1400..10000"},
+    };
+    const char* const leads[] = {"Unable to Coerce to Date: Unable to coerce [",
+                                 "Unable to Coerce to Time: Unable to coerce [",
+                                 "Unable to Coerce to DateTime: Unable to coerce ["};
+    const char* const kinds[] = {"] to date - ", "] to time - ", "] to datetime - "};
+    for (const auto& c : cases) {
+        CValue v = Ascii(c.text);
+        const auto k = static_cast<std::size_t>(c.reader);
+        EXPECT_EQ(Refusal(c.reader, v), leads[k] + c.text + kinds[k] + c.reason);
+        EXPECT_EQ(v.GetType(), CValue::type_String) << c.text;
+        EXPECT_EQ(v.GetRawString(), c.text);
+    }
 }
 
 // Every zone must come back from the stream with the same instant, the same wall clock and the
 // same rules; the repeated hour of a change back from daylight saving included.
 TEST(DateTimeText, StreamKeepsInstantAndZone) {
     const char* zones[] = {nullptr,       "UTC+0",
-                           c_eastern,     "CET+1CEST,M3.5.0,M10.5.0/3",
+                           c_easternZone, "CET+1CEST,M3.5.0,M10.5.0/3",
                            "IST+05:30",   "NST-03:30NDT,M3.2.0/0:01,M11.1.0/0:01",
                            "ABC-3:30:15", "GMT+0BST,M3.5.0/1,M10.5.0",
                            "+05"};  // a zone without a name
@@ -210,7 +204,7 @@ TEST(DateTimeText, StreamTextOfUtcIsTheRawText) {
                                           .U8(0)
                                           .Bytes());
     const CValue eastern(local_date_time(ptime(date(2024, 1, 5), time_duration(14, 3, 7)),
-                                         valuetest::Zone(c_eastern)));
+                                         valuetest::Zone(c_easternZone)));
     EXPECT_EQ(valuetest::Encode(eastern),
               valuetest::Golden()
                   .I32(6)
