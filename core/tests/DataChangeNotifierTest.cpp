@@ -214,6 +214,47 @@ TEST(DataChangeNotifier, PartialUpdatesReachTheirLayerAsPartialOrWhole) {
     m.data.GetChangeNotifier().DeregisterValues(whole, 1);
 }
 
+TEST(DataChangeNotifier, RenamesAndRemovesReachEveryLevel) {
+    SmallModel m;
+    m.AddField("F");
+    m.AddRecord("R");
+    RecordingListener root, handlerLevel, rsLevel;
+    root.Attach(m.data.GetChangeNotifier());
+    m.handler.GetChangeNotifier().RegisterSchema(handlerLevel);
+    m.recordSet.GetChangeNotifier().RegisterSchema(rsLevel);
+    m.recordSet.Records().Rename("R", "S");
+    m.recordSet.FieldDefs().Rename("F", "G");
+    m.handler.RecordSets().Rename("RS", "RT");
+    m.data.Handlers().Rename("H", "I");
+    const Strings below{"rename record R->S", "rename fd F->G", "rename rs RS->RT"};
+    EXPECT_EQ(rsLevel.events, below);
+    Strings withHandler = below;
+    withHandler.push_back("rename handler H->I");
+    EXPECT_EQ(handlerLevel.events, withHandler);
+    EXPECT_EQ(root.events, withHandler);
+
+    m.recordSet.FieldDefs().Remove("G");
+    m.data.Handlers().Remove("I");  // deleted at once, listeners included
+    EXPECT_EQ(root.events.back(), "remove handler I");
+    EXPECT_EQ(rsLevel.events.back(), "remove fd G");
+}
+
+TEST(DataChangeNotifier, ResyncComparesStringsByTheirFieldText) {
+    SmallModel m;
+    m.AddField("T").Properties().SetPropertyLong(CFieldDef::prop_Length, 4, true);
+    CRecord& r = m.AddRecord("R");
+    RecordingListener root;
+    m.data.GetChangeNotifier().RegisterValues(root, 0);
+    r.GetField("T").SetValueString("ABCD", CValue::orh_ASCII);
+    {
+        CScopedDataXact resync(m.data, CDataXactInfo::type_DataResync, false);
+        r.GetField("T").SetValueString("ABCD", CValue::orh_ASCII);
+        r.GetField("T").SetValueString("ABCDE", CValue::orh_ASCII);  // differs before the cut
+    }
+    EXPECT_EQ(root.Only("update"), (Strings{"update R T 0 = ABCD", "update R T 0 = ABCD"}));
+    m.data.GetChangeNotifier().DeregisterValues(root, 0);
+}
+
 TEST(DataChangeNotifier, TransactionTypeNames) {
     EXPECT_STREQ(GetXactTypeName(CDataXactInfo::type_NoTransaction), "type_NoTransaction");
     EXPECT_STREQ(GetXactTypeName(CDataXactInfo::type_DataResync), "type_DataResync");
