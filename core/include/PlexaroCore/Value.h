@@ -194,6 +194,18 @@ public:
     // The value becomes a string holding its former raw text (ASCII).
     CValue& CoerceToString();
 
+    // Arithmetic in place (the operators are in ValueArithmetic.h). Each change goes through
+    // the setters: the cached text is dropped and the timestamp becomes now. A decimal, double
+    // or time is negated (made absolute) as itself; anything else is first coerced to a long
+    // (which may throw), and -2147483648 stays as it is.
+    CValue& Negate();
+    CValue& Abs();
+    // A time stays; anything else is coerced to a double (which may throw) and read as a number
+    // of days: whole hours of the whole days plus whole seconds of the fraction (1.5 gives
+    // 36:00:00). Keeps the timestamp, like every coercion. A number of days whose duration
+    // overflows throws nvl::calcetta::NumericOverflow and leaves the value as it was.
+    CValue& CoerceToArithmeticDuration();
+
     // Text. References stay valid until the value changes.
     const std::string& GetRawString() const;
     const std::string& GetRawQUTEXString() const;
