@@ -6,13 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <PlexaroCore/DataModel.h>
+#include <PlexaroTesting/AllocationCounter.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
-
-// Counted by the allocation functions of data_model_bench_alloc.cpp.
-extern std::atomic<std::size_t> g_dataModelBenchAllocations;
 
 namespace {
 
@@ -79,9 +76,12 @@ void BM_FieldUpdateTwoListeners(benchmark::State& state) {
     CScopedDataXact xact(model.data, CDataXactInfo::type_DataUpdate);
     field.SetValueLong(0, 0);  // warm-up: the field and its kind exist
     std::int32_t i = 0;
-    const std::size_t before = g_dataModelBenchAllocations.load();
-    for (auto _ : state) field.SetValueLong(0, ++i);
-    const std::size_t allocations = g_dataModelBenchAllocations.load() - before;
+    std::size_t allocations = 0;
+    {
+        plexaro::testing::AllocationCounter counter;
+        for (auto _ : state) field.SetValueLong(0, ++i);
+        allocations = counter.Count();
+    }
     state.counters["allocs_per_update"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
     if (allocations != 0) state.SkipWithError("numeric field updates allocated");

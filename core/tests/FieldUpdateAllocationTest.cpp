@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "AllocationCounter.h"
 #include "DataModelTestSupport.h"
+
+#include <PlexaroTesting/AllocationCounter.h>
 
 using namespace nvldata;
 using namespace nvldata::testing;
@@ -37,7 +38,7 @@ TEST(FieldUpdateAllocation, NumericUpdatesAllocateNothingAfterWarmUp) {
     std::size_t allocations = 0;
     {
         CScopedDataXact xact(m.data, CDataXactInfo::type_DataUpdate);
-        coretest::AllocationCounter counter;
+        plexaro::testing::AllocationCounter counter;
         for (int i = 0; i < 1000; ++i) {
             fields[0]->SetValueLong(0, i);
             fields[1]->SetValueDouble(0, i * 0.5);

@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "PlexaroTesting/AllocationCounter.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -7,9 +7,15 @@
 namespace {
 std::atomic<bool> g_counting{false};
 std::atomic<std::size_t> g_count{0};
+std::atomic<std::size_t> g_largest{0};
 
 void* Allocate(std::size_t size) {
-    if (g_counting.load(std::memory_order_relaxed)) g_count.fetch_add(1, std::memory_order_relaxed);
+    if (g_counting.load(std::memory_order_relaxed)) {
+        g_count.fetch_add(1, std::memory_order_relaxed);
+        std::size_t seen = g_largest.load(std::memory_order_relaxed);
+        while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
+        }
+    }
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
@@ -34,10 +40,11 @@ void operator delete[](void* p, std::size_t) noexcept {
     std::free(p);
 }
 
-namespace coretest {
+namespace plexaro::testing {
 
 AllocationCounter::AllocationCounter() {
     g_count = 0;
+    g_largest = 0;
     g_counting = true;
 }
 
@@ -49,4 +56,8 @@ std::size_t AllocationCounter::Count() const {
     return g_count.load();
 }
 
-}  // namespace coretest
+std::size_t AllocationCounter::LargestRequestBytes() const {
+    return g_largest.load();
+}
+
+}  // namespace plexaro::testing
