@@ -189,6 +189,22 @@ TEST(DataChangeNotifier, RemovingTheOpenRecordClosesItsBracketFirst) {
                              "xact ended (ending)"}));
 }
 
+TEST(DataChangeNotifier, DestroyingAnUnidentifiedRecordClosesItsBracket) {
+    SmallModel m;
+    m.AddField("T");
+    RecordingListener root;
+    root.Attach(m.data.GetChangeNotifier());
+    {
+        CScopedDataXact xact(m.data, CDataXactInfo::type_DataUpdate);
+        CRecord& u = m.recordSet.CreateUnidentifiedRecord(false);
+        u.GetField("T").SetValuePartial(0, "ab", 0, 0, CValue::orh_ASCII);  // not yet a string
+        u.GetField("T").SetValuePartial(0, "c", 1, 0, CValue::orh_ASCII);   // reported
+        m.recordSet.DestroyUnidentifiedRecord(u);
+    }
+    EXPECT_EQ(root.events, (Strings{"xact begin", "begin ", "partial  T 0 1-2", "end ",
+                                    "xact ending", "xact finalise", "xact ended (ending)"}));
+}
+
 TEST(DataChangeNotifier, PartialUpdatesReachTheirLayerAsPartialOrWhole) {
     SmallModel m;
     m.AddField("T");
