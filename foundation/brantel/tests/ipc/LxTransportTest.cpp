@@ -16,7 +16,7 @@
 
 #include "Brantel/BTLIpcLx.h"
 #include "Brantel/BTLLogging.h"
-#include "EventLoopLogCapture.h"
+#include "EventLoopTestSupport.h"
 #include "ForkedChild.h"
 #include "PlexaroTesting/TempInstallation.h"
 #include "TransportTestSupport.h"

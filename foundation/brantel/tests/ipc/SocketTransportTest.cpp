@@ -13,7 +13,7 @@
 
 #include "Brantel/BTLIpcSocket.h"
 #include "Brantel/BTLLogging.h"
-#include "EventLoopLogCapture.h"
+#include "EventLoopTestSupport.h"
 #include "PlexaroTesting/TempInstallation.h"
 #include "TransportTestSupport.h"
 #include "platform/SocketAddress.h"

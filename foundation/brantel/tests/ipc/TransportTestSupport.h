@@ -22,7 +22,7 @@
 #include "Brantel/BTLLogging.h"
 #include "Brantel/BTLPersist.h"
 #include "Brantel/BTLWaitableTimer.h"
-#include "EventLoopLogCapture.h"
+#include "EventLoopTestSupport.h"
 #include "PlexaroTesting/TempInstallation.h"
 
 namespace transporttest {
