@@ -270,6 +270,20 @@ std::string UniqueAddress(const char* protocol) {
 
 enum class Mode { eRoundTrip, eStream };
 
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(64)->Arg(256)->Arg(1024)->UseRealTime();
+}
+
+// Messages per second, bytes per second and microseconds per message (per round trip).
+void ReportRates(benchmark::State& state, Mode mode, size_t size) {
+    const double messages = static_cast<double>(state.iterations()) *
+                            (mode == Mode::eRoundTrip ? kRoundTripBatch : kStreamBatch);
+    state.SetItemsProcessed(static_cast<int64_t>(messages));
+    state.SetBytesProcessed(static_cast<int64_t>(messages * static_cast<double>(size)));
+    state.counters["us_per_msg"] = benchmark::Counter(
+        messages / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void RunFramed(benchmark::State& state, const char* protocol, Mode mode) {
     const size_t size = static_cast<size_t>(state.range(0));
     const std::string address = UniqueAddress(protocol);
@@ -298,11 +312,7 @@ void RunFramed(benchmark::State& state, const char* protocol, Mode mode) {
             return;
         }
     }
-    const double messages = static_cast<double>(state.iterations()) * batch;
-    state.SetItemsProcessed(static_cast<int64_t>(messages));
-    state.SetBytesProcessed(static_cast<int64_t>(messages * static_cast<double>(size)));
-    state.counters["us_per_msg"] = benchmark::Counter(
-        messages / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    ReportRates(state, mode, size);
 }
 
 void RunRaw(benchmark::State& state, Mode mode) {
@@ -331,39 +341,15 @@ void RunRaw(benchmark::State& state, Mode mode) {
         close(fd);
         if (!ok) state.SkipWithError("raw link lost");
     }
-    const double messages = static_cast<double>(state.iterations()) *
-                            (mode == Mode::eRoundTrip ? kRoundTripBatch : kStreamBatch);
-    state.SetItemsProcessed(static_cast<int64_t>(messages));
-    state.SetBytesProcessed(static_cast<int64_t>(messages * size));
-    state.counters["us_per_msg"] = benchmark::Counter(
-        messages / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    ReportRates(state, mode, size);
 }
 
-void BM_RoundTrip_Shmem(benchmark::State& state) {
-    RunFramed(state, "shmem", Mode::eRoundTrip);
-}
-void BM_RoundTrip_Lx(benchmark::State& state) {
-    RunFramed(state, "lx", Mode::eRoundTrip);
-}
-void BM_RoundTrip_RawSocketPair(benchmark::State& state) {
-    RunRaw(state, Mode::eRoundTrip);
-}
-void BM_Stream_Shmem(benchmark::State& state) {
-    RunFramed(state, "shmem", Mode::eStream);
-}
-void BM_Stream_Lx(benchmark::State& state) {
-    RunFramed(state, "lx", Mode::eStream);
-}
-void BM_Stream_RawSocketPair(benchmark::State& state) {
-    RunRaw(state, Mode::eStream);
-}
-
-BENCHMARK(BM_RoundTrip_Shmem)->Arg(64)->Arg(256)->Arg(1024)->UseRealTime();
-BENCHMARK(BM_RoundTrip_Lx)->Arg(64)->Arg(256)->Arg(1024)->UseRealTime();
-BENCHMARK(BM_RoundTrip_RawSocketPair)->Arg(64)->Arg(256)->Arg(1024)->UseRealTime();
-BENCHMARK(BM_Stream_Shmem)->Arg(64)->Arg(256)->Arg(1024)->UseRealTime();
-BENCHMARK(BM_Stream_Lx)->Arg(64)->Arg(256)->Arg(1024)->UseRealTime();
-BENCHMARK(BM_Stream_RawSocketPair)->Arg(64)->Arg(256)->Arg(1024)->UseRealTime();
+BENCHMARK_CAPTURE(RunFramed, RoundTrip_Shmem, "shmem", Mode::eRoundTrip)->Apply(Sizes);
+BENCHMARK_CAPTURE(RunFramed, RoundTrip_Lx, "lx", Mode::eRoundTrip)->Apply(Sizes);
+BENCHMARK_CAPTURE(RunRaw, RoundTrip_RawSocketPair, Mode::eRoundTrip)->Apply(Sizes);
+BENCHMARK_CAPTURE(RunFramed, Stream_Shmem, "shmem", Mode::eStream)->Apply(Sizes);
+BENCHMARK_CAPTURE(RunFramed, Stream_Lx, "lx", Mode::eStream)->Apply(Sizes);
+BENCHMARK_CAPTURE(RunRaw, Stream_RawSocketPair, Mode::eStream)->Apply(Sizes);
 
 }  // namespace
 
