@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+// Boost before the value header: its forward declarations must agree with the real ones.
+#include <boost/date_time/local_time/local_time.hpp>
+
 #include <PlexaroCore/ValueExceptions.h>
 
 #include <limits>

@@ -7,7 +7,7 @@
 //   protocol         windowMessages  connector               acceptor
 //   eProtocolTcp     false           BTLIpcSocketConnector   BTLIpcSocketAcceptor (backlog 16)
 //   eProtocolLx      false           BTLIpcLxConnector       BTLIpcLxAcceptor
-//   eProtocolShmem   false           (not yet available: null)
+//   eProtocolShmem   false           BTLIpcSharedMemConnector BTLIpcSharedMemAcceptor
 //   eProtocolTcp     true            BTLIpcSocketWinConnector BTLIpcSocketWinAcceptor (16)
 //   anything else                    null
 //

@@ -1,6 +1,7 @@
 #include "Brantel/BTLIpcFactory.h"
 
 #include "Brantel/BTLIpcLx.h"
+#include "Brantel/BTLIpcSharedMem.h"
 #include "Brantel/BTLIpcSocket.h"
 #include "Brantel/BTLIpcSocketWin.h"
 
@@ -21,8 +22,8 @@ IBTLIpcConnector* BTLIpcFactory::CreateConnector(BTLIpcAddress::EProtocol protoc
             if (windowMessages) return nullptr;
             return new BTLIpcLxConnector;
         case BTLIpcAddress::eProtocolShmem:
-            // The shared-memory transport plugs in here (event-manager variant only).
-            return nullptr;
+            if (windowMessages) return nullptr;
+            return new BTLIpcSharedMemConnector;
         default:
             return nullptr;
     }
@@ -43,8 +44,8 @@ IBTLIpcAcceptor* BTLIpcFactory::CreateAcceptor(BTLIpcAddress::EProtocol protocol
             if (windowMessages) return nullptr;
             return new BTLIpcLxAcceptor;
         case BTLIpcAddress::eProtocolShmem:
-            // The shared-memory transport plugs in here (event-manager variant only).
-            return nullptr;
+            if (windowMessages) return nullptr;
+            return new BTLIpcSharedMemAcceptor;
         default:
             return nullptr;
     }
