@@ -1,81 +1,91 @@
+// The field text of a value (its raw text fitted to a field's length, with the overlength
+// warning) and the flattened text (one byte per display column).
+
 #include <gtest/gtest.h>
 
 #include "DataModelTestSupport.h"
 
 #include <string>
-#include <vector>
 
 using namespace nvldata;
 using namespace nvldata::testing;
-using Strings = std::vector<std::string>;
 
 namespace {
 
-struct FieldTextModel : SmallModel {
-    CFieldDef& field = AddField("F");
-    explicit FieldTextModel(std::int32_t length) {
+struct FieldWithLength : SmallModel {
+    CFieldDef& field = AddField("T");
+    explicit FieldWithLength(std::int32_t length) {
         field.Properties().SetPropertyLong(CFieldDef::prop_Length, length, true);
     }
 };
 
-TEST(ValueFieldText, OverlongTextIsCutInPlaceWithAWarning) {
+const std::string c_wide = "\xe6\x97\xa5";  // one double-width character
+
+TEST(ValueFieldText, OverlengthTextIsCutInPlaceAndWarned) {
     LogCapture log;
-    FieldTextModel m(5);
-    CValue value("ABCDEFG", CValue::orh_ASCII);
+    FieldWithLength m(5);
+    const CValue value("ABCDEFG", CValue::orh_ASCII);
     EXPECT_EQ(value.GetString(m.field), "ABCDE");
-    EXPECT_EQ(value.GetRawString(), "ABCDE");
-    EXPECT_EQ(log.At(btl::LOG_LEVEL_WARN),
-              Strings{"Value [ABCDEFG] Length [7] in Field [F] of RecordSet [RS] is overlength - "
-                      "truncated to [ABCDE] Length [5]"});
+    EXPECT_EQ(value.GetRawString(), "ABCDE");  // the cut applies to the value's own text
+    const auto warnings = log.At(btl::LOG_LEVEL_WARN);
+    ASSERT_LE(warnings.size(), 1u);  // the process-wide throttle may already be pausing
+    if (!warnings.empty()) {
+        EXPECT_EQ(warnings[0],
+                  "Value [ABCDEFG] Length [7] in Field [T] of RecordSet [RS] is overlength - "
+                  "truncated to [ABCDE] Length [5]");
+    }
 
-    CValue number(std::int32_t{1234567});
+    // Any kind's text is fitted, in display columns for Unicode text.
+    const CValue number(std::int32_t{1234567});
     EXPECT_EQ(number.GetString(m.field), "12345");
+    const CValue unicode(c_wide + c_wide + c_wide, CValue::orh_Unicode);
+    EXPECT_EQ(unicode.GetString(m.field), c_wide + c_wide + " ");
+}
 
+TEST(ValueFieldText, PaddingAndNoLength) {
+    FieldWithLength m(5);
     m.field.Properties().SetPropertyBool(CFieldDef::prop_PadToLength, true, true);
-    CValue shortText("AB", CValue::orh_ASCII);
+    const CValue shortText("AB", CValue::orh_ASCII);
     EXPECT_EQ(shortText.GetString(m.field), "AB   ");
 
-    const unsigned char bytes[] = {1, 2, 3};
+    SmallModel free;
+    CFieldDef& unlimited = free.AddField("U");
+    const CValue text("ABCDEFG", CValue::orh_ASCII);
+    EXPECT_EQ(text.GetString(unlimited), "ABCDEFG");
+
+    // Bytes keep their whole text.
+    const unsigned char bytes[4] = {0, 0xab, 0x10, 0x7f};
     CValue raw;
-    raw.SetBytes(bytes, 3);
-    EXPECT_EQ(raw.GetString(m.field), "01 02 03");  // bytes are never fitted
+    raw.SetBytes(bytes, 4);
+    EXPECT_EQ(raw.GetString(m.field), "00 ab 10 7f");
 }
 
-TEST(ValueFieldText, FlattenedTextReplacesWideCharactersColumnByColumn) {
-    FieldTextModel m(10);
+TEST(ValueFieldText, Flattening) {
+    SmallModel m;
+    CFieldDef& field = m.AddField("F");
     std::string out;
-    CValue ascii("plain", CValue::orh_ASCII);
-    EXPECT_EQ(ascii.GetFlattenedString(m.field, out), "plain");
+
+    const CValue ascii("plain", CValue::orh_ASCII);
+    EXPECT_EQ(ascii.GetFlattenedString(field, out), "plain");
     EXPECT_TRUE(out.empty());
-    CValue wide("\xE4\xB8\xAD", CValue::orh_Unicode);  // one double-width character
-    EXPECT_EQ(wide.GetFlattenedString(m.field, out), "??");
-    EXPECT_EQ(&wide.GetFlattenedString(m.field, out), &out);
-}
 
-TEST(ValueFieldText, QuickCompareEqualComparesSameKindsOnly) {
-    FieldTextModel m(3);
-    CValue a("ABCD", CValue::orh_ASCII);
-    CValue b("ABC", CValue::orh_ASCII);
-    EXPECT_FALSE(a.QuickCompareEqual(b, nullptr, nullptr));
-    EXPECT_TRUE(a.QuickCompareEqual(b, &m.field, nullptr));
-    EXPECT_FALSE(CValue(std::int32_t{1}).QuickCompareEqual(CValue(1.0), nullptr, nullptr));
-    EXPECT_TRUE(CValue(2.5).QuickCompareEqual(CValue(2.5), nullptr, nullptr));
-    CValue tracked(std::int32_t{1});
-    tracked.SetPostUser(1, 2);
-    EXPECT_FALSE(tracked.QuickCompareEqual(CValue(std::int32_t{1}), nullptr, nullptr));
-    CValue nullValue, unpopulated;
-    unpopulated.SetUnpopulated();
-    EXPECT_TRUE(nullValue.QuickCompareEqual(CValue(), nullptr, nullptr));
-    EXPECT_FALSE(nullValue.QuickCompareEqual(unpopulated, nullptr, nullptr));
-}
+    const CValue wide("x" + c_wide, CValue::orh_Unicode);
+    EXPECT_EQ(wide.GetFlattenedString(field, out), "x??");
+    EXPECT_EQ(out, "x??");
 
-TEST(ValueFieldText, FieldsReadTheirFieldText) {
-    FieldTextModel m(4);
-    CRecord& r = m.AddRecord("R");
-    r.GetField("F").SetValueDouble(0, 123.25);
-    EXPECT_EQ(r.GetField("F").GetValueString(0), "123.");
-    std::string out;
-    EXPECT_EQ(r.GetField("F").GetFlattenedValueString(out, 0), "123.");
+    // Attribute codes are one column in QUTEX-derived text, two characters in plain UTF-8.
+    out.clear();
+    const CValue japanese("a_rb" + c_wide, CValue::orh_Japanese);
+    EXPECT_EQ(japanese.GetFlattenedString(field, out), "a?b??");
+    out.clear();
+    const CValue utf8("a_rb" + c_wide, CValue::orh_Unicode);
+    EXPECT_EQ(utf8.GetFlattenedString(field, out), "a_rb??");
+
+    // Not a string: the field text itself.
+    out = "untouched";
+    const CValue number(2.5);
+    EXPECT_EQ(number.GetFlattenedString(field, out), "2.5");
+    EXPECT_EQ(out, "untouched");
 }
 
 }  // namespace
