@@ -50,10 +50,7 @@ std::string DumpFolder(const void* module, bool upOneLevel, const char* dumpFold
 
 }  // namespace
 
-CExceptionHandler& CExceptionHandler::Instance() {
-    static CExceptionHandler instance;
-    return instance;
-}
+CExceptionHandler::Storage CExceptionHandler::s_spInst;
 
 CExceptionHandler::~CExceptionHandler() {
     BTLRemoveMinidumpSupport();
