@@ -27,6 +27,11 @@ function(plexaro_apply_options target)
   if(PLEXARO_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  if(PLEXARO_SANITIZE)
+    # The instrumentation defeats g++'s flow analysis: std::regex and std::function, among
+    # others, then draw maybe-uninitialized warnings that the plain build does not.
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
   if(PLEXARO_SANITIZE STREQUAL "address")
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
