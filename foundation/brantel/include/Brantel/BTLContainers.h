@@ -50,10 +50,15 @@ inline void ThrowUnlessEmpty(std::uint64_t count) {
     if (count != 0) throw BTLNotPersistentException();
 }
 
+// The stream form of a value list or vector: the 8-byte count, then the elements.
 template <class Container, class P>
-void WriteElements(IBTLOutStream& out, const Container& elements) {
+void WriteCountAndElements(IBTLOutStream& out, const Container& elements) {
     using T = typename Container::value_type;
-    if constexpr (StreamedAsRawBlock<T> && std::is_same_v<Container, std::vector<T>>) {
+    const std::uint64_t count = elements.size();
+    out.WriteUInt64(count);
+    if constexpr (IsNotPersistent<P>) {
+        ThrowUnlessEmpty(count);
+    } else if constexpr (StreamedAsRawBlock<T> && std::is_same_v<Container, std::vector<T>>) {
         // Native little-endian numbers: the block is the same bytes as one write per element.
         out.WriteBytes(elements.data(), elements.size() * sizeof(T));
     } else {
@@ -70,13 +75,7 @@ public:
     BTLVector() = default;
 
     void Stream(IBTLOutStream& out) const override {
-        const std::uint64_t count = this->size();
-        out.WriteUInt64(count);
-        if constexpr (detail::IsNotPersistent<P>) {
-            detail::ThrowUnlessEmpty(count);
-        } else {
-            detail::WriteElements<std::vector<T>, P>(out, *this);
-        }
+        detail::WriteCountAndElements<std::vector<T>, P>(out, *this);
     }
 
     void Stream(IBTLInStream& in) override {
@@ -144,13 +143,7 @@ public:
     BTLList() = default;
 
     void Stream(IBTLOutStream& out) const override {
-        const std::uint64_t count = this->size();
-        out.WriteUInt64(count);
-        if constexpr (detail::IsNotPersistent<P>) {
-            detail::ThrowUnlessEmpty(count);
-        } else {
-            detail::WriteElements<std::list<T>, P>(out, *this);
-        }
+        detail::WriteCountAndElements<std::list<T>, P>(out, *this);
     }
 
     void Stream(IBTLInStream& in) override {
