@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "ExceptionMessage.h"
+
+using coretest::MessageOf;
+
 namespace {
 
 struct FakeRoot;
@@ -51,16 +55,6 @@ std::vector<std::string> Names(const C& c) {
     std::vector<std::string> names;
     for (Item& item : c) names.push_back(item.GetName());
     return names;
-}
-
-template <class F>
-std::string TextOf(F&& f) {
-    try {
-        f();
-    } catch (const btl::BTLException& e) {
-        return e.what();
-    }
-    return "(no exception)";
 }
 
 class ContainerTest : public ::testing::Test {
@@ -118,12 +112,14 @@ TEST_F(ContainerTest, ExceptionsCarryTheNameAndLeaveTheContainerAsItWas) {
     Immediate c(root, root);
     c.Add("A");
     c.Add("B");
-    EXPECT_EQ(TextOf([&] { c.Add("A"); }), "CAlreadyExistsException: A");
-    EXPECT_EQ(TextOf([&] { c.GetByName("Z"); }), "CNotFoundException: Z");
-    EXPECT_EQ(TextOf([&] { c.Remove("Z"); }), "CNotFoundException: Z");
-    EXPECT_EQ(TextOf([&] { c.Rename("A", "B"); }), "CAlreadyExistsException: B");
-    EXPECT_EQ(TextOf([&] { c.Rename("A", "A"); }), "CAlreadyExistsException: A");
-    EXPECT_EQ(TextOf([&] { c.Rename("Z", "Y"); }), "CNotFoundException: Z");
+    EXPECT_EQ(MessageOf<btl::BTLException>([&] { c.Add("A"); }), "CAlreadyExistsException: A");
+    EXPECT_EQ(MessageOf<btl::BTLException>([&] { c.GetByName("Z"); }), "CNotFoundException: Z");
+    EXPECT_EQ(MessageOf<btl::BTLException>([&] { c.Remove("Z"); }), "CNotFoundException: Z");
+    EXPECT_EQ(MessageOf<btl::BTLException>([&] { c.Rename("A", "B"); }),
+              "CAlreadyExistsException: B");
+    EXPECT_EQ(MessageOf<btl::BTLException>([&] { c.Rename("A", "A"); }),
+              "CAlreadyExistsException: A");
+    EXPECT_EQ(MessageOf<btl::BTLException>([&] { c.Rename("Z", "Y"); }), "CNotFoundException: Z");
     EXPECT_EQ(Names(c), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(Item::s_live, 2);
     EXPECT_EQ(root.notifier.events, (std::vector<std::string>{"add A", "add B"}));
@@ -136,7 +132,7 @@ TEST_F(ContainerTest, RefusedAddLeavesNothingBehind) {
     Immediate c(root, root);
     c.Add("A");
     root.notifier.accept = false;
-    EXPECT_EQ(TextOf([&] { c.Add("AB"); }), "CAddRefusedException: AB");
+    EXPECT_EQ(MessageOf<btl::BTLException>([&] { c.Add("AB"); }), "CAddRefusedException: AB");
     EXPECT_EQ(c.GetCount(), 1u);
     EXPECT_EQ(c.FindByName("AB"), nullptr);
     EXPECT_EQ(Item::s_live, 1);
@@ -180,10 +176,12 @@ TEST_F(ContainerTest, InsertIndexesAnItemMadeElsewhere) {
     c.Add("taken");
     auto outside = std::make_unique<Item>(root, root);
     outside->SetName("taken");
-    EXPECT_EQ(TextOf([&] { c.Insert(*outside); }), "CAlreadyExistsException: taken");
+    EXPECT_EQ(MessageOf<btl::BTLException>([&] { c.Insert(*outside); }),
+              "CAlreadyExistsException: taken");
     root.notifier.accept = false;
     outside->SetName("new");
-    EXPECT_EQ(TextOf([&] { c.Insert(*outside); }), "CAddRefusedException: new");
+    EXPECT_EQ(MessageOf<btl::BTLException>([&] { c.Insert(*outside); }),
+              "CAddRefusedException: new");
     EXPECT_EQ(c.FindByName("new"), nullptr);
     root.notifier.accept = true;
     c.Insert(*outside);

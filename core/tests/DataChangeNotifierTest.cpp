@@ -93,9 +93,8 @@ TEST(DataChangeNotifier, RegistrationIsOncePerListAndLayersStopAtSeven) {
     notifier.OnAdd(data.Handlers().Add("H"));
     EXPECT_TRUE(a.events.empty());  // one registration, one removal
 
-    EXPECT_EQ(
-        ExceptionText<CMaxLayerCountExceededException>([&] { notifier.RegisterValues(a, 8); }),
-        "Maximum layer count exceeded");
+    EXPECT_EQ(MessageOf<CMaxLayerCountExceededException>([&] { notifier.RegisterValues(a, 8); }),
+              "Maximum layer count exceeded");
     EXPECT_THROW(notifier.DeregisterValues(a, 8), CMaxLayerCountExceededException);
     EXPECT_NO_THROW(notifier.RegisterValues(a, 7));
 }
@@ -151,7 +150,7 @@ TEST(DataChangeNotifier, DynamicRecordLimitRefusesSilently) {
     m.AddRecord("A");
     m.AddRecord("B");
     root.events.clear();
-    EXPECT_EQ(ExceptionText<nvlcmn::CAddRefusedException>([&] { m.AddRecord("C"); }),
+    EXPECT_EQ(MessageOf<nvlcmn::CAddRefusedException>([&] { m.AddRecord("C"); }),
               "CAddRefusedException: C");
     EXPECT_TRUE(root.events.empty());
     EXPECT_EQ(m.recordSet.Records().GetCount(), 2u);

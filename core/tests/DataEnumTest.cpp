@@ -90,7 +90,7 @@ TEST_F(DataEnumTest, FieldDefinitionsInFieldIdOrder) {
               (Strings{"FD X/Z", "FD X/Y"}));
     EXPECT_EQ(Walk(CDataEnumParams::enum_RecordFields, "A", "X", "R2"),
               (Strings{"F R2/Z=2", "F R2/Y="}));
-    EXPECT_EQ(ExceptionText<nvlcmn::CNotFoundException>(
+    EXPECT_EQ(MessageOf<nvlcmn::CNotFoundException>(
                   [&] { Walk(CDataEnumParams::enum_RecordFields, "A", "X", "NONE"); }),
               "CNotFoundException: NONE");
 }
@@ -105,7 +105,7 @@ TEST_F(DataEnumTest, MissingNamesThrowBeforeAnyCallback) {
     params.SetType(CDataEnumParams::enum_RecordSetRecords);
     params.SetHandler("A");
     params.SetRecordSet("NOPE");
-    EXPECT_EQ(ExceptionText<nvlcmn::CNotFoundException>([&] { data.Enumerate(params); }),
+    EXPECT_EQ(MessageOf<nvlcmn::CNotFoundException>([&] { data.Enumerate(params); }),
               "CNotFoundException: NOPE");
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "ExceptionMessage.h"
+
 namespace nvldata::testing {
 
 // Records every event it hears, one line each: "xact begin", "add rs H/RS", "edit rs H/RS 3",
@@ -182,15 +184,7 @@ struct ManualTick {
     static std::uint32_t Read() { return Now(); }
 };
 
-template <class E, class F>
-std::string ExceptionText(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
+using coretest::MessageOf;
 
 // A master model with one handler "H" of two layers and one record set "RS".
 struct SmallModel {

@@ -97,7 +97,7 @@ TEST(Handler, LayersAreAllocatedByNameUpToEight) {
     EXPECT_EQ(h.Properties().GetPropertyLong(CHandler::prop_LayerCount), 2);
     EXPECT_EQ(h.Properties().GetPropertyString(CHandler::prop_LayerNames), "A\rB");
     for (int i = 2; i < 8; ++i) h.AllocateLayer("L" + std::to_string(i));
-    EXPECT_EQ(ExceptionText<CDataMaxLayerCountExceededException>([&] { h.AllocateLayer("N"); }),
+    EXPECT_EQ(MessageOf<CDataMaxLayerCountExceededException>([&] { h.AllocateLayer("N"); }),
               "Too many layers allocated for handler (increase c_cMaxLayerCount if necessary): N");
     EXPECT_EQ(h.GetLayerNames().size(), 8u);
 }
@@ -107,7 +107,7 @@ TEST(Handler, LayerCountIsFixedOnceRecordSetsExist) {
     CHandler& h = data.Handlers().Add("H");
     h.AllocateLayer("A");
     h.RecordSets().Add("RS");
-    EXPECT_EQ(ExceptionText<CDataLayerCountMisuseException>([&] { h.AllocateLayer("B"); }),
+    EXPECT_EQ(MessageOf<CDataLayerCountMisuseException>([&] { h.AllocateLayer("B"); }),
               "Layer count must be set before adding RecordSets");
     EXPECT_EQ(h.GetLayerCount(), 1);
     EXPECT_EQ(h.Properties().GetPropertyLong(CHandler::prop_LayerCount), 1);
@@ -142,7 +142,7 @@ TEST(Handler, RecordSetIdsGrowFromOneAndAreNotReused) {
     h.RecordSets().Remove("A");
     CRecordSet& c = h.RecordSets().Add("C");
     EXPECT_EQ(c.Properties().GetPropertyLong(CRecordSet::prop_RecordSetId), 3);
-    EXPECT_EQ(ExceptionText<CDataModelUnknownRecordSetIDException>([&] { h.GetRecordSet(1); }),
+    EXPECT_EQ(MessageOf<CDataModelUnknownRecordSetIDException>([&] { h.GetRecordSet(1); }),
               "Unrecognized RecordSet ID: Handler [H], ID [1]");
 }
 

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "ExceptionMessage.h"
+
+using coretest::MessageOf;
 using nvldata::CDecimal;
 
 namespace {
@@ -22,16 +25,6 @@ std::string Text(const CDecimal& d) {
 
 CDecimal Dec(const char* text) {
     return CDecimal(std::string(text));
-}
-
-template <class F>
-std::string RangeErrorOf(F&& f) {
-    try {
-        f();
-    } catch (const std::range_error& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 const char* const kMax = "79228162514264337593543950335";
@@ -77,8 +70,10 @@ TEST(Decimal, PowerOfTenConstructions) {
         EXPECT_EQ(Text(d), c.text) << c.n << "e" << c.e;
         EXPECT_EQ(d.GetScale(), c.scale) << c.n << "e" << c.e;
     }
-    EXPECT_EQ(RangeErrorOf([] { CDecimal(std::int64_t{1}, 29); }), "Invalid value for CDecimal");
-    EXPECT_EQ(RangeErrorOf([] { CDecimal(std::int32_t{1}, 400); }), "Invalid value for CDecimal");
+    EXPECT_EQ(MessageOf<std::range_error>([] { CDecimal(std::int64_t{1}, 29); }),
+              "Invalid value for CDecimal");
+    EXPECT_EQ(MessageOf<std::range_error>([] { CDecimal(std::int32_t{1}, 400); }),
+              "Invalid value for CDecimal");
 }
 
 TEST(Decimal, DoublesGoThroughFifteenSignificantDigits) {
@@ -100,7 +95,9 @@ TEST(Decimal, DoublesGoThroughFifteenSignificantDigits) {
     for (const auto& c : cases) EXPECT_EQ(Text(CDecimal(c.value)), c.text) << c.value;
     for (double bad : {std::numeric_limits<double>::quiet_NaN(),
                        std::numeric_limits<double>::infinity(), 8e28, -1e30}) {
-        EXPECT_EQ(RangeErrorOf([bad] { CDecimal d(bad); }), "Invalid value for CDecimal") << bad;
+        EXPECT_EQ(MessageOf<std::range_error>([bad] { CDecimal d(bad); }),
+                  "Invalid value for CDecimal")
+            << bad;
     }
 }
 
@@ -135,7 +132,8 @@ TEST(Decimal, TextRoundTripsAndRounding) {
     for (const auto& c : cases) EXPECT_EQ(Text(Dec(c.in)), c.out) << c.in;
     for (const char* bad : {"abc", "", " ", "1.2.3", "1e", "1e+", "--1", "1,000", "1 2", ".",
                             "79228162514264337593543950336", "1e29", "0x10", "1e5x"}) {
-        EXPECT_EQ(RangeErrorOf([bad] { Dec(bad); }), "Invalid string for CDecimal") << bad;
+        EXPECT_EQ(MessageOf<std::range_error>([bad] { Dec(bad); }), "Invalid string for CDecimal")
+            << bad;
     }
     CDecimal kept(7);
     EXPECT_THROW(kept.FromString("abc"), std::range_error);
@@ -205,15 +203,18 @@ TEST(Decimal, Arithmetic) {
 
 TEST(Decimal, ArithmeticFailuresKeepTheValue) {
     const CDecimal max = Dec(kMax);
-    EXPECT_EQ(RangeErrorOf([&] { max + CDecimal(1); }), "Invalid value for CDecimal (addition)");
-    EXPECT_EQ(RangeErrorOf([&] { CDecimal(-1) * max - max; }),
+    EXPECT_EQ(MessageOf<std::range_error>([&] { max + CDecimal(1); }),
+              "Invalid value for CDecimal (addition)");
+    EXPECT_EQ(MessageOf<std::range_error>([&] { CDecimal(-1) * max - max; }),
               " Invalid value for CDecimal (subtraction)");
-    EXPECT_EQ(RangeErrorOf([&] { max* CDecimal(2); }),
+    EXPECT_EQ(MessageOf<std::range_error>([&] { max* CDecimal(2); }),
               "Invalid value for CDecimal (multiplication)");
-    EXPECT_EQ(RangeErrorOf([&] { CDecimal(5) / CDecimal(); }),
+    EXPECT_EQ(MessageOf<std::range_error>([&] { CDecimal(5) / CDecimal(); }),
               "Invalid value for CDecimal (division)");
-    EXPECT_EQ(RangeErrorOf([&] { max / Dec("0.5"); }), "Invalid value for CDecimal (division)");
-    EXPECT_EQ(RangeErrorOf([] { CDecimal(1).Round(-1); }), "Invalid value for CDecimal (rounding)");
+    EXPECT_EQ(MessageOf<std::range_error>([&] { max / Dec("0.5"); }),
+              "Invalid value for CDecimal (division)");
+    EXPECT_EQ(MessageOf<std::range_error>([] { CDecimal(1).Round(-1); }),
+              "Invalid value for CDecimal (rounding)");
     CDecimal kept = max;
     EXPECT_THROW(kept += CDecimal(1), std::range_error);
     EXPECT_EQ(Text(kept), kMax);
@@ -258,25 +259,25 @@ TEST(Decimal, IntegerConversionsRoundHalfToEven) {
         EXPECT_EQ(v, c.out) << c.in;
     }
     std::int32_t keep = 99;
-    EXPECT_EQ(RangeErrorOf([&] { Dec("2147483647.5").ToLong(keep); }),
+    EXPECT_EQ(MessageOf<std::range_error>([&] { Dec("2147483647.5").ToLong(keep); }),
               "Error converting CDecimal to long");
-    EXPECT_EQ(RangeErrorOf([&] { Dec("-2147483648.51").ToLong(keep); }),
+    EXPECT_EQ(MessageOf<std::range_error>([&] { Dec("-2147483648.51").ToLong(keep); }),
               "Error converting CDecimal to long");
     EXPECT_EQ(keep, 99);
     std::uint32_t u;
-    EXPECT_EQ(RangeErrorOf([&] { Dec("-1").ToULong(u); }),
+    EXPECT_EQ(MessageOf<std::range_error>([&] { Dec("-1").ToULong(u); }),
               "Error converting CDecimal to unsigned long");
-    EXPECT_EQ(RangeErrorOf([&] { Dec("4294967295.5").ToULong(u); }),
+    EXPECT_EQ(MessageOf<std::range_error>([&] { Dec("4294967295.5").ToULong(u); }),
               "Error converting CDecimal to unsigned long");
     std::int64_t l;
     Dec("-9223372036854775808").ToLong64(l);
     EXPECT_EQ(l, std::numeric_limits<std::int64_t>::min());
-    EXPECT_EQ(RangeErrorOf([&] { Dec("9223372036854775807.5").ToLong64(l); }),
+    EXPECT_EQ(MessageOf<std::range_error>([&] { Dec("9223372036854775807.5").ToLong64(l); }),
               "Error converting CDecimal to long64");
     std::uint64_t ul;
     Dec("18446744073709551615.49").ToULong64(ul);
     EXPECT_EQ(ul, std::numeric_limits<std::uint64_t>::max());
-    EXPECT_EQ(RangeErrorOf([&] { Dec("18446744073709551615.5").ToULong64(ul); }),
+    EXPECT_EQ(MessageOf<std::range_error>([&] { Dec("18446744073709551615.5").ToULong64(ul); }),
               "Error converting CDecimal to unsigned long64");
     bool b = false;
     Dec("0.001").ToBool(b);
@@ -348,7 +349,8 @@ TEST(Decimal, StreamsItsSixteenBytes) {
     const std::vector<unsigned char> badScale = {0, 0, 29, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
     In badReader(badScale.data(), badScale.data() + badScale.size());
     CDecimal kept(3);
-    EXPECT_EQ(RangeErrorOf([&] { kept.Stream(badReader); }), "Invalid value for CDecimal");
+    EXPECT_EQ(MessageOf<std::range_error>([&] { kept.Stream(badReader); }),
+              "Invalid value for CDecimal");
     EXPECT_EQ(Text(kept), "3");
 }
 

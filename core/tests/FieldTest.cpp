@@ -69,19 +69,19 @@ TEST(Field, BadFieldIdsLayersAndDefinitionsAreRefusedWithTheirTexts) {
     const std::string fidText =
         "Invalid field requested: Attempt to access invalid fid 5 of 5 in Handler:[H], "
         "RecordSet:[RS], Record:[R]";
-    EXPECT_EQ(ExceptionText<CInvalidFieldException>([&] { r.GetField(5); }), fidText);
-    EXPECT_EQ(ExceptionText<CInvalidFieldException>([&] { reader.GetField(5); }), fidText);
-    EXPECT_EQ(ExceptionText<CInvalidLayerException>([&] { r.GetField(0).GetValue(2); }),
+    EXPECT_EQ(MessageOf<CInvalidFieldException>([&] { r.GetField(5); }), fidText);
+    EXPECT_EQ(MessageOf<CInvalidFieldException>([&] { reader.GetField(5); }), fidText);
+    EXPECT_EQ(MessageOf<CInvalidLayerException>([&] { r.GetField(0).GetValue(2); }),
               "Invalid layer requested from field: Layer 2 (of 2) requested from handler [H], "
               "record set [RS], record [R], field [A]");
     EXPECT_THROW(r.GetField(0).SetValueLong(2, 1), CInvalidLayerException);
-    EXPECT_EQ(ExceptionText<nvlcmn::CNotFoundException>([&] { r.GetField("Z"); }),
+    EXPECT_EQ(MessageOf<nvlcmn::CNotFoundException>([&] { r.GetField("Z"); }),
               "CNotFoundException: Z");
     EXPECT_EQ(r.GetFieldPtr("Z", CRecord::filter_All), nullptr);
 
     CRecordSet& other = m.handler.RecordSets().Add("O");
     CFieldDef& foreign = other.FieldDefs().Add("A");
-    EXPECT_EQ(ExceptionText<CInvalidFieldDefException>([&] { r.GetField(foreign); }),
+    EXPECT_EQ(MessageOf<CInvalidFieldDefException>([&] { r.GetField(foreign); }),
               "Invalid field definition requested: FieldDef and Field RecordSets differ, "
               "requesting FieldDef:[A] from Handler:[H], RecordSet:[RS], Record:[R]");
 

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "ExceptionMessage.h"
+
+using coretest::MessageOf;
 using nvlcmn::TPropertySet;
 
 namespace {
@@ -37,29 +40,27 @@ void Define(Set& set) {
     set.DefineProperty(idArray, nvlcmn::PT_Array);
 }
 
-template <class F>
-std::string TextOf(F&& f) {
-    try {
-        f();
-    } catch (const btl::BTLException& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
-
 TEST(PropertySet, ChecksIdThenTypeThenNull) {
     Owner owner;
     Set set(owner, idCount);
     Define(set);
     set.SetPropertyBool(idBool, true, false);
-    EXPECT_EQ(TextOf([&] { set.GetPropertyLong(idBool); }), "Incorrect Property Type");
-    EXPECT_EQ(TextOf([&] { set.GetPropertyLong(idLong); }), "Null property value");
-    EXPECT_EQ(TextOf([&] { set.GetPropertyLong(idCount); }), "Unknown Property Id");
-    EXPECT_EQ(TextOf([&] { set.IsPropertyNull(idCount); }), "Unknown Property Id");
-    EXPECT_EQ(TextOf([&] { set.GetPropertyType(idCount); }), "Unknown Property Id");
-    EXPECT_EQ(TextOf([&] { set.SetPropertyLong(idString, 1, true); }), "Incorrect Property Type");
-    EXPECT_EQ(TextOf([&] { set.GetPrevPropertyLong(); }), "Previous value support not enabled");
-    EXPECT_EQ(TextOf([&] { set.DefineProperty(idCount, nvlcmn::PT_Long); }), "Unknown Property Id");
+    EXPECT_EQ(MessageOf<btl::BTLException>([&] { set.GetPropertyLong(idBool); }),
+              "Incorrect Property Type");
+    EXPECT_EQ(MessageOf<btl::BTLException>([&] { set.GetPropertyLong(idLong); }),
+              "Null property value");
+    EXPECT_EQ(MessageOf<btl::BTLException>([&] { set.GetPropertyLong(idCount); }),
+              "Unknown Property Id");
+    EXPECT_EQ(MessageOf<btl::BTLException>([&] { set.IsPropertyNull(idCount); }),
+              "Unknown Property Id");
+    EXPECT_EQ(MessageOf<btl::BTLException>([&] { set.GetPropertyType(idCount); }),
+              "Unknown Property Id");
+    EXPECT_EQ(MessageOf<btl::BTLException>([&] { set.SetPropertyLong(idString, 1, true); }),
+              "Incorrect Property Type");
+    EXPECT_EQ(MessageOf<btl::BTLException>([&] { set.GetPrevPropertyLong(); }),
+              "Previous value support not enabled");
+    EXPECT_EQ(MessageOf<btl::BTLException>([&] { set.DefineProperty(idCount, nvlcmn::PT_Long); }),
+              "Unknown Property Id");
     EXPECT_TRUE(set.IsPropertyNull(idLong));
     EXPECT_EQ(set.GetPropertyType(idXml), nvlcmn::PT_XmlString);
     EXPECT_TRUE(set.GetPropertyFlag(idString));

@@ -40,7 +40,7 @@ TEST(RecordSet, RemovingAFieldDefinitionRenumbersTheLaterOnes) {
     ASSERT_EQ(rec.GetFieldCount(), 2u);
     EXPECT_EQ(rec.GetField(1).GetFID(), 1u);
     EXPECT_EQ(rec.GetField(1).GetValue(0).GetLong(), 42);
-    EXPECT_EQ(ExceptionText<CInvalidFieldDefException>([&] { m.recordSet.GetFieldDef(2); }),
+    EXPECT_EQ(MessageOf<CInvalidFieldDefException>([&] { m.recordSet.GetFieldDef(2); }),
               "Invalid field definition requested: FID [2] is invalid in Handler:[H], "
               "RecordSet:[RS]");
 }
@@ -48,7 +48,7 @@ TEST(RecordSet, RemovingAFieldDefinitionRenumbersTheLaterOnes) {
 TEST(RecordSet, FieldIdAllocationRefusesMisuse) {
     SmallModel m;
     CFieldDef& p = m.AddField("P");
-    EXPECT_EQ(ExceptionText<CFieldDefTamperException>([&] { m.recordSet.AllocFieldDefID_(p); }),
+    EXPECT_EQ(MessageOf<CFieldDefTamperException>([&] { m.recordSet.AllocFieldDefID_(p); }),
               "Illegal call made to CRecordSet::AllocFieldDefID_");
     CRecordSet& other = m.handler.RecordSets().Add("O");
     EXPECT_THROW(other.DeallocFieldDefID_(p), CFieldDefTamperException);
@@ -141,7 +141,7 @@ TEST(RecordSet, UnidentifiedRecordsAreSilentUntilIdentified) {
     EXPECT_EQ(root.events, (Strings{"add record H/RS/U", "edit record U 1", "edit record U 2",
                                     "edit record U 4", "update U F 1 = 5"}));
 
-    EXPECT_EQ(ExceptionText<CRecordNotUnidentifiedException>(
+    EXPECT_EQ(MessageOf<CRecordNotUnidentifiedException>(
                   [&] { m.recordSet.IdentifyUnidentifiedRecord(u, "V", false); }),
               "Attempt to perform Unidentified Record operation on Identified Record: U");
     EXPECT_THROW(m.recordSet.DestroyUnidentifiedRecord(u), CRecordNotUnidentifiedException);
@@ -152,19 +152,19 @@ TEST(RecordSet, FailedIdentificationLeavesTheRecordUnidentified) {
     m.AddField("F");
     m.AddRecord("TAKEN");
     CRecord& u = m.recordSet.CreateUnidentifiedRecord(false);
-    EXPECT_EQ(ExceptionText<nvlcmn::CAlreadyExistsException>(
+    EXPECT_EQ(MessageOf<nvlcmn::CAlreadyExistsException>(
                   [&] { m.recordSet.IdentifyUnidentifiedRecord(u, "TAKEN", false); }),
               "CAlreadyExistsException: TAKEN");
     EXPECT_EQ(u.GetName(), "");
 
     CRecord& single = m.recordSet.CreateUnidentifiedRecord(true);
     EXPECT_EQ(single.GetLayerCount(), 1u);
-    EXPECT_EQ(ExceptionText<CCantIdentifySingleLayerUnidentifiedRecordException>(
+    EXPECT_EQ(MessageOf<CCantIdentifySingleLayerUnidentifiedRecordException>(
                   [&] { m.recordSet.IdentifyUnidentifiedRecord(single, "S", false); }),
               "Single-layer unidentified records may not be identified");
 
     CRecordSet& other = m.handler.RecordSets().Add("OTHER");
-    EXPECT_EQ(ExceptionText<CUnidentifiedRecordUnknownException>(
+    EXPECT_EQ(MessageOf<CUnidentifiedRecordUnknownException>(
                   [&] { other.IdentifyUnidentifiedRecord(u, "Z", false); }),
               "Unidentified Record is unknown by record set: OTHER");
     EXPECT_THROW(other.DestroyUnidentifiedRecord(u), CUnidentifiedRecordUnknownException);
@@ -198,7 +198,7 @@ TEST(RecordSet, UnidentifyCopiesTheLayerAndRemovesTheRecord) {
     EXPECT_EQ(copy.GetField("F").GetValue(1).GetLong(), 9);
     EXPECT_EQ(m.recordSet.Records().FindByName("R"), nullptr);
     EXPECT_EQ(root.events, Strings{"remove record R"});
-    EXPECT_EQ(ExceptionText<CRecordNotIdentifiedException>(
+    EXPECT_EQ(MessageOf<CRecordNotIdentifiedException>(
                   [&] { m.recordSet.UnidentifyIdentifiedRecord(copy, 0); }),
               "Attempt to make Unidentified Record Unidentified (illegal Unidentified Record "
               "operation): ");

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "ExceptionMessage.h"
+
 namespace valuetest {
 
 using ByteVector = std::vector<unsigned char>;
@@ -76,15 +78,6 @@ inline nvldata::CValue Ascii(const std::string& text) {
     return nvldata::CValue(text, nvldata::CValue::orh_ASCII);
 }
 
-// The message of the exception E that f throws, or "(no exception)".
-template <class E, class F>
-std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
+using coretest::MessageOf;
 
 }  // namespace valuetest
