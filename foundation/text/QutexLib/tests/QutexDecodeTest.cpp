@@ -3,16 +3,12 @@
 #include <string>
 
 #include "QutexLib/QutexConversion.h"
+#include "QutexTestSupport.h"
 
 using namespace qutexlib;
+using qutextest::Bytes;
 
 namespace {
-
-std::string Bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s += static_cast<char>(v);
-    return s;
-}
 
 struct DecodeResult {
     bool ok;
