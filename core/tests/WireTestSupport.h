@@ -68,3 +68,4 @@ inline std::string Hex(const Bytes& bytes) {
 }
 
 }  // namespace nvldata::testing
+
