@@ -125,8 +125,8 @@ public:
     void OnRecordDestinationRequest(std::int32_t sender, const std::string& handler,
                                     const std::string& recordSet,
                                     const std::string& record) override {
-        calls.push_back("RecordDestinationRequest " + std::to_string(sender) + " " + handler +
-                        "/" + recordSet + "/" + record);
+        calls.push_back("RecordDestinationRequest " + std::to_string(sender) + " " + handler + "/" +
+                        recordSet + "/" + record);
     }
 };
 
@@ -155,11 +155,11 @@ public:
                         GetXactTraceText(xact));
     }
     void OnSubscriptionResponse(std::int32_t sender, const std::string& handler,
-                                const std::string& recordSet, const std::string& record,
-                                bool open, bool success, const std::string& message) override {
+                                const std::string& recordSet, const std::string& record, bool open,
+                                bool success, const std::string& message) override {
         calls.push_back("SubscriptionResponse " + std::to_string(sender) + " " + handler + "/" +
-                        recordSet + "/" + record + " " + FlagText(open) + " " +
-                        FlagText(success) + " " + message);
+                        recordSet + "/" + record + " " + FlagText(open) + " " + FlagText(success) +
+                        " " + message);
     }
     void OnRecordSourceResponse(std::int32_t sender, const std::string& handler,
                                 const std::string& recordSet, const std::string& record,

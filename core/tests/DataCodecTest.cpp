@@ -37,7 +37,8 @@ struct CodecAndPeer {
     RawPeer peer;
 };
 
-using HandlerLink = CodecAndPeer<nvldata::CHandlerDataCodec, nvldata::testing::RecordingHandlerSink>;
+using HandlerLink =
+    CodecAndPeer<nvldata::CHandlerDataCodec, nvldata::testing::RecordingHandlerSink>;
 using ConsumerLink =
     CodecAndPeer<nvldata::CStatusConsumerDataCodec, nvldata::testing::RecordingConsumerSink>;
 using ProviderLink =
@@ -209,13 +210,12 @@ TEST(DataCodec, EveryStatusMessageEndToEnd) {
     pair.consumer.RecordSourceRequest(5, "H", "RS", "R1");
     pair.consumer.RecordDestinationRequest(5, "H", "RS", "R2");
     pair.channels.Pump();
-    EXPECT_EQ(pair.providerSink.calls,
-              (std::vector<std::string>{"StatusReady 20 true", "StatusLogon 20 alice",
-                                        "ResponseToChallenge 20 17 alice resp",
-                                        "SubscribeRecord 20 H/RS/R true",
-                                        "SubscribeRecord 20 H/RS/R false",
-                                        "RecordSourceRequest 20 H/RS/R1",
-                                        "RecordDestinationRequest 20 H/RS/R2"}));
+    EXPECT_EQ(
+        pair.providerSink.calls,
+        (std::vector<std::string>{
+            "StatusReady 20 true", "StatusLogon 20 alice", "ResponseToChallenge 20 17 alice resp",
+            "SubscribeRecord 20 H/RS/R true", "SubscribeRecord 20 H/RS/R false",
+            "RecordSourceRequest 20 H/RS/R1", "RecordDestinationRequest 20 H/RS/R2"}));
 
     const std::int32_t consumers[] = {20};
     nvldata::CRecordSourceMappingDetails details;

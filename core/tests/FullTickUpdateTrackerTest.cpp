@@ -109,8 +109,9 @@ TEST(FullTickUpdateTracker, RemovedRecordsLeaveTheQueue) {
     }
     model.recordSet.Records().Remove("R");
     EXPECT_EQ(log.At(btl::LOG_LEVEL_INFO),
-              std::vector<std::string>(2, "Record Update [R] is removed from insert queue due to "
-                                          "this record is removed from Data Model"));
+              std::vector<std::string>(2,
+                                       "Record Update [R] is removed from insert queue due to "
+                                       "this record is removed from Data Model"));
     EXPECT_EQ(TickModel::Queue(tracker), "S{0=2}");
 }
 

@@ -99,9 +99,9 @@ TEST(LogMsg, HeaderDecodedFromRawBytes) {
 
     for (std::size_t size : {std::size_t{0}, std::size_t{12}, std::size_t{28}, std::size_t{33}}) {
         source = "unchanged";
-        EXPECT_THROW(nvllog::CLogRouterCodec::DecodeLogMsgHdr(body.data(), size, level, time,
-                                                              source),
-                     btl::BTLBufferUnderrunException)
+        EXPECT_THROW(
+            nvllog::CLogRouterCodec::DecodeLogMsgHdr(body.data(), size, level, time, source),
+            btl::BTLBufferUnderrunException)
             << size;
         EXPECT_EQ(source, "unchanged");
     }
@@ -114,8 +114,8 @@ TEST(LogMsg, HostileLengthsDropTheLink) {
         std::uint64_t text;
     };
     // Each length alone too long, and two that only overflow when added.
-    for (const Case& c : {Case{huge, 1}, Case{1, huge}, Case{huge, huge}, Case{~0ull, 3},
-                          Case{2, ~0ull - 1}}) {
+    for (const Case& c :
+         {Case{huge, 1}, Case{1, huge}, Case{huge, huge}, Case{~0ull, 3}, Case{2, ~0ull - 1}}) {
         nvldata::testing::LogCapture log;
         plexaro::testing::FakeIpcChannel channel;
         MonitorSink sink;

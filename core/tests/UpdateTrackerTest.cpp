@@ -31,9 +31,7 @@ struct Collector : nvldata::utils::IUpdateTrackerFieldEnum {
 
 struct AvailabilitySink : nvldata::utils::IUpdateTrackerRecordAvailable {
     void OnRecordAvailable(CRecord& record) override { events.push_back("+" + record.GetName()); }
-    void OnRecordUnavailable(CRecord& record) override {
-        events.push_back("-" + record.GetName());
-    }
+    void OnRecordUnavailable(CRecord& record) override { events.push_back("-" + record.GetName()); }
     void OnTrackerReset() override { events.push_back("reset"); }
     std::vector<std::string> events;
 };
@@ -97,8 +95,7 @@ TEST(UpdateTracker, PartialRangesWidenUntilAWholeUpdate) {
     text.SetValuePartial(0, std::string(7, 'b'), 5, 0, CValue::orh_ASCII);
     Collector collector;
     tracker.EnumerateRecordFields(&r, collector);
-    EXPECT_EQ(collector.fields,
-              std::vector<std::string>{"2=.....bbbbbbbaaaaaaaa..........[5,20)"});
+    EXPECT_EQ(collector.fields, std::vector<std::string>{"2=.....bbbbbbbaaaaaaaa..........[5,20)"});
     text.SetValueString(0, "whole", CValue::orh_ASCII);
     text.SetValuePartial(0, "W", 0, 0, CValue::orh_ASCII);
     collector.fields.clear();

@@ -68,4 +68,3 @@ inline std::string Hex(const Bytes& bytes) {
 }
 
 }  // namespace nvldata::testing
-

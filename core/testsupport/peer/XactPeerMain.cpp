@@ -4,7 +4,8 @@
 //   core_xact_peer source  <address> <id> <recipients> <secret recipients> <rounds> <dump> <log>
 //   core_xact_peer replica <address> <id> <dump> <golden> <log>
 //
-// Lists are comma-separated handler IDs. <dump> receives the model's canonical text at the end,
+// Lists are comma-separated handler IDs. <dump> receives the model's canonical text at the end
+// (the source also writes <dump>.open, without the record sets that only secret recipients get),
 // <golden> the hex bytes of the golden message as delivered, <log> a folder for a process log
 // with protocol logging on ("-": no log). Exit codes: 0 done, 2 no link, 3 a transaction failed
 // to apply, 4 the link closed or time ran out first, 1 bad arguments.
@@ -108,6 +109,7 @@ int RunSource(const std::string& address, std::int32_t id, const std::vector<std
            std::chrono::steady_clock::now() < deadline)
         PumpIo(*io, 100);
     WriteText(dump, DumpModel(model.Data()));
+    WriteText(dump + ".open", DumpModel(model.Data(), {CSourceModel::c_secretName}));
     std::printf("source: %llu fields written\n",
                 static_cast<unsigned long long>(model.GetFieldsWritten()));
     return sink.closed ? 4 : 0;

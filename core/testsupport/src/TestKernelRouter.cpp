@@ -83,3 +83,42 @@ void CTestKernelRouter::OnIpcDriverClose(btl::BTLIpcMsgDriverEx* driver) {
 }
 
 }  // namespace nvldata::testing
+
+#include <Brantel/BTLEventManager.h>
+#include <Brantel/BTLIpcFactory.h>
+
+namespace nvldata::testing {
+
+bool CRouterLoop::Run(const std::string& address) {
+    btl::BTLEventManager eventManager;
+    const btl::BTLIpcAddress target(address);
+    std::unique_ptr<btl::IBTLIpcAcceptor> acceptor(
+        btl::BTLIpcFactory::CreateAcceptor(target, false));
+    struct Accept : btl::IBTLIpcAcceptorSink {
+        btl::BTLEventManager* eventManager;
+        CTestKernelRouter* router;
+        void OnIpcAccept(btl::IBTLIpcIO* io) override {
+            router->AddOwnedLink(std::unique_ptr<btl::IBTLIpcIO>(io));
+            eventManager->RegisterObject(io, io);
+        }
+    } accept;
+    accept.eventManager = &eventManager;
+    accept.router = &m_router;
+    if (!acceptor || !acceptor->Listen(target, &accept)) return false;
+    eventManager.RegisterObject(acceptor.get(), acceptor.get());
+    m_eventManager = &eventManager;
+    m_listening = true;
+    if (!m_stopRequested) eventManager.Run();
+    m_eventManager = nullptr;
+    m_listening = false;
+    acceptor->Close();
+    return true;
+}
+
+void CRouterLoop::Stop() {
+    m_stopRequested = true;
+    if (void* eventManager = m_eventManager.load())
+        static_cast<btl::BTLEventManager*>(eventManager)->Stop();
+}
+
+}  // namespace nvldata::testing

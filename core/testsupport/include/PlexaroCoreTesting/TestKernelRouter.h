@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace nvldata::testing {
@@ -80,6 +81,34 @@ private:
     std::atomic<std::size_t> m_linked{0};
     std::uint64_t m_routed = 0;
     std::uint64_t m_dropped = 0;
+};
+
+}  // namespace nvldata::testing
+
+namespace nvldata::testing {
+
+// Runs a CTestKernelRouter behind a local-channel listener on the calling thread's event loop,
+// until Stop (from any thread). Every accepted link joins the router and names its handler
+// with a hello.
+class CRouterLoop {
+public:
+    CRouterLoop() = default;
+    CRouterLoop(const CRouterLoop&) = delete;
+    CRouterLoop& operator=(const CRouterLoop&) = delete;
+
+    // Listens on `address` and runs until Stop. False when the address cannot be listened on.
+    bool Run(const std::string& address);
+    // Ends Run; harmless before Run has started (Run then returns at once).
+    void Stop();
+    bool IsListening() const { return m_listening.load(); }
+    // Read only while the loop is stopped, except GetLinkedCount.
+    CTestKernelRouter& Router() { return m_router; }
+
+private:
+    CTestKernelRouter m_router;
+    std::atomic<bool> m_listening{false};
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<void*> m_eventManager{nullptr};
 };
 
 }  // namespace nvldata::testing
