@@ -7,6 +7,8 @@
 #include <PlexaroCore/StatusDataCodecs.h>
 #include <PlexaroCoreTesting/TestKernelRouter.h>
 
+#include <PlexaroTesting/TempInstallation.h>
+
 #include <gtest/gtest.h>
 
 #include "CodecTestSupport.h"
@@ -290,6 +292,32 @@ TEST(DataCodec, TransactionsReachEachRecipientWithItsOwnChunks) {
     EXPECT_EQ(nine.sink.calls, expect("8", " fid 1 lid 0 = \"2\""));
     EXPECT_EQ(twelve.sink.calls, expect("7", ""));
     EXPECT_EQ(router.GetRoutedCount(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DataCodecTrace, NothingIsTracedWithoutTheCoreSwitch) {
+    // The core data switch stays off in this process (no registry value); protocol logging on.
+    plexaro::testing::TempInstallation install;
+    const std::string folder = install.Path("logs").string();
+    btl::InitializeLoggingDir("Trace", false, folder.c_str(), true, false);
+    btl::SetProtoLogging(true);
+    {
+        HandlerLink link;
+        link.codec.HandlerReady(5, true);
+        link.peer.Send(131088, {0x83, 0x01});
+        link.Pump();
+        EXPECT_EQ(link.sink.calls.size(), 1u);
+    }
+    btl::LogProto("probe line");
+    btl::SetProtoLogging(false);
+    btl::ShutdownLogging();
+    const std::string log = plexaro::testing::ReadFile(install.Path("logs/Trace_Current.log"));
+    EXPECT_NE(log.find("probe line"), std::string::npos);
+    EXPECT_EQ(log.find("SEND  "), std::string::npos);
+    EXPECT_EQ(log.find("RECV  "), std::string::npos);
 }
 
 }  // namespace

@@ -218,8 +218,8 @@ private:
     CReplicaEndpoint& m_owner;
 };
 
-CReplicaEndpoint::CReplicaEndpoint(btl::IBTLIpcIO* io)
-    : m_codec(std::make_unique<CCodec>(io, *this)) {}
+CReplicaEndpoint::CReplicaEndpoint(btl::IBTLIpcIO* io, bool ack)
+    : m_codec(io != nullptr ? std::make_unique<CCodec>(io, *this) : nullptr), m_ack(ack) {}
 
 CHandlerDataCodec& CReplicaEndpoint::Codec() {
     return *m_codec;
@@ -234,8 +234,8 @@ void CReplicaEndpoint::OnHandlerReady(std::int32_t, bool response) {
     if (response) m_done = true;
 }
 
-void CReplicaEndpoint::OnSend(std::int32_t, CDataXactInfo::EXactType type, const CDataXact& xact,
-                              std::uint32_t startTime) {
+void CReplicaEndpoint::OnSend(std::int32_t sender, CDataXactInfo::EXactType type,
+                              const CDataXact& xact, std::uint32_t startTime) {
     try {
         CScopedDataXact scope(m_data, type, false, nullptr, startTime);
         CReplicaApplier applier(m_data);
@@ -247,6 +247,7 @@ void CReplicaEndpoint::OnSend(std::int32_t, CDataXactInfo::EXactType type, const
     if (startTime != 0) m_latencies_us.push_back(NowMicros() - startTime);
     ++m_transactions;
     DrainTracker();
+    if (m_ack && m_codec) m_codec->HandlerReady(sender, false);
 }
 
 void CReplicaEndpoint::DrainTracker() {

@@ -93,8 +93,11 @@ private:
 
 class CReplicaEndpoint : public IHandlerDataSink {
 public:
-    // Owns neither `io` nor anything the codec uses beyond its own driver.
-    explicit CReplicaEndpoint(btl::IBTLIpcIO* io);
+    // Owns neither `io` nor anything the codec uses beyond its own driver. Without an IO there
+    // is no codec: the owner calls OnSend itself. With `ack`, every transaction is answered
+    // with HandlerReady(sender, false), for senders that keep a window of transactions in
+    // flight.
+    explicit CReplicaEndpoint(btl::IBTLIpcIO* io, bool ack = false);
     ~CReplicaEndpoint();
 
     CHandlerDataCodec& Codec();
@@ -124,6 +127,7 @@ private:
     CData m_data{false};
     std::unique_ptr<CCodec> m_codec;
     std::unique_ptr<utils::CUpdateTracker> m_tracker;
+    const bool m_ack;
     bool m_done = false;
     bool m_closed = false;
     std::uint64_t m_transactions = 0;
