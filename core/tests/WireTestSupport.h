@@ -4,11 +4,11 @@
 // Kernel's routing of a framed body to one recipient, and bytes shown as hex.
 
 #include <PlexaroCore/KernelRoutingMsg.h>
+#include <PlexaroCoreTesting/XactPipeline.h>
 
 #include <Brantel/BTLBinaryStream.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,13 +58,7 @@ inline Bytes Route(const Bytes& framed, std::int32_t sender, std::int32_t recipi
 }
 
 inline std::string Hex(const Bytes& bytes) {
-    std::string text;
-    char piece[4];
-    for (unsigned char byte : bytes) {
-        std::snprintf(piece, sizeof piece, "%s%02X", text.empty() ? "" : " ", byte);
-        text += piece;
-    }
-    return text;
+    return HexBytes(bytes);
 }
 
 }  // namespace nvldata::testing

@@ -2,13 +2,11 @@
 
 #include <Brantel/BTLLogging.h>
 
+#include "codecs/CodecTrace.h"
+
 namespace nvldata {
 
-namespace {
-const char* Flag(bool value) {
-    return value ? "true" : "false";
-}
-}  // namespace
+using codecs::FlagText;
 
 CHandlerDataCodec::CHandlerDataCodec(btl::IBTLIpcIO* io, IHandlerDataSink* sink)
     : CDataCodecBase(io, sink, btl::eWritePull), m_sink(sink) {}
@@ -18,7 +16,7 @@ void CHandlerDataCodec::HandlerReady(std::int32_t dest, bool response) {
     message.SetDestination(dest);
     if (IsProtoLogOn())
         btl::LogProto("SEND  CHandlerDataCodec::HandlerReady( dest: %d, response: %s )", dest,
-                      Flag(response));
+                      FlagText(response));
     Write(message);
 }
 
@@ -40,7 +38,7 @@ bool CHandlerDataCodec::ReadKnownMsg(btl::BTLIpcMsgDriverEx& driver, std::uint32
             driver.ReadMsg(&message);
             if (IsProtoLogOn())
                 btl::LogProto("RECV  CHandlerDataCodec::OnHandlerReady( sender: %d, response: %s )",
-                              message.GetSender(), Flag(message.GetFlag()));
+                              message.GetSender(), FlagText(message.GetFlag()));
             m_sink->OnHandlerReady(message.GetSender(), message.GetFlag());
             return true;
         }

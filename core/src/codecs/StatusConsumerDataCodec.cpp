@@ -2,13 +2,11 @@
 
 #include <Brantel/BTLLogging.h>
 
+#include "codecs/CodecTrace.h"
+
 namespace nvldata {
 
-namespace {
-const char* Flag(bool value) {
-    return value ? "true" : "false";
-}
-}  // namespace
+using codecs::FlagText;
 
 CStatusConsumerDataCodec::CStatusConsumerDataCodec(btl::IBTLIpcIO* io,
                                                    IStatusConsumerDataSink* sink)
@@ -53,7 +51,7 @@ void CStatusConsumerDataCodec::SubscribeRecord(std::int32_t dest, const std::str
         btl::LogProto(
             "SEND  CStatusConsumerDataCodec::SubscribeRecord( dest: %d, handler [%s], recset [%s], "
             "rec [%s], open: %s )",
-            dest, handler.c_str(), recordSet.c_str(), record.c_str(), Flag(open));
+            dest, handler.c_str(), recordSet.c_str(), record.c_str(), FlagText(open));
     Write(message);
 }
 
@@ -102,7 +100,7 @@ bool CStatusConsumerDataCodec::ReadKnownMsg(btl::BTLIpcMsgDriverEx& driver, std:
             if (IsProtoLogOn())
                 btl::LogProto(
                     "RECV  CStatusConsumerDataCodec::OnSend( sender: %d, image: %s, xact: %s )",
-                    message.GetSender(), Flag(message.GetImage()),
+                    message.GetSender(), FlagText(message.GetImage()),
                     GetXactTraceText(m_readXact).c_str());
             m_sink->OnSend(message.GetSender(), message.GetImage(), m_readXact);
             return true;
@@ -116,7 +114,7 @@ bool CStatusConsumerDataCodec::ReadKnownMsg(btl::BTLIpcMsgDriverEx& driver, std:
                     "[%s], recset [%s], rec [%s], open: %s, success: %s, message: [%s] )",
                     message.GetSender(), message.GetHandler().c_str(),
                     message.GetRecordSet().c_str(), message.GetRecord().c_str(),
-                    Flag(message.GetOpen()), Flag(message.GetSuccess()),
+                    FlagText(message.GetOpen()), FlagText(message.GetSuccess()),
                     message.GetMessage().c_str());
             m_sink->OnSubscriptionResponse(
                 message.GetSender(), message.GetHandler(), message.GetRecordSet(),

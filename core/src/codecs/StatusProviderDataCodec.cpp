@@ -2,15 +2,15 @@
 
 #include <Brantel/BTLLogging.h>
 
+#include "codecs/CodecTrace.h"
+
 #include <atomic>
 
 namespace nvldata {
 
-namespace {
+using codecs::FlagText;
 
-const char* Flag(bool value) {
-    return value ? "true" : "false";
-}
+namespace {
 
 // The process-wide challenge counter: the provider matches a consumer's response to the
 // challenge it answers by this number.
@@ -63,8 +63,8 @@ void CStatusProviderDataCodec::SubscriptionResponse(std::int32_t dest, const std
         btl::LogProto(
             "SEND  CStatusProviderDataCodec::SubscriptionResponse( dest: %d, handler [%s], recset "
             "[%s], rec [%s], open: %s, success: %s, message: [%s] )",
-            dest, handler.c_str(), recordSet.c_str(), record.c_str(), Flag(open), Flag(success),
-            text.c_str());
+            dest, handler.c_str(), recordSet.c_str(), record.c_str(), FlagText(open),
+            FlagText(success), text.c_str());
     Write(message);
 }
 
@@ -103,7 +103,7 @@ void CStatusProviderDataCodec::Send(const CRecipients& recipients, bool image,
     message.SetRecipients(recipients);
     if (IsProtoLogOn())
         btl::LogProto("SEND  CStatusProviderDataCodec::Send( recips: %s, image: %s, xact: %s )",
-                      GetRecipientsText(recipients.ids, recipients.count).c_str(), Flag(image),
+                      GetRecipientsText(recipients.ids, recipients.count).c_str(), FlagText(image),
                       GetXactTraceText(xact).c_str());
     Write(message);
 }
@@ -128,7 +128,7 @@ bool CStatusProviderDataCodec::ReadKnownMsg(btl::BTLIpcMsgDriverEx& driver, std:
                     "recset [%s], rec [%s], open: %s )",
                     message.GetSender(), message.GetHandler().c_str(),
                     message.GetRecordSet().c_str(), message.GetRecord().c_str(),
-                    Flag(message.GetOpen()));
+                    FlagText(message.GetOpen()));
             m_sink->OnSubscribeRecord(message.GetSender(), message.GetHandler(),
                                       message.GetRecordSet(), message.GetRecord(),
                                       message.GetOpen());

@@ -45,16 +45,6 @@ void WriteText(const std::string& path, const std::string& text) {
     out << text;
 }
 
-std::string Hex(const std::vector<unsigned char>& bytes) {
-    std::string text;
-    char piece[4];
-    for (unsigned char byte : bytes) {
-        std::snprintf(piece, sizeof piece, "%s%02X", text.empty() ? "" : " ", byte);
-        text += piece;
-    }
-    return text;
-}
-
 void StartLog(const std::string& folder, const char* app) {
     if (folder == "-") return;
     btl::InitializeLoggingDir(app, false, folder.c_str(), false, false);
@@ -126,7 +116,7 @@ int RunReplica(const std::string& address, std::int32_t id, const std::string& d
            std::chrono::steady_clock::now() < deadline)
         PumpIo(*io, 100);
     WriteText(dump, DumpModel(endpoint.Data()));
-    WriteText(golden, Hex(endpoint.GetGoldenBody()));
+    WriteText(golden, HexBytes(endpoint.GetGoldenBody()));
     std::printf("replica %d: %llu transactions, %llu fields applied, %llu drained\n", id,
                 static_cast<unsigned long long>(endpoint.GetTransactions()),
                 static_cast<unsigned long long>(endpoint.GetFieldsApplied()),

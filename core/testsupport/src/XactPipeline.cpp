@@ -7,6 +7,7 @@
 
 #include <time.h>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace nvldata::testing {
@@ -15,6 +16,16 @@ void CRawBodyMsg::Stream(btl::IBTLInStream& in) {
     const std::size_t remaining = in.GetRemaining();
     m_body.resize(remaining == btl::c_nRemainingUnknown ? 0 : remaining);
     if (!m_body.empty()) in.ReadBytes(m_body.data(), m_body.size());
+}
+
+std::string HexBytes(const std::vector<unsigned char>& bytes) {
+    std::string text;
+    char piece[4];
+    for (unsigned char byte : bytes) {
+        std::snprintf(piece, sizeof piece, "%s%02X", text.empty() ? "" : " ", byte);
+        text += piece;
+    }
+    return text;
 }
 
 std::uint32_t NowMicros() {

@@ -49,6 +49,9 @@ private:
     std::vector<unsigned char> m_body;
 };
 
+// Bytes as hex pairs separated by blanks ("83 41 42").
+std::string HexBytes(const std::vector<unsigned char>& bytes);
+
 // Microseconds of the monotonic clock, cut to 32 bits (the start time of a data transaction).
 std::uint32_t NowMicros();
 
