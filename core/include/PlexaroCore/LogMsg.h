@@ -40,7 +40,8 @@ public:
 
     // For receiving: empty; reading fills its own buffer.
     CLogMsg() = default;
-    // For sending: points at the caller's strings (null-terminated), copies nothing.
+    // For sending: points at the caller's strings (null-terminated; null reads as empty), copies
+    // nothing.
     CLogMsg(const char* source, std::int32_t level, std::int64_t time, const char* text);
     CLogMsg(const CLogMsg&) = delete;
     CLogMsg& operator=(const CLogMsg&) = delete;

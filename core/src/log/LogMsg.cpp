@@ -26,12 +26,12 @@ void ReadHeader(btl::IBTLInStream& in, std::int32_t& level, std::int64_t& time,
 }  // namespace
 
 CLogMsg::CLogMsg(const char* source, std::int32_t level, std::int64_t time, const char* text)
-    : m_source(source),
-      m_sourceLength(std::strlen(source)),
+    : m_source(source != nullptr ? source : ""),
+      m_sourceLength(std::strlen(m_source)),
       m_level(level),
       m_time(time),
-      m_text(text),
-      m_textLength(std::strlen(text)) {}
+      m_text(text != nullptr ? text : ""),
+      m_textLength(std::strlen(m_text)) {}
 
 void CLogMsg::Stream(btl::IBTLOutStream& out) const {
     nvlipcrt::CRoutingFrame frame;
