@@ -7,8 +7,8 @@
 //   protocol         windowMessages  connector               acceptor
 //   eProtocolTcp     false           BTLIpcSocketConnector   BTLIpcSocketAcceptor (backlog 16)
 //   eProtocolLx      false           BTLIpcLxConnector       BTLIpcLxAcceptor
-//   eProtocolShmem   false           (not yet available: null)
-//   eProtocolTcp     true            (not yet available: null)
+//   eProtocolShmem   false           BTLIpcSharedMemConnector BTLIpcSharedMemAcceptor
+//   eProtocolTcp     true            BTLIpcSocketWinConnector BTLIpcSocketWinAcceptor (16)
 //   anything else                    null
 //
 // windowMessages asks for the variant for owners without an event manager, which exists for TCP

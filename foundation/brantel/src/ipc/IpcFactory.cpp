@@ -1,7 +1,9 @@
 #include "Brantel/BTLIpcFactory.h"
 
 #include "Brantel/BTLIpcLx.h"
+#include "Brantel/BTLIpcSharedMem.h"
 #include "Brantel/BTLIpcSocket.h"
+#include "Brantel/BTLIpcSocketWin.h"
 
 namespace btl {
 namespace {
@@ -14,15 +16,14 @@ IBTLIpcConnector* BTLIpcFactory::CreateConnector(BTLIpcAddress::EProtocol protoc
                                                  bool windowMessages) {
     switch (protocol) {
         case BTLIpcAddress::eProtocolTcp:
-            // The window-message variant for owners without an event manager is not built.
-            if (windowMessages) return nullptr;
+            if (windowMessages) return new BTLIpcSocketWinConnector;
             return new BTLIpcSocketConnector;
         case BTLIpcAddress::eProtocolLx:
             if (windowMessages) return nullptr;
             return new BTLIpcLxConnector;
         case BTLIpcAddress::eProtocolShmem:
-            // The shared-memory transport plugs in here (event-manager variant only).
-            return nullptr;
+            if (windowMessages) return nullptr;
+            return new BTLIpcSharedMemConnector;
         default:
             return nullptr;
     }
@@ -37,14 +38,14 @@ IBTLIpcAcceptor* BTLIpcFactory::CreateAcceptor(BTLIpcAddress::EProtocol protocol
                                                bool windowMessages) {
     switch (protocol) {
         case BTLIpcAddress::eProtocolTcp:
-            if (windowMessages) return nullptr;
+            if (windowMessages) return new BTLIpcSocketWinAcceptor(c_nTcpListenBacklog);
             return new BTLIpcSocketAcceptor(c_nTcpListenBacklog);
         case BTLIpcAddress::eProtocolLx:
             if (windowMessages) return nullptr;
             return new BTLIpcLxAcceptor;
         case BTLIpcAddress::eProtocolShmem:
-            // The shared-memory transport plugs in here (event-manager variant only).
-            return nullptr;
+            if (windowMessages) return nullptr;
+            return new BTLIpcSharedMemAcceptor;
         default:
             return nullptr;
     }

@@ -1,0 +1,366 @@
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "Brantel/BTLException.h"
+#include "Brantel/BTLIpcSharedMem.h"
+#include "Brantel/BTLLogging.h"
+#include "Brantel/BTLMessageQueue.h"
+#include "Brantel/BTLNamedObjects.h"
+#include "ipc/BTLIpcSharedMemMonitorThread.h"
+#include "ipc/SharedMemNames.h"
+#include "ipc/SharedMemRing.h"
+
+namespace btl {
+
+using Ring = ipc::SharedMemRing;
+
+namespace {
+
+constexpr uint32_t c_nClaim_ms = 10000;
+constexpr uint32_t c_nCloseClaim_ms = 15000;
+
+// The mutex a process holds for its whole life is claimed without time-out. A holder that
+// died leaves it abandoned, which the claim reports once (and leaves free): claim again then.
+void ClaimForLife(BTLMutex& mutex) {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            mutex.Claim(kInfinite);
+            return;
+        } catch (const BTLMtxClaimAbandonedException&) {
+            if (attempt >= 2) throw;
+        }
+    }
+}
+
+uint32_t LoadPid(uint32_t* slot) {
+    return std::atomic_ref<uint32_t>(*slot).load(std::memory_order_relaxed);
+}
+
+void StorePid(uint32_t* slot) {
+    std::atomic_ref<uint32_t>(*slot).store(static_cast<uint32_t>(getpid()),
+                                           std::memory_order_relaxed);
+}
+
+}  // namespace
+
+BTLIpcIOSharedMem::BTLIpcIOSharedMem(const std::string& name, bool client)
+    : m_strName(name),
+      m_bClient(client),
+      m_writeRing(std::make_unique<Ring>()),
+      m_readRing(std::make_unique<Ring>()) {
+    const std::string own = (client ? ipc::c_szShmClientAlive : ipc::c_szShmServerAlive) + name;
+    const std::string peer = (client ? ipc::c_szShmServerAlive : ipc::c_szShmClientAlive) + name;
+    m_ownAlive = std::make_unique<BTLMutex>();
+    m_ownAlive->Create(false, own.c_str());
+    ClaimForLife(*m_ownAlive);
+    m_nAliveHolderThread = GetCurrentThreadId();
+    m_peerAlive = std::make_unique<BTLMutex>();
+    m_peerAlive->Create(false, peer.c_str());
+    BTLIpcSharedMemMonitorThread* monitor = BTLIpcSharedMemMonitorThread::Instance();
+    if (!monitor->IsRunning()) monitor->Start();
+    monitor->Monitor(m_peerAlive.get(), this);
+}
+
+BTLIpcIOSharedMem::~BTLIpcIOSharedMem() {
+    try {
+        ReallyClose();
+    } catch (...) {
+    }
+}
+
+HANDLE BTLIpcIOSharedMem::GetHandle() const {
+    return m_ownEvent ? m_ownEvent->GetHandle() : kInvalidHandle;
+}
+
+BTLSignalState BTLIpcIOSharedMem::ConsumeSignal() const {
+    return m_ownEvent ? m_ownEvent->ConsumeSignal() : BTLSignalState::eSignalled;
+}
+
+uint32_t BTLIpcIOSharedMem::GetPeerPid() const {
+    uint32_t* slot = m_pPeerPid.load(std::memory_order_acquire);
+    return slot == nullptr ? 0 : LoadPid(slot);
+}
+
+void BTLIpcIOSharedMem::BindRings(unsigned char* view, bool client) {
+    unsigned char* ringA = view;
+    unsigned char* ringB = view + ipc::c_cbSharedMemRing;
+    m_writeRing->Bind(client ? ringA : ringB, true);
+    m_readRing->Bind(client ? ringB : ringA, false);
+    StorePid(&m_writeRing->Header()->writerPid);
+    m_pView = view;
+    // Last: from here on the monitor may look at the rings.
+    m_pPeerPid.store(&m_readRing->Header()->writerPid, std::memory_order_release);
+}
+
+void BTLIpcIOSharedMem::Attach(BTLFileMapping* segment, BTLEvent* ownEvent, BTLEvent* peerEvent,
+                               BTLMutex* connection) {
+    m_segment.reset(segment);
+    m_ownEvent.reset(ownEvent);
+    m_peerEvent.reset(peerEvent);
+    m_connection.reset(connection);
+    try {
+        auto* view = static_cast<unsigned char*>(m_segment->MapView(kFileMapAllAccess));
+        if (m_segment->GetSize() < ipc::c_cbSharedMemSegment) throw BTLFMapViewException(EINVAL);
+        BindRings(view, true);
+        m_ownEvent->Set();
+    } catch (const BTLException& e) {
+        LogErr("BTLIpcIOSharedMem::Attach (client) failed. (%s)", e.what());
+        ReportAttachFailure();
+    }
+}
+
+void BTLIpcIOSharedMem::Attach(const BTLString& name) {
+    try {
+        m_ownEvent = std::make_unique<BTLEvent>();
+        m_ownEvent->Open((ipc::c_szShmServerEvent + name).c_str(), 0, false);
+        m_peerEvent = std::make_unique<BTLEvent>();
+        m_peerEvent->Open((ipc::c_szShmClientEvent + name).c_str(), 0, false);
+        m_connection = std::make_unique<BTLMutex>();
+        m_connection->Open((ipc::c_szShmMutex + name).c_str(), 0, false);
+        m_segment = std::make_unique<BTLFileMapping>();
+        m_segment->Open(kFileMapAllAccess, false, (ipc::c_szShmSegment + name).c_str());
+        auto* view = static_cast<unsigned char*>(m_segment->MapView(kFileMapAllAccess));
+        if (m_segment->GetSize() < ipc::c_cbSharedMemSegment) throw BTLFMapViewException(EINVAL);
+        BindRings(view, false);
+        m_ownEvent->Set();
+    } catch (const BTLWin32Exception& e) {
+        LogErr("Unable to attach to incoming client connection. %s", e.what());
+        ReportAttachFailure();
+    }
+}
+
+void BTLIpcIOSharedMem::ReportAttachFailure() {
+    m_pPeerPid.store(nullptr, std::memory_order_release);
+    m_pView = nullptr;
+    // The owner learns of the failure through OnIpcIOClose: the handle must fire.
+    try {
+        if (m_ownEvent && m_ownEvent->GetHandle() != kInvalidHandle) {
+            m_ownEvent->Set();
+            return;
+        }
+        auto event = std::make_unique<BTLEvent>();
+        event->Create(false, true, nullptr);
+        m_ownEvent = std::move(event);
+    } catch (const BTLException& e) {
+        LogErr("BTLIpcIOSharedMem: unable to report the failed attach. (%s)", e.what());
+    }
+}
+
+bool BTLIpcIOSharedMem::ClaimConnection(uint32_t timeout_ms, const char* failText,
+                                        const char* retryText) {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            m_connection->Claim(timeout_ms);
+            return true;
+        } catch (const BTLMtxClaimAbandonedException& e) {
+            // The peer died holding the mutex; the abandonment left it free.
+            if (retryText != nullptr && attempt == 0) {
+                LogErr(retryText, e.what());
+                continue;
+            }
+            LogErr(failText, e.what());
+            return false;
+        } catch (const BTLMtxClaimException& e) {
+            LogErr(failText, e.what());
+            return false;
+        }
+    }
+}
+
+void BTLIpcIOSharedMem::ReleaseConnection() {
+    try {
+        m_connection->Release();
+    } catch (const BTLMtxReleaseException&) {
+    }
+}
+
+void BTLIpcIOSharedMem::SignalPeer() {
+    try {
+        m_peerEvent->Set();
+    } catch (const BTLEvtSetException& e) {
+        LogErr("BTLIpcIOSharedMem unable to signal its peer. (%s)", e.what());
+    }
+}
+
+void BTLIpcIOSharedMem::SignalSelf() {
+    try {
+        m_ownEvent->Set();
+    } catch (const BTLEvtSetException& e) {
+        LogErr("BTLIpcIOSharedMem unable to signal itself. (%s)", e.what());
+    }
+}
+
+bool BTLIpcIOSharedMem::IsClosedByEither() const {
+    return Ring::Load(m_readRing->Header()->closed) || Ring::Load(m_writeRing->Header()->closed);
+}
+
+void BTLIpcIOSharedMem::SetClosedFlags() {
+    Ring::Store(m_writeRing->Header()->closed, true);
+    Ring::Store(m_readRing->Header()->closed, true);
+}
+
+IBTLIpcIO::IpcIOResult BTLIpcIOSharedMem::Read(unsigned char* buffer, uint64_t size,
+                                               uint64_t& count) {
+    count = 0;
+    if (m_pView == nullptr || m_bClosedByOwner.load(std::memory_order_relaxed)) {
+        return eIpcIOClosed;
+    }
+    Ring& ring = *m_readRing;
+    ipc::SharedMemRingHeader& header = *ring.Header();
+    // Looked at before the take: bytes the peer wrote before it closed are all seen by it.
+    const bool closed = IsClosedByEither();
+    if (!ring.IsSane()) {
+        LogErr("BTLIpcIOSharedMem Read failed. The connection's ring is damaged; closing.");
+        SetClosedFlags();
+        m_bDrained = true;
+        return eIpcIOClosed;
+    }
+    const size_t n = ring.Take(buffer, static_cast<size_t>(std::min<uint64_t>(size, SIZE_MAX)));
+    if (n == 0) {
+        m_bDrained = true;
+        return closed ? eIpcIOClosed : eIpcIOWouldBlock;
+    }
+    count = n;
+    m_bDrained = false;
+    Ring::Store(header.writerTold, false);
+    // The writer is woken only when it found the ring full.
+    if (Ring::Exchange(header.writerWaiting, false)) SignalPeer();
+    return eIpcIOSuccess;
+}
+
+IBTLIpcIO::IpcIOResult BTLIpcIOSharedMem::Write(const unsigned char* data, uint64_t size,
+                                                uint64_t& count) {
+    count = 0;
+    if (m_pView == nullptr || m_bClosedByOwner.load(std::memory_order_relaxed) ||
+        IsClosedByEither()) {
+        return eIpcIOClosed;
+    }
+    Ring& ring = *m_writeRing;
+    ipc::SharedMemRingHeader& header = *ring.Header();
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(size, SIZE_MAX));
+    size_t n = ring.Put(data, want);
+    if (n == 0) {
+        // Full: ask to be woken, then look once more, in case the reader made room between.
+        Ring::Store(header.writerWaiting, true);
+        n = ring.Put(data, want);
+        if (n == 0) return eIpcIOWouldBlock;
+    }
+    count = n;
+    // A reader not yet told of earlier bytes has a signal on its way already.
+    if (Ring::Exchange(header.readerTold, false)) SignalPeer();
+    return eIpcIOSuccess;
+}
+
+void BTLIpcIOSharedMem::Close() {
+    if (m_pView == nullptr) return;
+    m_bClosedByOwner.store(true);
+    MarkClosed();
+}
+
+void BTLIpcIOSharedMem::OnPeerEnded() {
+    m_bPeerEnded.store(true);
+    if (IsAttached()) MarkClosed();
+}
+
+void BTLIpcIOSharedMem::MarkClosed() {
+    // The connection mutex orders a close against the peer's teardown of its end.
+    if (!ClaimConnection(c_nCloseClaim_ms, "Unable to close BTLIpcIOSharedMem. %s",
+                         "Unable to close BTLIpcIOSharedMem, retrying. %s")) {
+        return;
+    }
+    if (m_pView == nullptr) {
+        ReleaseConnection();
+        return;
+    }
+    SetClosedFlags();
+    ReleaseConnection();
+    SignalSelf();
+    SignalPeer();
+}
+
+bool BTLIpcIOSharedMem::OnObjectSignalled(const IBTLKernelObject* /*object*/) {
+    if (m_pSink == nullptr) return true;
+    if (m_pView == nullptr) {
+        m_pSink->OnIpcIOClose();
+        return false;
+    }
+    ipc::SharedMemRingHeader& in = *m_readRing->Header();
+    ipc::SharedMemRingHeader& out = *m_writeRing->Header();
+    if (IsClosedByEither() || !m_readRing->IsSane()) {
+        // What the peer wrote before it closed or died is delivered before the close.
+        if (m_readRing->IsSane() && m_readRing->Stored() > 0 && !m_bClosedByOwner.load()) {
+            m_pSink->OnIpcIORead();
+            SignalSelf();
+            return true;
+        }
+        m_pSink->OnIpcIOClose();
+        return false;
+    }
+    // Told first, looked second: bytes or room that come later bring a signal of their own.
+    const bool readable = !Ring::Exchange(in.readerTold, true);
+    const bool writable = !Ring::Exchange(out.writerTold, true);
+    if (readable) {
+        m_bDrained = false;
+        m_pSink->OnIpcIORead();
+    }
+    if (writable) m_pSink->OnIpcIOWrite();
+    if (readable && !m_bDrained) RearmIfUnread();
+    return true;
+}
+
+void BTLIpcIOSharedMem::RearmIfUnread() {
+    // The sink stopped before it drained the ring: call it again on the next turn, as a
+    // level-triggered channel would.
+    if (m_pView == nullptr || m_bClosedByOwner.load()) return;
+    if (m_readRing->Stored() > 0 && Ring::Exchange(m_readRing->Header()->readerTold, false)) {
+        SignalSelf();
+    }
+}
+
+void BTLIpcIOSharedMem::ReallyClose() {
+    // Out of the monitor first: once Unmonitor returns, the monitor thread no longer touches
+    // this channel, so everything below is this thread's alone.
+    if (BTLMutex* monitored = m_pMonitored.exchange(nullptr)) {
+        BTLIpcSharedMemMonitorThread::Instance()->Unmonitor(monitored);
+    }
+    // A channel destroyed without Close still tells its peer at once.
+    if (m_pView != nullptr && !m_bClosedByOwner.load()) MarkClosed();
+    if (m_connection && m_connection->GetHandle() != kInvalidHandle) {
+        const bool held =
+            ClaimConnection(c_nCloseClaim_ms, "Unable to fully close BTLIpcIOSharedMem. %s",
+                            "Unable to fully close BTLIpcIOSharedMem, retrying. %s");
+        m_pPeerPid.store(nullptr);
+        m_pView = nullptr;
+        if (m_segment) m_segment->UnmapView();
+        m_segment.reset();
+        m_peerEvent.reset();
+        m_ownEvent.reset();
+        if (held) ReleaseConnection();
+    }
+    m_connection.reset();
+    BTLIpcSharedMemMonitorThread::Instance()->StopIfIdle();
+
+    if (m_ownAlive && GetCurrentThreadId() != m_nAliveHolderThread) {
+        // Another thread holds the mutex in its list of held robust mutexes: unmapping it under
+        // that thread would leave the list pointing at freed memory. Keep the mapping; only
+        // the name goes.
+        LogWarn("BTLIpcIOSharedMem %s destroyed on another thread than the one that made it",
+                m_strName.c_str());
+        const std::string own =
+            (m_bClient ? ipc::c_szShmClientAlive : ipc::c_szShmServerAlive) + m_strName;
+        shm_unlink(NamedObjectShmName(BTLNamedKind::eMutex, own.c_str()).c_str());
+        (void)m_ownAlive.release();
+    }
+    m_ownAlive.reset();
+    m_peerAlive.reset();
+    if (m_segment) m_segment->UnmapView();
+    m_segment.reset();
+    m_pView = nullptr;
+    // The peer died: nobody else will remove what it made.
+    if (m_bPeerEnded.load()) ipc::RemoveConnectionNames(m_strName);
+}
+
+}  // namespace btl
