@@ -16,6 +16,16 @@
 
 namespace btl {
 
+// `text`, then ": " and `detail` when one is given: the texts of the connectors' exceptions.
+inline std::string TextWithDetail(const char* text, const char* detail) {
+    std::string result(text);
+    if (detail != nullptr) {
+        result += ": ";
+        result += detail;
+    }
+    return result;
+}
+
 // Registers a connector, acceptor or channel with `eventManager` as object and as its own sink.
 // When the event manager refuses (it watches BTLEventManager::kMaxObjects objects already),
 // logs an error naming the connection `name` and returns false.

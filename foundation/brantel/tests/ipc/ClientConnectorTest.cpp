@@ -26,12 +26,6 @@ protected:
         ManualClock::Set(1000000);
     }
 
-    // Runs the loop for a while, for checks that nothing (more) happens.
-    void Settle(std::chrono::milliseconds time = 200ms) {
-        RunUntil(
-            em_, [] { return false; }, time);
-    }
-
     eventlooptest::LogCapture log_;
     plexaro::testing::TempInstallation install_;
     btl::BTLEventManager em_;
@@ -167,7 +161,7 @@ TEST_P(ClientConnectorLinkTest, ServesTheLinkThroughOneEndpointAndReportsItsLoss
         EXPECT_STREQ(e.what(), "Client Connector Disconnected: Endpoint [Link] not available");
     }
     connector->Connect(false);
-    Settle(50ms);
+    Settle(em_, 50ms);
     EXPECT_EQ(client_.destroyed, 0) << "no attempt before the retry period has passed";
     EXPECT_EQ(client_.ticks, 2);
 
@@ -204,7 +198,7 @@ TEST_P(ClientConnectorLinkTest, ForceReconnectAbandonsAnAttemptUnderWay) {
     EXPECT_EQ(connector->GetState(), Connector::eConnecting);
     EXPECT_FALSE(log_.Mentions("Forcing reconnection"));
     ASSERT_TRUE(RunUntil(em_, [&] { return sink_.ups == 1; }));
-    Settle();
+    Settle(em_);
     EXPECT_EQ(sink_.ups, 1);
     EXPECT_EQ(sink_.downs + sink_.failures, 0);
     EXPECT_EQ(connector->GetState(), Connector::eConnected);
@@ -215,7 +209,7 @@ TEST_P(ClientConnectorLinkTest, ForceReconnectWhileIdleDoesNothing) {
     auto connector = MakeConnector("Link");
     ASSERT_TRUE(RunUntil(em_, [&] { return sink_.failures == 1; }));
     connector->ForceReconnect();
-    Settle(50ms);
+    Settle(em_, 50ms);
     EXPECT_EQ(sink_.failures, 1);
     EXPECT_EQ(connector->GetState(), Connector::eIdle);
     EXPECT_FALSE(log_.Mentions("Forcing reconnection"));

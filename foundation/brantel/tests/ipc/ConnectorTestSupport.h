@@ -5,6 +5,7 @@
 // record what happens to them), and a connector sink that records its calls.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +37,13 @@ struct ManualClock {
     static void Set(uint32_t tick) { Value().store(tick); }
     static void Advance(uint32_t ms) { Value().fetch_add(ms); }
 };
+
+// Runs `em` for `time`, for checks that nothing (more) happens meanwhile.
+inline void Settle(btl::BTLEventManager& em,
+                   std::chrono::milliseconds time = std::chrono::milliseconds(200)) {
+    transporttest::RunUntil(
+        em, [] { return false; }, time);
+}
 
 // Calls `tick` every `period_ms` while the event manager runs (the owner's periodic timer).
 class Ticker : public btl::IBTLEventManagerSink {
