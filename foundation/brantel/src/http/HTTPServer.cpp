@@ -28,7 +28,9 @@ std::string DateNow() {
 BTLHTTPServer::BTLHTTPServer(BTLEventManager* eventManager, const std::string& serverName)
     : m_serverName(serverName), m_pEventManager(eventManager), m_timer(false, nullptr) {
     m_timer.Set(kFirstTickDue, kTickPeriodMs, true);
-    m_pEventManager->RegisterObject(&m_timer, this);
+    if (!m_pEventManager->RegisterObject(&m_timer, this)) {
+        LogErr("Failed to register the HTTP server's housekeeping timer with the event manager");
+    }
 }
 
 BTLHTTPServer::~BTLHTTPServer() {
@@ -43,7 +45,13 @@ bool BTLHTTPServer::Listen(const std::string& port) {
 bool BTLHTTPServer::Listen(const BTLIpcAddress& address) {
     DestroyAcceptor();
     m_pServerSocket = std::make_unique<CServerSocket>(this);
-    m_pEventManager->RegisterObject(m_pServerSocket.get(), m_pServerSocket.get());
+    if (!m_pEventManager->RegisterObject(m_pServerSocket.get(), m_pServerSocket.get())) {
+        LogErr("Failed to register the HTTP server's listening socket for %s with the event "
+               "manager",
+               address.ToString().c_str());
+        m_pServerSocket.reset();
+        return false;
+    }
     return m_pServerSocket->Listen(address, m_pServerSocket.get());
 }
 

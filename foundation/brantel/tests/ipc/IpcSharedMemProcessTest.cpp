@@ -176,7 +176,7 @@ TEST_F(IpcSharedMemProcess, FramedLinkToAChildAndACleanClose) {
         std::unique_ptr<Endpoint> client = ConnectTo(loop, m_address);
         ASSERT_TRUE(client);
         std::vector<drivertest::Received> sent;
-        for (uint32_t i = 0; i < 200; ++i) {
+        for (uint32_t i = 0; i < 2000; ++i) {
             drivertest::RawMsg message(i + 1, drivertest::Pattern((i * 131) % 9000, i));
             client->Driver().WriteMsg(message);
             sent.push_back(
