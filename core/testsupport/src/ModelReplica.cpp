@@ -215,7 +215,7 @@ void WriteRecordSet(const CRecordSet& recordSet, CDataXact& xact, std::uint64_t 
     xact.BeginAdd(CDataXact::ent_RecordSet, recordSet.GetName());
     WriteProperties(recordSet.Properties(), xact);
     for (std::uint64_t fid = 0; fid < recordSet.GetFieldDefCount(); ++fid) {
-        const CFieldDef& fieldDef = recordSet.FieldDefAt(fid);
+        const CFieldDef& fieldDef = recordSet.GetFieldDef(fid);
         xact.BeginAdd(CDataXact::ent_FieldDef, fieldDef.GetName());
         WriteProperties(fieldDef.Properties(), xact);
         xact.EndEdit(CDataXact::ent_FieldDef);
@@ -266,7 +266,7 @@ std::string DumpModel(const CData& data, const std::set<std::string>& skip) {
             text += " recordset " + recordSet->GetName() + PropertiesText(recordSet->Properties()) +
                     "\n";
             for (std::uint64_t fid = 0; fid < recordSet->GetFieldDefCount(); ++fid) {
-                const CFieldDef& fieldDef = recordSet->FieldDefAt(fid);
+                const CFieldDef& fieldDef = recordSet->GetFieldDef(fid);
                 text += "  fielddef " + std::to_string(fid) + " " + fieldDef.GetName() +
                         PropertiesText(fieldDef.Properties()) + "\n";
             }
