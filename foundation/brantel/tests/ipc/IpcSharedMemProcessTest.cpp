@@ -15,6 +15,7 @@
 #include "Brantel/BTLIpcMsgDriverEx.h"
 #include "Brantel/BTLIpcSharedMem.h"
 #include "DriverTestSupport.h"
+#include "EventLoopTestSupport.h"
 #include "ForkedChild.h"
 #include "PlexaroTesting/TempInstallation.h"
 #include "ShmTestSupport.h"
@@ -190,6 +191,7 @@ TEST_F(IpcSharedMemProcess, FramedLinkToAChildAndACleanClose) {
 }
 
 TEST_F(IpcSharedMemProcess, KilledServerIsNoticedAndDoesNotBlockTheNextStart) {
+    SKIP_UNDER_TSAN();  // the dead peer's mutexes are abandoned
     Baton baton;
     plexaro::testing::ForkedChild child(
         [&] { return OnFreshThread([&] { return ServeEchoOnce(m_address, baton); }); });
@@ -216,6 +218,7 @@ TEST_F(IpcSharedMemProcess, KilledServerIsNoticedAndDoesNotBlockTheNextStart) {
 }
 
 TEST_F(IpcSharedMemProcess, KilledClientIsNoticedAndItsNamesRemoved) {
+    SKIP_UNDER_TSAN();  // the dead peer's mutexes are abandoned
     Baton baton;
     const BTLIpcAddress address = m_address;
     plexaro::testing::ForkedChild child([&] {
