@@ -353,3 +353,57 @@ TEST(Decimal, StreamsItsSixteenBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Exact sums and products of small decimals against 128-bit integer arithmetic.
+TEST(Decimal, SmallOperandsAreExact) {
+    std::uint64_t x = 88172645463325252ull;
+    const auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    for (int i = 0; i < 2000; ++i) {
+        const std::int64_t ma = static_cast<std::int64_t>(next() % (1ull << 40)) - (1ll << 39);
+        const std::int64_t mb = static_cast<std::int64_t>(next() % (1ull << 40)) - (1ll << 39);
+        const int sa = static_cast<int>(next() % 7);
+        const int sb = static_cast<int>(next() % 7);
+        const CDecimal a(ma, -sa);
+        const CDecimal b(mb, -sb);
+        const int s = sa > sb ? sa : sb;
+        __int128 pa = ma, pb = mb;
+        for (int k = sa; k < s; ++k) pa *= 10;
+        for (int k = sb; k < s; ++k) pb *= 10;
+        const auto expect = [](__int128 m, int scale) {
+            const bool negative = m < 0;
+            unsigned __int128 u = negative ? -static_cast<unsigned __int128>(m) : m;
+            std::string digits;
+            do {
+                digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
+                u /= 10;
+            } while (u != 0);
+            while (static_cast<int>(digits.size()) <= scale) digits.insert(digits.begin(), '0');
+            if (scale > 0) digits.insert(digits.end() - scale, '.');
+            return (negative ? "-" : "") + digits;
+        };
+        const __int128 sum = pa + pb;
+        EXPECT_EQ(Text(a + b), sum == 0 ? expect(0, s) : expect(sum, s));
+        const __int128 product = static_cast<__int128>(ma) * mb;
+        EXPECT_EQ(Text(a * b), expect(product, sa + sb)) << Text(a) << " * " << Text(b);
+        // The quotient times the divisor gives the dividend back within half a unit of the
+        // quotient's last place.
+        if (mb != 0) {
+            const CDecimal q = a / b;
+            const CDecimal back = q * b;
+            CDecimal error = back - a;
+            error.Abs();
+            CDecimal bound = CDecimal(std::int64_t{1}, -static_cast<int>(q.GetScale())) * b;
+            bound.Abs();
+            EXPECT_LE(error, bound) << Text(a) << " / " << Text(b) << " = " << Text(q);
+        }
+    }
+}
+
+}  // namespace

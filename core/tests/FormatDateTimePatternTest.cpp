@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "format/DateTimeExpansion.h"
@@ -151,6 +152,30 @@ TEST(FormatDateTimeExpand, PercentInLiteralTextIsShownAsItStands) {
     EXPECT_EQ(Expand("'%' hh '%q%'", Friday()), "% 14 %q%");
     EXPECT_EQ(Expand("hh'%z'", Friday()), "14%z");  // no zone token: no zone directive
     EXPECT_EQ(Expand("hh'%'", Friday()), "14%");
+}
+
+}  // namespace
+
+namespace {
+
+// The fraction digits must be what printf("%.nf") makes of microseconds / 1e6, ties included.
+TEST(FormatDateTimeExpand, FractionsMatchPrintf) {
+    CalendarFields f;
+    const char* formats[] = {"f", "ff", "fff", "ffff", "fffff", "ffffff"};
+    for (std::size_t digits = 1; digits <= 6; ++digits) {
+        unsigned unit = 1;
+        for (std::size_t i = digits; i < 6; ++i) unit *= 10;
+        for (unsigned micros = 0; micros < 1000000; ++micros) {
+            const unsigned rest = micros % unit;
+            // Every value near a rounding tie, and a sample of the rest.
+            const bool nearTie = unit > 1 && rest + 1 >= unit / 2 && rest <= unit / 2 + 1;
+            if (!nearTie && micros % 997 != 0) continue;
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(digits), micros / 1000000.0);
+            f.m_microseconds = micros;
+            ASSERT_EQ(Expand(formats[digits - 1], f), buf + 2) << micros << " " << digits;
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+// Boost before the value header: its forward declarations must agree with the real ones.
+#include <boost/date_time/local_time/local_time.hpp>
+
 #include <PlexaroCore/ValueExceptions.h>
 
 #include <limits>
@@ -17,15 +20,7 @@ CValue Str(const char* text) {
     return CValue(text, CValue::orh_ASCII);
 }
 
-template <class E, class F>
-std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
+using valuetest::MessageOf;
 
 TEST(ValueCoerce, ToLong) {
     const struct {

@@ -105,6 +105,26 @@ TEST(ValueEquality, DateTimesCompareInstantsNotZones) {
     EXPECT_FALSE(utc < eastern);
 }
 
+TEST(ValueEquality, QutexTextsCompareWithoutConversion) {
+    CValue a;
+    a.SetQUTEXString("abc");
+    CValue b;
+    b.SetQUTEXString("abc");
+    EXPECT_TRUE(a == b);
+    EXPECT_FALSE(a < b);
+    // Neither side derived its plain text: both still stream as QUTEX only.
+    const auto bytes = valuetest::Encode(a);
+    EXPECT_EQ(bytes, valuetest::Golden()
+                         .I32(1)
+                         .I64(a.GetTimestamp())
+                         .Text("")
+                         .I32(0)
+                         .U8(1)
+                         .Text("abc")
+                         .U8(0)
+                         .Bytes());
+}
+
 TEST(ValueEquality, PostUsersDecideLast) {
     CValue a(5);
     CValue b(5);

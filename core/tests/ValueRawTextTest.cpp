@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -40,6 +43,24 @@ TEST(ValueRawText, Numbers) {
     EXPECT_EQ(b.GetRawString(), "00 ab 10");
     b.SetBytes(bytes + 1, 1);
     EXPECT_EQ(b.GetRawString(), "ab");
+}
+
+// The text is "%.9f" with the trailing zeros of the fraction trimmed (one kept).
+TEST(ValueRawText, DoublesMatchTheFixedFormat) {
+    std::uint64_t x = 1234567;
+    for (int i = 0; i < 3000; ++i) {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        double d;
+        std::uint64_t bits = x;
+        std::memcpy(&d, &bits, sizeof d);
+        if (!std::isfinite(d) || std::fabs(d) > 1e30) d = static_cast<double>(x % 100000000) / 1e6;
+        char buf[512];
+        std::snprintf(buf, sizeof buf, "%.9f", d);
+        std::string expected = buf;
+        expected.erase(expected.find_last_not_of('0') + 1);
+        if (expected.back() == '.') expected.push_back('0');
+        EXPECT_EQ(CValue(d).GetRawString(), expected);
+    }
 }
 
 TEST(ValueRawText, CalendarKinds) {

@@ -59,6 +59,8 @@ typedef local_date_time_base<posix_time::ptime, date_time::time_zone_base<posix_
 
 namespace nvldata {
 
+class CFieldDef;
+
 class CValue : public btl::IBTLPersist {
 public:
     enum EType : std::int32_t {
@@ -192,6 +194,18 @@ public:
     // The value becomes a string holding its former raw text (ASCII).
     CValue& CoerceToString();
 
+    // Arithmetic in place (the operators are in ValueArithmetic.h). Each change goes through
+    // the setters: the cached text is dropped and the timestamp becomes now. A decimal, double
+    // or time is negated (made absolute) as itself; anything else is first coerced to a long
+    // (which may throw), and -2147483648 stays as it is.
+    CValue& Negate();
+    CValue& Abs();
+    // A time stays; anything else is coerced to a double (which may throw) and read as a number
+    // of days: whole hours of the whole days plus whole seconds of the fraction (1.5 gives
+    // 36:00:00). Keeps the timestamp, like every coercion. A number of days whose duration
+    // overflows throws nvl::calcetta::NumericOverflow and leaves the value as it was.
+    CValue& CoerceToArithmeticDuration();
+
     // Text. References stay valid until the value changes.
     const std::string& GetRawString() const;
     const std::string& GetRawQUTEXString() const;
@@ -209,6 +223,18 @@ public:
                        std::uint64_t* columnsOut = nullptr, std::uint64_t* bytesOut = nullptr);
     CValue& SetPartialQUTEX(const std::string& qutex, std::uint64_t offset, std::int64_t timestamp,
                             std::uint64_t* bytesOut = nullptr);
+
+    // Field text: the raw text fitted in place to the field definition's prop_Length (cut, with
+    // a throttled overlength warning, or padded with blanks when prop_PadToLength is true).
+    // Bytes and lengthless fields keep the raw text. Defined with the field definitions.
+    const std::string& GetString(const CFieldDef& fieldDef) const;
+    // The field text with every non-ASCII character (and QUTEX attribute code) replaced by one
+    // "?" per display column, in `out`; the field text itself when nothing needed replacing.
+    const std::string& GetFlattenedString(const CFieldDef& fieldDef, std::string& out) const;
+    // Same-kind equality: strings by their field text (raw text for a side without a field
+    // definition), other kinds by payload; then the post users as for operator==.
+    bool QuickCompareEqual(const CValue& other, const CFieldDef* mine,
+                           const CFieldDef* others) const;
 
     // Stream form: type (4 bytes), timestamp (8 bytes), payload by kind, post user flag
     // (1 byte) and, when set, the post user (8 bytes). Payloads: string, its text store; bool,

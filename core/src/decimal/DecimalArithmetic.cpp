@@ -133,9 +133,18 @@ bool DivImpl(CDecimal& a, const CDecimal& b) {
     } else {
         // Exact: no more places than the quotient needs, but not below the preferred scale.
         const int floor = preferred > 0 ? preferred : 0;
-        while (scale > floor && q % 10 == 0) {
-            q /= 10;
-            --scale;
+        if ((q >> 64) == 0) {
+            std::uint64_t small = static_cast<std::uint64_t>(q);
+            while (scale > floor && small % 10 == 0) {
+                small /= 10;
+                --scale;
+            }
+            q = small;
+        } else {
+            while (scale > floor && q % 10 == 0) {
+                q /= 10;
+                --scale;
+            }
         }
     }
     DecimalAccess::Set(a, q, scale, negative);

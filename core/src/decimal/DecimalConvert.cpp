@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 
@@ -41,7 +40,14 @@ bool TryFromDouble(double value, CDecimal& out) {
         if (afterPoint) ++fractionDigits;
     }
     if (p == res.ptr) return false;
-    const int exponent = std::atoi(p + 1);
+    // The exponent: a sign and at least two digits, up to the end of the text (which is not
+    // terminated).
+    ++p;
+    const bool negativeExponent = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    int exponent = 0;
+    for (; p < res.ptr; ++p) exponent = exponent * 10 + (*p - '0');
+    if (negativeExponent) exponent = -exponent;
     // value = digits * 10^(exponent - fractionDigits)
     int power = exponent - fractionDigits;
     if (power >= 0) {

@@ -26,8 +26,18 @@ bool ParseDecimal(const char* p, const char* end, CDecimal& out) {
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
 
+    // Digits gather in a 64-bit chunk (up to 19 of them) before they join the wide number.
     U256 digits;
-    int kept = 0;             // significant digits held in `digits`
+    std::uint64_t chunk = 0;
+    int chunkDigits = 0;
+    const auto flush = [&] {
+        if (chunkDigits == 0) return;
+        digits.MulSmall(c_pow10_64[chunkDigits]);
+        digits.Add(U256(static_cast<u128>(chunk)));
+        chunk = 0;
+        chunkDigits = 0;
+    };
+    int kept = 0;             // significant digits held in `digits` and `chunk`
     int fractionDigits = 0;   // digits held that lie after the point
     int droppedIntegers = 0;  // integer digits beyond what is held
     bool sticky = false;      // a dropped digit was not 0
@@ -48,8 +58,9 @@ bool ParseDecimal(const char* p, const char* end, CDecimal& out) {
             continue;
         }
         if (kept < c_maxKeptDigits) {
-            digits.MulSmall(10);
-            digits.Add(U256(static_cast<u128>(digit)));
+            if (chunkDigits == 19) flush();
+            chunk = chunk * 10 + static_cast<std::uint64_t>(digit);
+            ++chunkDigits;
             ++kept;
             if (afterPoint) ++fractionDigits;
         } else {
@@ -58,6 +69,7 @@ bool ParseDecimal(const char* p, const char* end, CDecimal& out) {
         }
     }
     if (!anyDigit) return false;
+    flush();
 
     int exponent = 0;
     if (p < end && (*p == 'e' || *p == 'E')) {
@@ -124,8 +136,12 @@ std::size_t CDecimal::ToChars(char* buffer) const {
     char digits[40];
     int count = 0;
     const u128 m = DecimalAccess::Magnitude(*this);
-    std::uint64_t high = static_cast<std::uint64_t>(m / c_pow10_64[19]);
-    std::uint64_t low = static_cast<std::uint64_t>(m % c_pow10_64[19]);
+    std::uint64_t high = 0;
+    std::uint64_t low = static_cast<std::uint64_t>(m);
+    if ((m >> 64) != 0 || low >= c_pow10_64[19]) {
+        high = static_cast<std::uint64_t>(m / c_pow10_64[19]);
+        low = static_cast<std::uint64_t>(m % c_pow10_64[19]);
+    }
     if (high != 0) {
         for (int i = 0; i < 19; ++i, low /= 10) digits[count++] = static_cast<char>('0' + low % 10);
         for (; high != 0; high /= 10) digits[count++] = static_cast<char>('0' + high % 10);

@@ -2,7 +2,7 @@
 // Fraction and elapsed-time directives are ours; the others follow strftime, with "#" meaning
 // "no leading zero".
 
-#include <cstdio>
+#include <cmath>
 
 #include "format/DateTimeExpansion.h"
 
@@ -21,9 +21,14 @@ constexpr const char* c_dayName[7] = {"Sunday",   "Monday", "Tuesday", "Wednesda
 
 void AppendNumber(std::string& out, std::uint64_t value, bool twoDigits) {
     char buf[24];
-    const int n = std::snprintf(buf, sizeof buf, twoDigits ? "%02llu" : "%llu",
-                                static_cast<unsigned long long>(value));
-    out.append(buf, static_cast<std::size_t>(n));
+    char* end = buf + sizeof buf;
+    char* p = end;
+    do {
+        *--p = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    if (twoDigits && end - p < 2) *--p = '0';
+    out.append(p, static_cast<std::size_t>(end - p));
 }
 
 // A name from a table, or nothing for a field the value does not have.
@@ -37,13 +42,34 @@ std::uint64_t TwelveHour(std::uint64_t hours) {
 }
 
 // The digits after the point of the fraction printed with `digits` decimals (at most 6), as
-// printf rounds it: 0.25 with one digit gives "2"; a fraction that rounds to 1 gives zeros.
+// printf("%.*f") rounds the double microseconds / 1e6: 0.25 with one digit gives "2"; a
+// fraction that rounds to 1 gives zeros. Done in integers: the double lies within half an ulp
+// of the decimal fraction, so only an exact decimal tie needs to know on which side of it the
+// double fell (exactly on it, the even neighbour wins, as in printf).
 void AppendFraction(std::string& out, unsigned microseconds, std::size_t digits) {
+    static constexpr unsigned c_pow10[7] = {1, 10, 100, 1000, 10000, 100000, 1000000};
     if (digits > 6) digits = 6;
-    char buf[32];
-    const int n = std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(digits),
-                                static_cast<double>(microseconds) / 1000000.0);
-    if (n > 2) out.append(buf + 2, static_cast<std::size_t>(n - 2));
+    const unsigned unit = c_pow10[6 - digits];
+    unsigned kept = microseconds / unit;
+    const unsigned rest = microseconds % unit;
+    bool up = false;
+    if (unit > 1) {
+        if (rest != unit / 2) {
+            up = rest > unit / 2;
+        } else {
+            const double x = static_cast<double>(microseconds) / 1000000.0;
+            const double error = std::fma(x, 1000000.0, -static_cast<double>(microseconds));
+            up = error > 0 || (error == 0 && (kept & 1) != 0);
+        }
+    }
+    if (up) ++kept;
+    if (kept == c_pow10[digits]) kept = 0;
+    char buf[8];
+    for (std::size_t i = digits; i-- > 0;) {
+        buf[i] = static_cast<char>('0' + kept % 10);
+        kept /= 10;
+    }
+    out.append(buf, digits);
 }
 
 // Expands the directive that starts with "%" at `pos`; returns the position after it, or

@@ -3,9 +3,9 @@
 
 #include <PlexaroCore/Value.h>
 
-#include <Brantel/BTLNumeric.h>
-
+#include <charconv>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 
 #include "values/ValueCalendarText.h"
@@ -19,16 +19,17 @@ namespace {
 // Texts that are not plain numbers (infinities, NaN) stay as the run-time library wrote them.
 void AppendDoubleText(double value, std::string& out) {
     char buf[400];
-    const int n = std::snprintf(buf, sizeof buf, "%.9f", value);
-    std::string_view text(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
-    if (text.find('.') != std::string_view::npos &&
-        btl::IsStringNumeric(std::string(text), false, false, false)) {
-        text.remove_suffix(text.size() - (text.find_last_not_of('0') + 1));
-        out.append(text);
-        if (out.back() == '.') out.push_back('0');
+    if (!std::isfinite(value)) {
+        const int n = std::snprintf(buf, sizeof buf, "%.9f", value);
+        out.append(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
         return;
     }
-    out.append(text);
+    // The same digits as "%.9f" (both round the exact binary value), without the locale.
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 9);
+    const char* end = res.ptr;
+    while (end[-1] == '0') --end;
+    out.append(buf, static_cast<std::size_t>(end - buf));
+    if (out.back() == '.') out.push_back('0');
 }
 
 void AppendBytesText(const CValue::ByteStore& bytes, std::string& out) {
@@ -94,7 +95,8 @@ const std::string& CValue::GetRawString() const {
 }
 
 const std::string& CValue::GetRawQUTEXString() const {
-    GetRawString();
+    // A string's QUTEX text, when held, is its text as it stands: no plain form is derived.
+    if (m_eType != type_String || !m_text.HasQUTEX()) GetRawString();
     return m_text.GetQUTEX();
 }
 

@@ -72,7 +72,7 @@ std::string LoadedLibraryPath(const char* prefix) {
         [](struct dl_phdr_info* info, size_t, void* data) {
             auto* s = static_cast<Search*>(data);
             if (info->dlpi_name == nullptr || *info->dlpi_name == '\0') return 0;
-            const std::string_view name = std::filesystem::path(info->dlpi_name).filename().c_str();
+            const std::string name = std::filesystem::path(info->dlpi_name).filename().string();
             if (name.rfind(s->prefix, 0) != 0) return 0;
             s->path = info->dlpi_name;
             return 1;

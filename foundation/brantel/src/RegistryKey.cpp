@@ -73,6 +73,9 @@ BTLRegistryKey& BTLRegistryKey::operator=(const BTLRegistryKey& other) {
     return *this;
 }
 
+BTLRegistryKey::BTLRegistryKey(BTLRegistryKey&& other) noexcept = default;
+BTLRegistryKey& BTLRegistryKey::operator=(BTLRegistryKey&& other) noexcept = default;
+
 BTLRegistryKey::~BTLRegistryKey() = default;
 
 void BTLRegistryKey::Init(const BTLRegistryHandle* parent, HKEY root, const std::string& subkey,

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <new>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -182,11 +182,14 @@ bool CVirtualFile::SwapBlocks(uint64_t first, uint64_t second, uint64_t length) 
     }
     const bool overlap = first < second + length && second < first + length;
     if (length != 0 && overlap && first != second) return false;
-    std::unique_ptr<unsigned char[]> temp(new (std::nothrow) unsigned char[length]);
-    if (!temp && length != 0) return false;
-    std::memcpy(temp.get(), m_data + first, length);
+    std::vector<unsigned char> temp;
+    try {
+        temp.assign(m_data + first, m_data + first + length);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     std::memcpy(m_data + first, m_data + second, length);
-    std::memcpy(m_data + second, temp.get(), length);
+    std::memcpy(m_data + second, temp.data(), length);
     return true;
 }
 

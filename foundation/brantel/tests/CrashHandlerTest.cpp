@@ -1,3 +1,6 @@
+// std::regex trips a false -Wmaybe-uninitialized of g++ 12 in sanitizer builds.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -175,7 +178,11 @@ TEST_F(CrashHandlerTest, WithoutTheSupportAFaultKillsAsBefore) {
         WriteThroughNull();
         return 0;
     });
-    EXPECT_EQ(child.Wait(kChildTimeout), 128 + SIGSEGV);
+    // The signal's previous action runs (the default: death by SIGSEGV; a sanitizer's own).
+    const auto status = child.Wait(kChildTimeout);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_NE(*status, kCrashStatus);
+    EXPECT_NE(*status, 0);
 }
 
 TEST_F(CrashHandlerTest, InstallationRulesAndDumpPaths) {

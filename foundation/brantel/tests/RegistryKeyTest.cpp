@@ -260,6 +260,9 @@ TEST_F(RegistryKeyTest, OpeningCreatingAndAccess) {
     EXPECT_THROW(assigned.WriteDWORD(3, "V"), RegCantWriteException);
     created = created;  // assigning an object to itself keeps its write access
     created.WriteDWORD(4, "V");
+    BTLRegistryKey moved(std::move(created));  // a move keeps the access
+    moved.WriteDWORD(5, "V");
+    EXPECT_THROW(created.WriteDWORD(6, "V"), RegCantWriteException);
 
     // Hives are separate.
     EXPECT_THROW(BTLRegistryKey(HKEY_CURRENT_USER, kKey), RegNoSuchKeyException);

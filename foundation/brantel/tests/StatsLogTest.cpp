@@ -1,3 +1,6 @@
+// std::regex trips a false -Wmaybe-uninitialized of g++ 12 in sanitizer builds.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <gtest/gtest.h>
 
 #include <ctime>

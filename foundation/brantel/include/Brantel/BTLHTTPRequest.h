@@ -33,6 +33,9 @@ public:
     const std::string& GetRemoteAddress() const { return m_remoteAddress; }
     const std::string& GetUserAgent() const { return m_userAgent; }
     bool HasBasicAuth() const { return !m_credentials.empty(); }
+    // Whether the Basic credentials are exactly `user` and `password` (split at the first
+    // ':'). The comparison takes the same time wherever the texts differ.
+    bool HasBasicAuthFor(const std::string& user, const std::string& password) const;
 
     void SetHost(const std::string& host) { m_host = host; }
 

@@ -8,7 +8,7 @@
 //   eProtocolTcp     false           BTLIpcSocketConnector   BTLIpcSocketAcceptor (backlog 16)
 //   eProtocolLx      false           BTLIpcLxConnector       BTLIpcLxAcceptor
 //   eProtocolShmem   false           BTLIpcSharedMemConnector BTLIpcSharedMemAcceptor
-//   eProtocolTcp     true            (not yet available: null)
+//   eProtocolTcp     true            BTLIpcSocketWinConnector BTLIpcSocketWinAcceptor (16)
 //   anything else                    null
 //
 // windowMessages asks for the variant for owners without an event manager, which exists for TCP

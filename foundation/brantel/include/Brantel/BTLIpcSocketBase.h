@@ -101,11 +101,35 @@ protected:
     static bool PeerDataWaiting(int fd);
 
 private:
-    bool ReportLost(int fd);
+    // Marks the time the sink is being called back.
+    class CallbackScope {
+    public:
+        explicit CallbackScope(BTLIpcIOStreamSocket& io);
+        ~CallbackScope();
+        CallbackScope(const CallbackScope&) = delete;
+        CallbackScope& operator=(const CallbackScope&) = delete;
+
+    private:
+        BTLIpcIOStreamSocket& m_io;
+    };
+
+    bool HoldsSocket() const { return m_socket.load(std::memory_order_relaxed) >= 0; }
+    bool ReportLost(int fd, int error);
     bool AfterCallback();
 
     BTLFdWatch m_watch;
     IBTLIpcIOSink* m_pSink = nullptr;
+    // Inside a callback: a read took less than it asked for, so the socket was empty then.
+    // The next Read of the same callback answers eIpcIOWouldBlock without asking the kernel;
+    // bytes that come meanwhile signal the channel again.
+    bool m_bDrained = false;
+    bool m_bInCallback = false;
+    // A Read of the current callback found data, the peer's close or an error.
+    bool m_bReadSawInput = false;
+    // Ask the watch what the socket is ready for at the next signal, rather than assume input.
+    bool m_bCheckReadiness = false;
+    // Set by a Read that met the peer's close (EPIPE) or a socket error (its errno).
+    int m_nLostError = 0;
     // Serialises Write (any thread) against Close (the owner's thread), so that a send never
     // reaches a descriptor number that was closed and handed out again.
     std::mutex m_writeLock;

@@ -59,6 +59,10 @@ public:
     // Opens the other object's key again, read access only.
     BTLRegistryKey(const BTLRegistryKey& other);
     BTLRegistryKey& operator=(const BTLRegistryKey& other);
+    // Moves keep the key and its access; the moved-from object holds no key (reads keep
+    // their defaults, writes throw RegCantWriteException).
+    BTLRegistryKey(BTLRegistryKey&& other) noexcept;
+    BTLRegistryKey& operator=(BTLRegistryKey&& other) noexcept;
     virtual ~BTLRegistryKey();
 
     // Numbers (REG_DWORD). ReadBool is true for any non-zero number; ReadBOOL gives 0 or 1,

@@ -1,5 +1,7 @@
 #include "Brantel/BTLHTTPRequest.h"
 
+#include <algorithm>
+
 namespace btl {
 
 namespace {
@@ -12,6 +14,18 @@ int Base64Value(char c) {
     if (c == '+') return 62;
     if (c == '/') return 63;
     return -1;
+}
+
+// Equality whose time depends on the lengths only, not on where the texts differ.
+bool SameText(const std::string& a, const std::string& b) {
+    const size_t n = std::max(a.size(), b.size());
+    unsigned diff = a.size() == b.size() ? 0u : 1u;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+        const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+        diff |= static_cast<unsigned>(x ^ y);
+    }
+    return diff == 0;
 }
 
 }  // namespace
@@ -29,6 +43,15 @@ BTLHTTPRequest::BTLHTTPRequest(const std::string& url, bool hasIfModifiedSince,
       m_hasIfModifiedSince(hasIfModifiedSince),
       m_ifModifiedSince(ifModifiedSince) {
     DecodeBase64(encodedCredentials, m_credentials);
+}
+
+bool BTLHTTPRequest::HasBasicAuthFor(const std::string& user, const std::string& password) const {
+    const size_t colon = m_credentials.find(':');
+    if (colon == std::string::npos) return false;
+    // Both halves are always compared, so the time does not tell which one was wrong.
+    const bool userMatches = SameText(m_credentials.substr(0, colon), user);
+    const bool passwordMatches = SameText(m_credentials.substr(colon + 1), password);
+    return userMatches && passwordMatches;
 }
 
 bool BTLHTTPRequest::GetParam(const std::string& name, std::string& value) const {

@@ -3,6 +3,7 @@
 #include "Brantel/BTLIpcLx.h"
 #include "Brantel/BTLIpcSharedMem.h"
 #include "Brantel/BTLIpcSocket.h"
+#include "Brantel/BTLIpcSocketWin.h"
 
 namespace btl {
 namespace {
@@ -15,8 +16,7 @@ IBTLIpcConnector* BTLIpcFactory::CreateConnector(BTLIpcAddress::EProtocol protoc
                                                  bool windowMessages) {
     switch (protocol) {
         case BTLIpcAddress::eProtocolTcp:
-            // The window-message variant for owners without an event manager is not built.
-            if (windowMessages) return nullptr;
+            if (windowMessages) return new BTLIpcSocketWinConnector;
             return new BTLIpcSocketConnector;
         case BTLIpcAddress::eProtocolLx:
             if (windowMessages) return nullptr;
@@ -38,7 +38,7 @@ IBTLIpcAcceptor* BTLIpcFactory::CreateAcceptor(BTLIpcAddress::EProtocol protocol
                                                bool windowMessages) {
     switch (protocol) {
         case BTLIpcAddress::eProtocolTcp:
-            if (windowMessages) return nullptr;
+            if (windowMessages) return new BTLIpcSocketWinAcceptor(c_nTcpListenBacklog);
             return new BTLIpcSocketAcceptor(c_nTcpListenBacklog);
         case BTLIpcAddress::eProtocolLx:
             if (windowMessages) return nullptr;

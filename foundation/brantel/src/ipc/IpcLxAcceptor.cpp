@@ -78,10 +78,11 @@ bool BTLIpcLxAcceptor::Listen(const BTLIpcAddress& address, IBTLIpcAcceptorSink*
     if (bind(fd, local.Get(), local.Length()) != 0) {
         // A socket file that nobody answers on was left by a process that ended without
         // closing: take its place. A live listener keeps its name.
+        const int error = errno;
         struct stat st {};
-        if (errno != EADDRINUSE || lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) ||
+        if (error != EADDRINUSE || lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) ||
             !IsStaleSocket(local)) {
-            return fail(c_szCreateFailed, EADDRINUSE, fd);
+            return fail(c_szCreateFailed, error, fd);
         }
         LogMsg("Removing stale IPC server endpoint %s for address %s", path.c_str(), text.c_str());
         if (unlink(path.c_str()) != 0 && errno != ENOENT) return fail(c_szCreateFailed, errno, fd);

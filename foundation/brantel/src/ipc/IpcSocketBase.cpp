@@ -65,15 +65,27 @@ IBTLIpcIO::IpcIOResult BTLIpcIOStreamSocket::Read(unsigned char* buffer, uint64_
     count = 0;
     const int fd = m_socket.load(std::memory_order_relaxed);
     if (fd < 0) return eIpcIOClosed;
+    if (m_bDrained) {
+        m_bDrained = false;
+        return eIpcIOWouldBlock;
+    }
     for (;;) {
         const ssize_t n = recv(fd, buffer, static_cast<size_t>(size), MSG_DONTWAIT);
         if (n > 0) {
+            m_bReadSawInput = true;
             count = static_cast<uint64_t>(n);
+            m_bDrained = m_bInCallback && static_cast<uint64_t>(n) < size;
             return eIpcIOSuccess;
         }
-        if (n == 0) return size == 0 ? eIpcIOWouldBlock : eIpcIOClosed;
+        if (n == 0) {
+            if (size == 0) return eIpcIOWouldBlock;
+            m_nLostError = EPIPE;  // the peer's orderly close, after everything it sent
+            return eIpcIOClosed;
+        }
         if (errno == EINTR) continue;
-        return errno == EAGAIN || errno == EWOULDBLOCK ? eIpcIOWouldBlock : eIpcIOClosed;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return eIpcIOWouldBlock;
+        m_nLostError = errno;
+        return eIpcIOClosed;
     }
 }
 
@@ -111,7 +123,7 @@ void BTLIpcIOStreamSocket::Close() {
 }
 
 bool BTLIpcIOStreamSocket::IsOpen() {
-    return m_socket.load(std::memory_order_relaxed) >= 0;
+    return HoldsSocket();
 }
 
 bool BTLIpcIOStreamSocket::PeerDataWaiting(int fd) {
@@ -123,18 +135,17 @@ bool BTLIpcIOStreamSocket::PeerDataWaiting(int fd) {
     return n > 0;
 }
 
-bool BTLIpcIOStreamSocket::ReportLost(int fd) {
-    int error = 0;
+bool BTLIpcIOStreamSocket::ReportLost(int fd, int error) {
     socklen_t length = sizeof error;
-    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error == 0) error = EPIPE;
-    OnLinkLost(error);
+    if (error == 0 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = 0;
+    OnLinkLost(error != 0 ? error : EPIPE);
     Close();
     m_pSink->OnIpcIOClose();
     return false;
 }
 
 bool BTLIpcIOStreamSocket::AfterCallback() {
-    if (IsOpen()) return true;
+    if (HoldsSocket()) return true;
     // The sink closed the channel inside its callback.
     if (ReportsCloseAfterOwnerClose()) {
         OnLinkLost(EPIPE);
@@ -146,15 +157,22 @@ bool BTLIpcIOStreamSocket::AfterCallback() {
 bool BTLIpcIOStreamSocket::OnObjectSignalled(const IBTLKernelObject* object) {
     const int fd = m_socket.load(std::memory_order_relaxed);
     if (fd < 0 || m_pSink == nullptr) return false;
-    const uint32_t ready = m_watch.Ready();
-    if (ready == 0) return true;
+    // Without write interest only input, the peer's close or an error can signal, and reading
+    // tells them apart: the readiness is asked for only when room to write may be what came,
+    // or when the sink left the last signal unread.
+    uint32_t ready = BTLFdWatch::kReadable;
+    if (m_watch.IsWriteArmed() || m_bCheckReadiness) {
+        ready = m_watch.Ready();
+        if (ready == 0) return true;
+    }
+    m_bCheckReadiness = false;
+    CallbackScope scope(*this);
 
     if ((ready & (BTLFdWatch::kError | BTLFdWatch::kHangUp | BTLFdWatch::kPeerClosed)) != 0) {
         // The peer has gone or the socket failed: what it sent before is read first; the
         // close is reported once nothing is left.
-        if (!PeerDataWaiting(fd)) return ReportLost(fd);
-        m_pSink->OnIpcIORead();
-        return AfterCallback();
+        if (!PeerDataWaiting(fd)) return ReportLost(fd, 0);
+        ready = BTLFdWatch::kReadable;
     }
 
     const bool writable = (ready & BTLFdWatch::kWritable) != 0;
@@ -163,13 +181,29 @@ bool BTLIpcIOStreamSocket::OnObjectSignalled(const IBTLKernelObject* object) {
     if (writable) m_watch.DisarmWrite();
     if ((ready & BTLFdWatch::kReadable) != 0) {
         m_pSink->OnIpcIORead();
-        if (!IsOpen()) return AfterCallback();
+        if (!HoldsSocket()) return AfterCallback();
+        // The sink read up to the peer's close (or an error): nothing is left.
+        if (m_nLostError != 0) return ReportLost(fd, m_nLostError);
+        // Nothing was read: the sink left the input for later, or the signal was not input
+        // (room to write, armed by another thread meanwhile). Look next time.
+        if (!m_bReadSawInput) m_bCheckReadiness = true;
     }
     if (writable) {
         m_pSink->OnIpcIOWrite();
-        if (!IsOpen()) return AfterCallback();
+        if (!HoldsSocket()) return AfterCallback();
     }
     return true;
+}
+
+BTLIpcIOStreamSocket::CallbackScope::CallbackScope(BTLIpcIOStreamSocket& io) : m_io(io) {
+    m_io.m_bInCallback = true;
+    m_io.m_bDrained = false;
+    m_io.m_bReadSawInput = false;
+}
+
+BTLIpcIOStreamSocket::CallbackScope::~CallbackScope() {
+    m_io.m_bInCallback = false;
+    m_io.m_bDrained = false;
 }
 
 }  // namespace btl

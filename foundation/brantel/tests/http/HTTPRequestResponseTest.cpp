@@ -47,6 +47,24 @@ TEST(BTLHTTPRequest, DecodesBasicCredentials) {
     }
 }
 
+TEST(BTLHTTPRequest, HasBasicAuthForComparesBothHalvesExactly) {
+    struct Case {
+        const char* encoded;  // of the text in the comment
+        bool matches;         // against user "user", password "pa:ss"
+    } cases[] = {
+        {"dXNlcjpwYTpzcw==", true},   // user:pa:ss
+        {"dXNlcjpwYTpz", false},      // user:pa:s
+        {"dXNlcjpwYTpzcyA=", false},  // user:pa:ss + space
+        {"VXNlcjpwYTpzcw==", false},  // User:pa:ss
+        {"dXNlcg==", false},          // user
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MakeRequest(c.encoded).HasBasicAuthFor("user", "pa:ss"), c.matches) << c.encoded;
+    }
+    EXPECT_TRUE(MakeRequest("Og==").HasBasicAuthFor("", ""));  // ":"
+}
+
 TEST(BTLHTTPRequest, ParametersAreCaseSensitiveAndTheLastValueWins) {
     btl::BTLHTTPRequest request = MakeRequest("");
     request.AddParam("x", "1");

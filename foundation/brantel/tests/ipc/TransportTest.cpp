@@ -29,10 +29,8 @@ using plexaro::testing::ForkedChild;
 
 namespace {
 
-class TransportTest : public ::testing::TestWithParam<std::string> {
+class TransportTest : public ::testing::TestWithParam<std::string>, protected TransportFixture {
 protected:
-    TransportTest() { btl::SetLoggingLevel(btl::LOG_LEVEL_DEBUG); }
-
     bool IsLx() const { return GetParam() == "lx"; }
 
     // Listens on a fresh address of the protocol; returns the address clients use.
@@ -43,19 +41,17 @@ protected:
         return MakeAddress(GetParam(), name, BoundPort(acceptor_.get()));
     }
 
-    // Starts a connector for `address`; the outcome arrives in connected_.
-    bool StartConnect(const BTLIpcAddress& address) {
+    // Connects through the factory's connector for `address`; true once connected.
+    bool Connect(const BTLIpcAddress& address) {
         connector_.reset(btl::BTLIpcFactory::CreateConnector(address, false));
-        em_.RegisterObject(connector_.get(), connector_.get());
-        return connector_->Connect(address, &connected_);
+        return ConnectWith(*connector_, address);
     }
 
     // Connects to this test's own listener; returns the client's and the server's channel.
     std::pair<IBTLIpcIO*, IBTLIpcIO*> ConnectPair(const std::string& name) {
         const BTLIpcAddress address = Listen(name);
-        EXPECT_TRUE(StartConnect(address));
-        EXPECT_TRUE(
-            RunUntil(em_, [&] { return connected_.successes == 1 && accepted_.ios.size() == 1; }));
+        EXPECT_TRUE(Connect(address));
+        EXPECT_TRUE(RunUntil(em_, [&] { return accepted_.ios.size() == 1; }));
         return {connected_.Last(), accepted_.Last()};
     }
 
@@ -83,11 +79,6 @@ protected:
         return MakeAddress(GetParam(), name, port);
     }
 
-    eventlooptest::LogCapture log_;
-    plexaro::testing::TempInstallation install_;
-    btl::BTLEventManager em_;
-    RecordingAcceptorSink accepted_;
-    RecordingConnectorSink connected_;
     std::unique_ptr<btl::IBTLIpcAcceptor> acceptor_;
     std::unique_ptr<btl::IBTLIpcConnector> connector_;
     std::unique_ptr<ForkedChild> child_;
@@ -96,9 +87,7 @@ protected:
 TEST_P(TransportTest, TwoProcessesExchangeFramedTypedMessages) {
     constexpr int kQuotes = 300;
     const BTLIpcAddress address = StartEchoChild("echo", kQuotes);
-    ASSERT_TRUE(StartConnect(address));
-    ASSERT_TRUE(RunUntil(em_, [&] { return connected_.successes + connected_.failures > 0; }));
-    ASSERT_EQ(connected_.successes, 1);
+    ASSERT_TRUE(Connect(address));
     IBTLIpcIO* io = connected_.Last();
     QuoteSink sink;
     BTLIpcMsgDriverEx driver(io, btl::eWriteImmediate, &sink, 16);
@@ -139,9 +128,7 @@ TEST_P(TransportTest, TwoProcessesExchangeFramedTypedMessages) {
 
 TEST_P(TransportTest, KillingThePeerIsNoticed) {
     const BTLIpcAddress address = StartEchoChild("victim", -1);
-    ASSERT_TRUE(StartConnect(address));
-    ASSERT_TRUE(RunUntil(em_, [&] { return connected_.successes + connected_.failures > 0; }));
-    ASSERT_EQ(connected_.successes, 1);
+    ASSERT_TRUE(Connect(address));
     IBTLIpcIO* io = connected_.Last();
     QuoteSink sink;
     BTLIpcMsgDriverEx driver(io, btl::eWriteImmediate, &sink, 16);
@@ -235,6 +222,56 @@ TEST_P(TransportTest, TheWireCarriesTheHandshakeSignatureAndFramesAsLaidOut) {
     EXPECT_EQ(pingReply, std::string("\xFF\x02\x00\x00\x00\x04\x03\x02\x01", 9));
     ASSERT_TRUE(RunUntil(em_, [&] { return !sink.messages.empty(); }));
     EXPECT_EQ(sink.messages[0], std::make_pair(300u, std::string("ab")));
+}
+
+// A peer that announces a body beyond any sane size, or sends a message that does not decode,
+// loses its link with an error line; the serving process goes on.
+TEST_P(TransportTest, HostileInputDropsTheLinkNotTheProcess) {
+    struct HostileCase {
+        std::string frame;
+        std::string logged;
+    };
+    std::string quote(4 + 8 + 8, '\0');
+    quote += std::string("\xF0\xFF\xFF\xFF", 4);  // a string length far past the body
+    const HostileCase cases[] = {
+        {std::string("\x06\x0F\x7F\x7F\x7F\xFF\x81", 7),
+         "Received message 1 of 4294967295 bytes from peer, more than the limit of 268435456 "
+         "bytes, disconnecting"},
+        {std::string("\x03\x98\x24\xE7", 4) + quote,
+         "Failed to decode message 4711 of 24 bytes from peer (Buffer underrun error during "
+         "IPC/streaming), disconnecting"},
+    };
+    const BTLIpcAddress address = Listen("hostile");
+    QuoteSink sink;
+    std::vector<std::unique_ptr<BTLIpcMsgDriverEx>> drivers;
+    accepted_.onAccept = [&](IBTLIpcIO* io) {
+        drivers.push_back(std::make_unique<BTLIpcMsgDriverEx>(io, btl::eWriteImmediate, &sink, 16));
+        em_.RegisterObject(io, io);
+    };
+    int round = 0;
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.logged);
+        ++round;
+        std::string rest = "unread";
+        std::atomic<bool> done{false};
+        std::thread raw([&] {
+            const int fd = RawConnect(address);
+            if (fd >= 0) {
+                RawRead(fd, IsLx() ? 16 : 0);
+                RawWrite(fd, "BTLIpcMsgDriverEx Version 1.0" + c.frame);
+                rest = RawRead(fd, 1);  // empty once the server has dropped the link
+                close(fd);
+            }
+            done = true;
+        });
+        const bool finished = RunUntil(em_, [&] { return done.load() && sink.closes == round; });
+        raw.join();
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(rest, "");
+        EXPECT_TRUE(log_.Has(btl::LOG_LEVEL_ERROR, c.logged));
+        EXPECT_FALSE(accepted_.Last()->IsOpen());
+    }
+    EXPECT_TRUE(sink.quotes.empty());
 }
 
 TEST_P(TransportTest, DataSentBeforeACloseIsReadBeforeTheCloseIsReported) {

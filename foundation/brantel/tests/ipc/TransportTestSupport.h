@@ -19,8 +19,11 @@
 #include "Brantel/BTLIpcFactory.h"
 #include "Brantel/BTLIpcIO.h"
 #include "Brantel/BTLIpcMsgDriverEx.h"
+#include "Brantel/BTLLogging.h"
 #include "Brantel/BTLPersist.h"
 #include "Brantel/BTLWaitableTimer.h"
+#include "EventLoopTestSupport.h"
+#include "PlexaroTesting/TempInstallation.h"
 
 namespace transporttest {
 
@@ -152,6 +155,28 @@ struct QuoteSink : btl::IBTLIpcMsgDriverExSink {
         if (echo) driver->WriteMsg(EchoOf(q));
     }
     void OnIpcDriverClose(btl::BTLIpcMsgDriverEx*) override { ++closes; }
+};
+
+// What every transport test holds: its log lines (every level), a private installation (and so
+// run folder), an event manager, and sinks that record what acceptors and connectors hand over.
+class TransportFixture {
+protected:
+    TransportFixture() { btl::SetLoggingLevel(btl::LOG_LEVEL_DEBUG); }
+
+    // Registers `connector`, starts it on `address` and runs the loop until the outcome; true
+    // when the connection was made.
+    bool ConnectWith(btl::IBTLIpcConnector& connector, const btl::BTLIpcAddress& address) {
+        em_.RegisterObject(&connector, &connector);
+        if (!connector.Connect(address, &connected_)) return false;
+        return RunUntil(em_, [&] { return connected_.successes + connected_.failures > 0; }) &&
+               connected_.successes == 1;
+    }
+
+    eventlooptest::LogCapture log_;
+    plexaro::testing::TempInstallation install_;
+    btl::BTLEventManager em_;
+    RecordingAcceptorSink accepted_;
+    RecordingConnectorSink connected_;
 };
 
 // The body of a child process: listens on `addressText`, tells the parent on `readyFd` (the
