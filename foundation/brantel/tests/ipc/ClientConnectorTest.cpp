@@ -77,7 +77,6 @@ TEST_F(ClientConnectorTest, WithoutConnectorForTheProtocolItFailsUntilForced) {
     };
     const Case cases[] = {
         {"", true, true},                      // an invalid address
-        {"shmem:localhost:feed", true, true},  // a protocol without connector
         {"lx:localhost:kdep5", false, true},   // a local channel needs an event manager
         {"lx:localhost:kdep6", false, false},  // no sink: nothing to tell
     };

@@ -228,8 +228,7 @@ TEST_F(EndpointAcceptorFailureTest, WithoutAcceptorForTheProtocolNothingListens)
         const char* address;
         bool withEventManager;
     };
-    for (const Case& c :
-         {Case{"", true}, Case{"shmem:localhost:bus", true}, Case{"lx:localhost:kdep1", false}}) {
+    for (const Case& c : {Case{"", true}, Case{"lx:localhost:kdep1", false}}) {
         SCOPED_TRACE(c.address);
         const BTLIpcAddress address(c.address);
         btl::BTLEventManager* em = c.withEventManager ? &em_ : nullptr;

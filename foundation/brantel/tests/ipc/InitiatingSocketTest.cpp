@@ -179,15 +179,16 @@ TEST(InitiatingSocketWithoutConnectorTest, StopsAndLogsTheAddress) {
     eventlooptest::LogCapture log;
     btl::BTLEventManager em;
     Owner owner;
-    const BTLIpcAddress address("shmem:localhost:feed");
+    // Every protocol has a connector now: an address of no protocol has none.
+    const BTLIpcAddress address(BTLIpcAddress::eProtocolInvalid, "localhost", "feed");
     CInitiatingSocket socket(&owner, &em, address, false);
     EXPECT_EQ(socket.GetState(), CInitiatingSocket::eIdle);
     socket.OnTimer();
     EXPECT_EQ(owner.createFailed, 1);
-    EXPECT_EQ(owner.address, "Shared memory-localhost:feed");
+    EXPECT_EQ(owner.address, "Unknown!-localhost:feed");
     EXPECT_EQ(socket.GetState(), CInitiatingSocket::eStopped);
     EXPECT_TRUE(log.Has(btl::LOG_LEVEL_ERROR,
-                        "Failed to create connector for address [Shared memory-localhost:feed]"));
+                        "Failed to create connector for address [Unknown!-localhost:feed]"));
     socket.OnTimer();
     EXPECT_EQ(owner.createFailed, 1);
 }

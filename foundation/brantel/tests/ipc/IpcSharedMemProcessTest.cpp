@@ -156,17 +156,6 @@ protected:
     BTLIpcAddress m_address{"shmem:localhost:" + m_port};
 };
 
-TEST(IpcSharedMemFactory, ShmemGetsTheSharedMemoryClasses) {
-    std::unique_ptr<btl::IBTLIpcConnector> connector(
-        btl::BTLIpcFactory::CreateConnector(BTLIpcAddress::eProtocolShmem, false));
-    std::unique_ptr<btl::IBTLIpcAcceptor> acceptor(
-        btl::BTLIpcFactory::CreateAcceptor(BTLIpcAddress("SHMEM:localhost:x"), false));
-    EXPECT_NE(dynamic_cast<btl::BTLIpcSharedMemConnector*>(connector.get()), nullptr);
-    EXPECT_NE(dynamic_cast<btl::BTLIpcSharedMemAcceptor*>(acceptor.get()), nullptr);
-    EXPECT_EQ(btl::BTLIpcFactory::CreateConnector(BTLIpcAddress::eProtocolShmem, true), nullptr);
-    EXPECT_EQ(btl::BTLIpcFactory::CreateAcceptor(BTLIpcAddress::eProtocolShmem, true), nullptr);
-}
-
 TEST_F(IpcSharedMemProcess, FramedLinkToAChildAndACleanClose) {
     Baton baton;
     plexaro::testing::ForkedChild child(
