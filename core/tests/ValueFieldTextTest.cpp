@@ -2,6 +2,8 @@
 
 #include "DataModelTestSupport.h"
 
+#include <PlexaroCore/LogRepeatLimiter.h>
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@ struct FieldTextModel : SmallModel {
 };
 
 TEST(ValueFieldText, OverlongTextIsCutInPlaceWithAWarning) {
+    // The limiter is process-wide: earlier tests may have used up its allowance.
+    OverlengthDataLimiter().Reset();
     LogCapture log;
     FieldTextModel m(5);
     CValue value("ABCDEFG", CValue::orh_ASCII);

@@ -65,8 +65,10 @@ enum class BTLListenResult {
 };
 
 // Creates the acceptor for `address` (the window-message kind when `eventManager` is null),
-// holding it in `acceptor` (an acceptor held before is unregistered and deleted first),
-// registers it with `eventManager` when one is given, and starts it listening for `sink`.
+// holding it in `acceptor` (an acceptor held before is unregistered and deleted first), starts
+// it listening for `sink` and then registers it with `eventManager` when one is given (some
+// transports have no handle before they listen). A refused registration closes the acceptor
+// again and counts as a refused Listen.
 // Log lines: error "Connection [%s] unable to create acceptor on address [%s]", message
 // "Connection [%s] listening for connections on [%s]...", warning "Connection [%s] unable to
 // listen for connections on [%s] - will retry shortly".

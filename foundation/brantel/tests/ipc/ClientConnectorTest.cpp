@@ -76,10 +76,10 @@ TEST_F(ClientConnectorTest, WithoutConnectorForTheProtocolItFailsUntilForced) {
         bool withSink;
     };
     const Case cases[] = {
-        {"", true, true},                      // an invalid address
-        {"shmem:localhost:feed", true, true},  // a protocol without connector
-        {"lx:localhost:kdep5", false, true},   // a local channel needs an event manager
-        {"lx:localhost:kdep6", false, false},  // no sink: nothing to tell
+        {"", true, true},                        // an invalid address
+        {"lx:localhost:kdep5", false, true},     // a local channel needs an event manager
+        {"shmem:localhost:kdep5", false, true},  // so does shared memory
+        {"lx:localhost:kdep6", false, false},    // no sink: nothing to tell
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
@@ -102,6 +102,31 @@ TEST_F(ClientConnectorTest, WithoutConnectorForTheProtocolItFailsUntilForced) {
         EXPECT_THROW(connector.Endpoint(), CClientConnectorDisconnectedException);
     }
     EXPECT_FALSE(log_.Mentions("Forcing reconnection"));
+}
+
+TEST_F(ClientConnectorTest, WithoutEventManagerATcpLinkRunsOnWindowMessages) {
+    // Neither side registers anything: their sockets post notices to this thread's queue,
+    // which the event loop below only pumps.
+    const BTLIpcAddress address = StableAddress("tcp", "");
+    server_.echo = true;
+    TSingleClientAcceptor<QuoteEndpoint> server("ConfigServer", nullptr, address, &server_);
+    ASSERT_EQ(server.GetState(), TSingleClientAcceptor<QuoteEndpoint>::eListening);
+    Connector connector("ConfigServer", nullptr, address, &client_, &sink_, 10000);
+    ASSERT_EQ(connector.GetState(), Connector::eConnecting);
+    ASSERT_TRUE(RunUntil(em_, [&] { return sink_.ups == 1 && server_.inits == 1; }));
+    connector.Endpoint()->Send(9, "window");
+    ASSERT_TRUE(RunUntil(em_, [&] { return client_.QuoteCount() == 1; }));
+    EXPECT_EQ(client_.Quote(0).second.symbol, "window/echo");
+
+    // A forced reconnection drops the link at once (no deferred deletion without a loop); its
+    // attempt finds nobody listening, since the server serves one client at a time.
+    connector.ForceReconnect();
+    EXPECT_EQ(client_.destroyed, 1);
+    ASSERT_TRUE(RunUntil(em_, [&] { return server_.closes == 1 && sink_.failures == 1; }));
+    server.Listen();
+    ManualClock::Advance(10001);
+    connector.Connect(false);
+    ASSERT_TRUE(RunUntil(em_, [&] { return sink_.ups == 2 && server_.inits == 2; }));
 }
 
 class ClientConnectorLinkTest : public ClientConnectorTest,
@@ -215,6 +240,7 @@ TEST_P(ClientConnectorLinkTest, ForceReconnectWhileIdleDoesNothing) {
     EXPECT_FALSE(log_.Mentions("Forcing reconnection"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, ClientConnectorLinkTest, ::testing::Values("lx", "tcp"));
+INSTANTIATE_TEST_SUITE_P(Transports, ClientConnectorLinkTest,
+                         ::testing::Values("lx", "shmem", "tcp"));
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Brantel/BTLClientConnector.h"
 #include "Brantel/BTLClientConnectorThread.h"
 #include "Brantel/BTLEndpointAcceptors.h"
@@ -211,10 +213,15 @@ inline uint16_t FreeTcpPort() {
     return probe.GetBoundPort();
 }
 
-// The address of a protocol ("lx" or "tcp") for a listener that may stop and come back: a
-// local channel named `name`, or a fixed TCP port on the loopback interface.
+// The address of a protocol ("lx", "shmem" or "tcp") for a listener that may stop and come
+// back: a local channel named `name` (in the test's own run folder), a shared-memory name made
+// unique by the process ID (shared-memory names are machine-wide), or a fixed TCP port on the
+// loopback interface.
 inline btl::BTLIpcAddress StableAddress(const std::string& protocol, const std::string& name) {
     if (protocol == "lx") return btl::BTLIpcAddress("lx:localhost:" + name);
+    if (protocol == "shmem") {
+        return btl::BTLIpcAddress("shmem:localhost:" + name + "-" + std::to_string(getpid()));
+    }
     return btl::BTLIpcAddress("tcp:127.0.0.1:" + std::to_string(FreeTcpPort()));
 }
 

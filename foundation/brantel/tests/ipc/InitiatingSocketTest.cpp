@@ -173,21 +173,21 @@ TEST_P(InitiatingSocketTest, CloseEndsTheConnectionWithoutTellingTheOwner) {
     EXPECT_EQ(socket.GetState(), CInitiatingSocket::eStopped);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, InitiatingSocketTest, ::testing::Values("lx", "tcp"));
+INSTANTIATE_TEST_SUITE_P(Transports, InitiatingSocketTest, ::testing::Values("lx", "shmem", "tcp"));
 
 TEST(InitiatingSocketWithoutConnectorTest, StopsAndLogsTheAddress) {
     eventlooptest::LogCapture log;
     btl::BTLEventManager em;
     Owner owner;
-    const BTLIpcAddress address("shmem:localhost:feed");
+    const BTLIpcAddress address;  // invalid: no protocol
     CInitiatingSocket socket(&owner, &em, address, false);
     EXPECT_EQ(socket.GetState(), CInitiatingSocket::eIdle);
     socket.OnTimer();
     EXPECT_EQ(owner.createFailed, 1);
-    EXPECT_EQ(owner.address, "Shared memory-localhost:feed");
+    EXPECT_EQ(owner.address, address.ToString());
     EXPECT_EQ(socket.GetState(), CInitiatingSocket::eStopped);
     EXPECT_TRUE(log.Has(btl::LOG_LEVEL_ERROR,
-                        "Failed to create connector for address [Shared memory-localhost:feed]"));
+                        "Failed to create connector for address [" + address.ToString() + "]"));
     socket.OnTimer();
     EXPECT_EQ(owner.createFailed, 1);
 }
