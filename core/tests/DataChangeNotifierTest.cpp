@@ -189,6 +189,22 @@ TEST(DataChangeNotifier, RemovingTheOpenRecordClosesItsBracketFirst) {
                              "xact ended (ending)"}));
 }
 
+TEST(DataChangeNotifier, DestroyingAnUnidentifiedRecordClosesItsBracket) {
+    SmallModel m;
+    m.AddField("T");
+    RecordingListener root;
+    root.Attach(m.data.GetChangeNotifier());
+    {
+        CScopedDataXact xact(m.data, CDataXactInfo::type_DataUpdate);
+        CRecord& u = m.recordSet.CreateUnidentifiedRecord(false);
+        u.GetField("T").SetValuePartial(0, "ab", 0, 0, CValue::orh_ASCII);  // not yet a string
+        u.GetField("T").SetValuePartial(0, "c", 1, 0, CValue::orh_ASCII);   // reported
+        m.recordSet.DestroyUnidentifiedRecord(u);
+    }
+    EXPECT_EQ(root.events, (Strings{"xact begin", "begin ", "partial  T 0 1-2", "end ",
+                                    "xact ending", "xact finalise", "xact ended (ending)"}));
+}
+
 TEST(DataChangeNotifier, PartialUpdatesReachTheirLayerAsPartialOrWhole) {
     SmallModel m;
     m.AddField("T");
@@ -212,6 +228,47 @@ TEST(DataChangeNotifier, PartialUpdatesReachTheirLayerAsPartialOrWhole) {
     r.GetField("T").SetValuePartial(1, "Z", 0, 0, CValue::orh_ASCII);
     EXPECT_EQ(whole.seen, Strings{"R T 1"});
     m.data.GetChangeNotifier().DeregisterValues(whole, 1);
+}
+
+TEST(DataChangeNotifier, RenamesAndRemovesReachEveryLevel) {
+    SmallModel m;
+    m.AddField("F");
+    m.AddRecord("R");
+    RecordingListener root, handlerLevel, rsLevel;
+    root.Attach(m.data.GetChangeNotifier());
+    m.handler.GetChangeNotifier().RegisterSchema(handlerLevel);
+    m.recordSet.GetChangeNotifier().RegisterSchema(rsLevel);
+    m.recordSet.Records().Rename("R", "S");
+    m.recordSet.FieldDefs().Rename("F", "G");
+    m.handler.RecordSets().Rename("RS", "RT");
+    m.data.Handlers().Rename("H", "I");
+    const Strings below{"rename record R->S", "rename fd F->G", "rename rs RS->RT"};
+    EXPECT_EQ(rsLevel.events, below);
+    Strings withHandler = below;
+    withHandler.push_back("rename handler H->I");
+    EXPECT_EQ(handlerLevel.events, withHandler);
+    EXPECT_EQ(root.events, withHandler);
+
+    m.recordSet.FieldDefs().Remove("G");
+    m.data.Handlers().Remove("I");  // deleted at once, listeners included
+    EXPECT_EQ(root.events.back(), "remove handler I");
+    EXPECT_EQ(rsLevel.events.back(), "remove fd G");
+}
+
+TEST(DataChangeNotifier, ResyncComparesStringsByTheirFieldText) {
+    SmallModel m;
+    m.AddField("T").Properties().SetPropertyLong(CFieldDef::prop_Length, 4, true);
+    CRecord& r = m.AddRecord("R");
+    RecordingListener root;
+    m.data.GetChangeNotifier().RegisterValues(root, 0);
+    r.GetField("T").SetValueString("ABCD", CValue::orh_ASCII);
+    {
+        CScopedDataXact resync(m.data, CDataXactInfo::type_DataResync, false);
+        r.GetField("T").SetValueString("ABCD", CValue::orh_ASCII);
+        r.GetField("T").SetValueString("ABCDE", CValue::orh_ASCII);  // differs before the cut
+    }
+    EXPECT_EQ(root.Only("update"), (Strings{"update R T 0 = ABCD", "update R T 0 = ABCD"}));
+    m.data.GetChangeNotifier().DeregisterValues(root, 0);
 }
 
 TEST(DataChangeNotifier, TransactionTypeNames) {

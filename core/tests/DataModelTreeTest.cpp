@@ -176,6 +176,8 @@ TEST(Handler, RemovedHandlersGoAtOnceRecordSetsAreParked) {
 }
 
 TEST(DataModelNames, LongNamesAreKeptAndLoggedWithinTheLimit) {
+    // The limiter is process-wide: earlier tests may have used up its allowance.
+    UnreasonablyLongNamesLimiter().Reset();
     LogCapture log;
     const std::string name(256, 'n');
     CData data(true);

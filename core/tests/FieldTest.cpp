@@ -2,6 +2,7 @@
 
 #include "DataModelTestSupport.h"
 
+#include <PlexaroCore/LogRepeatLimiter.h>
 #include <PlexaroCore/ValueCalendar.h>
 
 #include <string>
@@ -136,6 +137,8 @@ TEST(Field, PaddingAndColumnLimitsOfUnicodeText) {
 }
 
 TEST(Field, InvalidUtf8UnderALimitIsRefusedWithANak) {
+    // The limiter is process-wide: earlier tests may have used up its allowance.
+    InvalidUtf8Limiter().Reset();
     LogCapture log;
     LimitedModel m(5);
     m.T().SetValueString("ok", CValue::orh_ASCII);
@@ -150,7 +153,9 @@ TEST(Field, InvalidUtf8UnderALimitIsRefusedWithANak) {
     ASSERT_EQ(m.nak.entries.size(), 1u);
     EXPECT_EQ(m.nak.entries[0].text,
               "Record [R], field [T] populated with invalid UTF-8. This has been ignored.");
-    EXPECT_EQ(log.At(btl::LOG_LEVEL_ERROR).back(), "Field T of record R contains invalid UTF-8");
+    const Strings errors = log.At(btl::LOG_LEVEL_ERROR);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), "Field T of record R contains invalid UTF-8");
 
     // Without a length the text is stored as it is.
     m.field.Properties().SetPropertyNull(CFieldDef::prop_Length, true);

@@ -22,7 +22,8 @@ using boost::local_time::local_date_time;
 
 namespace {
 
-const char* const c_eastern = "EST-5EDT,M3.2.0,M11.1.0";
+using valuetest::Ascii;
+const char* const c_eastern = valuetest::c_easternZone;
 
 CFormatEngine EngineFor(const std::string& format) {
     CFormatConfig config;
@@ -54,10 +55,6 @@ CValue::EOrigReprHint HintOf(const std::string& format, const CValue& value) {
 CValue FridayAfternoon(const char* zone = nullptr) {
     const ptime utc(date(2024, 1, 5), hours(14) + minutes(3) + seconds(7) + milliseconds(250));
     return CValue(local_date_time(utc, zone ? valuetest::Zone(zone) : nullptr));
-}
-
-CValue Ascii(const char* text) {
-    return CValue(std::string(text), CValue::orh_ASCII);
 }
 
 TEST(FormatConfig, RuleKinds) {

@@ -27,7 +27,7 @@ CValue Dec(const char* text) {
     return CValue(CDecimal(std::string(text)));
 }
 CValue Str(const char* text) {
-    return CValue(std::string(text), CValue::orh_ASCII);
+    return valuetest::Ascii(text);
 }
 CValue Day(int y, int m, int d) {
     return CValue(date(y, m, d));

@@ -20,15 +20,7 @@ CValue Str(const char* text) {
     return CValue(text, CValue::orh_ASCII);
 }
 
-template <class E, class F>
-std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
+using valuetest::MessageOf;
 
 TEST(ValueCoerce, ToLong) {
     const struct {

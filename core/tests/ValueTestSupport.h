@@ -68,4 +68,23 @@ inline std::string Utf8Escape() {
     return std::string("\x1b%0", 3);
 }
 
+// The zone of most calendar tests: five hours behind UTC, daylight saving from the second
+// Sunday of March to the first Sunday of November.
+inline constexpr const char* c_easternZone = "EST-5EDT,M3.2.0,M11.1.0";
+
+inline nvldata::CValue Ascii(const std::string& text) {
+    return nvldata::CValue(text, nvldata::CValue::orh_ASCII);
+}
+
+// The message of the exception E that f throws, or "(no exception)".
+template <class E, class F>
+std::string MessageOf(F&& f) {
+    try {
+        f();
+    } catch (const E& e) {
+        return e.what();
+    }
+    return "(no exception)";
+}
+
 }  // namespace valuetest

@@ -102,6 +102,11 @@ public:
     // The layer-0 update bracket of the root notifier.
     void BeginUpdate(CRecord* record);
     void EndUpdate();
+    // Closes the bracket when it is open for this record: called before a record is deleted
+    // without an announcement (an unidentified record), so that no bracket outlives its record.
+    void EndUpdateOf(const CRecord& record) {
+        if (m_openRecord == &record) EndUpdate();
+    }
 
 private:
     template <class F>

@@ -37,6 +37,10 @@ class CFieldDef;
 class CRecord;
 class CField;
 
+// The per-item callback through which the containers call the enumerator back.
+template <class Item>
+using IContainerEnum = nvlcmn::IContainerEnum<Item>;
+
 class IDataEnum {
 public:
     virtual void OnHandler(CHandler& handler) = 0;

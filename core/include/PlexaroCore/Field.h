@@ -122,7 +122,10 @@ private:
 
     CField(CRecord& record, std::uint64_t fid, std::uint32_t layerCount);
 
-    void CheckLayer(std::uint64_t layer) const;
+    void CheckLayer(std::uint64_t layer) const {
+        if (layer >= m_layerCount) ThrowInvalidLayer(layer);
+    }
+    [[noreturn]] void ThrowInvalidLayer(std::uint64_t layer) const;
     // Whether the current transaction skips values that did not change.
     bool IsResync() const;
     // Announces a whole-value update of the layer.

@@ -6,8 +6,9 @@
 // passes and counts as 1 again.
 //
 // The instances of the data model live for the whole process and are created on first use:
-// UnreasonablyLongNamesLimiter() (50 messages, then 20 minutes) and InvalidUtf8Limiter()
-// (10 messages, then 5 minutes). They, like the model, are used from one thread.
+// UnreasonablyLongNamesLimiter() (50 messages, then 20 minutes), InvalidUtf8Limiter()
+// (10 messages, then 5 minutes) and OverlengthDataLimiter() (50 messages, then 10 minutes).
+// They, like the model, are used from one thread.
 
 #include <cstdint>
 #include <string>
@@ -22,6 +23,9 @@ public:
     // when a pause begins.
     bool ShouldLog(std::int64_t now_s);
     bool ShouldLog();
+
+    // Forgets the count and any pause: the limiter starts afresh, as at process start.
+    void Reset();
 
     const std::string& GetKind() const { return m_kind; }
 
@@ -38,6 +42,7 @@ bool ShouldLogThrottled(CLogRepeatLimiter& limiter);
 
 CLogRepeatLimiter& UnreasonablyLongNamesLimiter();
 CLogRepeatLimiter& InvalidUtf8Limiter();
+CLogRepeatLimiter& OverlengthDataLimiter();
 
 // The name check of every model item, shared with the configuration model: a name longer than
 // 255 bytes is logged as an error, at most as the long-names limiter allows. The name is kept

@@ -100,8 +100,6 @@ public:
     // Throws CInvalidFieldDefException for a FID beyond the count.
     CFieldDef& GetFieldDef(std::uint64_t fid);
     const CFieldDef& GetFieldDef(std::uint64_t fid) const;
-    // The definition of a FID below the count, without a check.
-    const CFieldDef& FieldDefAt(std::uint64_t fid) const { return *m_fieldDefs.m_byFid[fid]; }
     // Hands every field definition, in FID order, to the enumerator.
     void EnumFieldDefsInFIDOrder(CDataEnumerator& enumerator);
 

@@ -338,7 +338,7 @@ void CDataChangeNotifier::OnUpdate(const CField& field, std::uint64_t layer) {
         BeginUpdate(&record);
     }
     const CRecordSet& recordSet = record.GetParent();
-    const CFieldDef& fieldDef = recordSet.FieldDefAt(field.GetFID());
+    const CFieldDef& fieldDef = recordSet.GetFieldDef(field.GetFID());
     DeliverUpdate(recordSet, record, fieldDef, field, layer);
     if (m_root) {
         HandlerNotifier(recordSet).DeliverUpdate(recordSet, record, fieldDef, field, layer);
@@ -355,7 +355,7 @@ void CDataChangeNotifier::OnUpdatePartial(const CField& field, std::uint64_t lay
         BeginUpdate(&record);
     }
     const CRecordSet& recordSet = record.GetParent();
-    const CFieldDef& fieldDef = recordSet.FieldDefAt(field.GetFID());
+    const CFieldDef& fieldDef = recordSet.GetFieldDef(field.GetFID());
     DeliverUpdatePartial(recordSet, record, fieldDef, field, layer, from, to);
     if (m_root) {
         HandlerNotifier(recordSet).DeliverUpdatePartial(recordSet, record, fieldDef, field, layer,

@@ -23,11 +23,10 @@ CField::CField(CRecord& record, std::uint64_t fid, std::uint32_t layerCount)
 CField::~CField() = default;
 
 const CFieldDef& CField::GetFieldDef() const {
-    return m_record.GetParent().FieldDefAt(m_fid);
+    return m_record.GetParent().GetFieldDef(m_fid);
 }
 
-void CField::CheckLayer(std::uint64_t layer) const {
-    if (layer < m_layerCount) return;
+void CField::ThrowInvalidLayer(std::uint64_t layer) const {
     const CRecordSet& recordSet = m_record.GetParent();
     std::string detail;
     btl::FormatString(detail,

@@ -33,6 +33,11 @@ bool CLogRepeatLimiter::ShouldLog() {
     return ShouldLog(static_cast<std::int64_t>(std::time(nullptr)));
 }
 
+void CLogRepeatLimiter::Reset() {
+    m_count = 0;
+    m_suppressUntil_s = 0;
+}
+
 bool ShouldLogThrottled(CLogRepeatLimiter& limiter) {
     return limiter.ShouldLog();
 }
@@ -44,6 +49,11 @@ CLogRepeatLimiter& UnreasonablyLongNamesLimiter() {
 
 CLogRepeatLimiter& InvalidUtf8Limiter() {
     static CLogRepeatLimiter limiter("invalid UTF-8", 10, 300);
+    return limiter;
+}
+
+CLogRepeatLimiter& OverlengthDataLimiter() {
+    static CLogRepeatLimiter limiter("overlength data warnings", 50, 600);
     return limiter;
 }
 

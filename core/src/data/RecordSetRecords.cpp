@@ -75,8 +75,10 @@ CRecord& CRecordSet::UnidentifyIdentifiedRecord(CRecord& record, std::uint64_t l
 
 void CRecordSet::DestroyUnidentifiedRecord(CRecord& record) {
     CheckUnidentified(record);
-    if (&record.GetParent() != this || m_unidentified.erase(&record) == 0)
+    if (&record.GetParent() != this || m_unidentified.count(&record) == 0)
         throw CUnidentifiedRecordUnknownException(GetName());
+    GetData().GetChangeNotifier().EndUpdateOf(record);
+    m_unidentified.erase(&record);
     delete &record;
 }
 

@@ -18,11 +18,6 @@ namespace nvldata {
 
 namespace {
 
-CLogRepeatLimiter& OverlengthDataLimiter() {
-    static CLogRepeatLimiter limiter("overlength data warnings", 50, 600);
-    return limiter;
-}
-
 bool SamePostUsers(const CValue& a, const CValue& b) {
     if (a.IsPostUserTracked() != b.IsPostUserTracked()) return false;
     return !a.IsPostUserTracked() || a.GetPostUser() == b.GetPostUser();

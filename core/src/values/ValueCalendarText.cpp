@@ -136,7 +136,12 @@ bool ReadSpecial(const std::string& text, boost::date_time::special_values& out)
 CValue::Date ReadDate(const std::string& text) {
     boost::date_time::special_values special;
     if (ReadSpecial(text, special)) return CValue::Date(special);
-    return boost::gregorian::from_string(text);
+    try {
+        return boost::gregorian::from_string(text);
+    } catch (const boost::gregorian::bad_year&) {
+        // The system's own text of this refusal, whatever range this Boost states.
+        throw std::out_of_range("Year is out of valid range: 1400..10000");
+    }
 }
 
 CValue::Time ReadTime(const std::string& text) {
@@ -160,7 +165,11 @@ CValue::DateTime ReadDateTime(const std::string& text) {
     std::istringstream is(text);
     ImbueFormat<Facet>(is, "%Y-%m-%d %H:%M:%S%F %ZP");
     is.exceptions(std::ios_base::failbit);
-    is >> result;
+    try {
+        is >> result;
+    } catch (const boost::gregorian::bad_year&) {
+        throw std::out_of_range("Year is out of valid range: 1400..10000");
+    }
     return result;
 }
 

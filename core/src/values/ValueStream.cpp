@@ -7,6 +7,7 @@
 #include <Brantel/BTLLogging.h>
 #include <Brantel/BTLPersist.h>
 
+#include "calendar/DateTimeStreamText.h"
 #include "values/ValuePayload.h"
 
 namespace nvldata {
@@ -54,7 +55,13 @@ void CValue::Stream(btl::IBTLOutStream& out) const {
         case type_Double:
             out.WriteDouble(Payload<double>());
             break;
-        case type_DateTime:
+        case type_DateTime: {
+            // Its raw text would name the zone only by its abbreviation.
+            std::string text;
+            calendar::AppendDateTimeStreamText(Payload<DateTime>(), text);
+            out << text;
+            break;
+        }
         case type_Date:
         case type_Time:
             out << GetRawString();

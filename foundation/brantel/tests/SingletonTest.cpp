@@ -48,6 +48,7 @@ class Flaky : public btl::BTLSingleton<Flaky> {
 };
 
 TEST(Singleton, FailingConstructorStoresNothing) {
+    g_failuresLeft = 1;  // the test may run more than once in a process
     EXPECT_THROW(Flaky::Instance(), std::runtime_error);
     EXPECT_NE(Flaky::Instance(), nullptr);
     Flaky::DestroyInstance();

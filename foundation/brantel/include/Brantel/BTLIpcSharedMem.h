@@ -6,9 +6,10 @@
 // An acceptor listens on "shmem:host:port"; a connector creates one connection segment of two
 // 4072-byte rings (one per direction), appends the connection's name to the acceptor's list of
 // waiting connections and signals it. Each side then holds one byte channel
-// (BTLIpcIOSharedMem). Reads and writes copy under the connection's process-shared mutex;
-// each side wakes the other through a named event only when the other has something new to be
-// told (bytes after it was told of the last ones, room after it found the ring full).
+// (BTLIpcIOSharedMem). A ring has one writer and one reader, so reads and writes copy without a
+// lock and without a system call; each side wakes the other through a named event only when
+// the other has something new to be told (bytes after it was told of the last ones, room after
+// it found the ring full). The connection's named mutex orders only the close.
 //
 // Peer death: every channel holds its own "alive" mutex for its life, on the thread that made
 // it, and writes its process ID into the segment. A monitor thread (one per process while it
@@ -41,7 +42,7 @@
 namespace btl {
 
 namespace ipc {
-struct SharedMemRing;
+class SharedMemRing;
 }
 
 class BTLIpcSharedMemConnector;
@@ -63,6 +64,8 @@ public:
 
     // This side's event: signalled when the peer wrote, made room, or closed.
     HANDLE GetHandle() const override;
+    // Takes the event's signal (it is auto-reset).
+    BTLSignalState ConsumeSignal() const override;
     void SetSink(IBTLIpcIOSink* sink) override { m_pSink = sink; }
     // At most the stored bytes up to the end of the ring's data area. Bytes the peer wrote
     // before it closed or died are still delivered; eIpcIOClosed once they are taken, or at once
@@ -112,6 +115,8 @@ private:
     void ReleaseConnection();
     // Sets the closed flags of both rings and signals both sides.
     void MarkClosed();
+    void SetClosedFlags();
+    bool IsClosedByEither() const;
     void SignalPeer();
     void SignalSelf();
     // After an attach failed: a handle that reports the close at once.
@@ -154,6 +159,7 @@ public:
 
     // The completion event: signalled once a Connect succeeded.
     HANDLE GetHandle() const override { return m_completion.GetHandle(); }
+    BTLSignalState ConsumeSignal() const override { return m_completion.ConsumeSignal(); }
     // Makes this side of the connection and signals the acceptor. false, logged (at debug
     // level when nobody listens), on failure; the sink is then never called.
     bool Connect(const BTLIpcAddress& address, IBTLIpcConnectorSink* sink) override;
@@ -185,6 +191,7 @@ public:
 
     // The request event (none before Listen and after Close).
     HANDLE GetHandle() const override;
+    BTLSignalState ConsumeSignal() const override;
     // false, logged, when another acceptor listens on the address or an object cannot be made.
     // A listener left by a process that died is removed first.
     bool Listen(const BTLIpcAddress& address, IBTLIpcAcceptorSink* sink) override;

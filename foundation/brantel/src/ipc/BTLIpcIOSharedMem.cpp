@@ -14,6 +14,9 @@
 #include "ipc/SharedMemRing.h"
 
 namespace btl {
+
+using Ring = ipc::SharedMemRing;
+
 namespace {
 
 constexpr uint32_t c_nClaim_ms = 10000;
@@ -32,6 +35,20 @@ void ClaimForLife(BTLMutex& mutex) {
     }
 }
 
+// Whether the thread that holds `mutex` (never this one) has ended: its claim then comes back
+// abandoned, or free when somebody else saw the abandonment first. A claim made here is
+// given back by the mutex's Close.
+bool HolderHasEnded(BTLMutex& mutex) {
+    try {
+        mutex.Claim(0);
+        return true;
+    } catch (const BTLMtxClaimAbandonedException&) {
+        return true;
+    } catch (const BTLMtxClaimException&) {
+        return false;
+    }
+}
+
 uint32_t LoadPid(uint32_t* slot) {
     return std::atomic_ref<uint32_t>(*slot).load(std::memory_order_relaxed);
 }
@@ -46,8 +63,8 @@ void StorePid(uint32_t* slot) {
 BTLIpcIOSharedMem::BTLIpcIOSharedMem(const std::string& name, bool client)
     : m_strName(name),
       m_bClient(client),
-      m_writeRing(std::make_unique<ipc::SharedMemRing>()),
-      m_readRing(std::make_unique<ipc::SharedMemRing>()) {
+      m_writeRing(std::make_unique<Ring>()),
+      m_readRing(std::make_unique<Ring>()) {
     const std::string own = (client ? ipc::c_szShmClientAlive : ipc::c_szShmServerAlive) + name;
     const std::string peer = (client ? ipc::c_szShmServerAlive : ipc::c_szShmClientAlive) + name;
     m_ownAlive = std::make_unique<BTLMutex>();
@@ -72,6 +89,10 @@ HANDLE BTLIpcIOSharedMem::GetHandle() const {
     return m_ownEvent ? m_ownEvent->GetHandle() : kInvalidHandle;
 }
 
+BTLSignalState BTLIpcIOSharedMem::ConsumeSignal() const {
+    return m_ownEvent ? m_ownEvent->ConsumeSignal() : BTLSignalState::eSignalled;
+}
+
 uint32_t BTLIpcIOSharedMem::GetPeerPid() const {
     uint32_t* slot = m_pPeerPid.load(std::memory_order_acquire);
     return slot == nullptr ? 0 : LoadPid(slot);
@@ -80,12 +101,12 @@ uint32_t BTLIpcIOSharedMem::GetPeerPid() const {
 void BTLIpcIOSharedMem::BindRings(unsigned char* view, bool client) {
     unsigned char* ringA = view;
     unsigned char* ringB = view + ipc::c_cbSharedMemRing;
-    m_writeRing->Bind(client ? ringA : ringB);
-    m_readRing->Bind(client ? ringB : ringA);
-    StorePid(&m_writeRing->header->writerPid);
+    m_writeRing->Bind(client ? ringA : ringB, true);
+    m_readRing->Bind(client ? ringB : ringA, false);
+    StorePid(&m_writeRing->Header()->writerPid);
     m_pView = view;
     // Last: from here on the monitor may look at the rings.
-    m_pPeerPid.store(&m_readRing->header->writerPid, std::memory_order_release);
+    m_pPeerPid.store(&m_readRing->Header()->writerPid, std::memory_order_release);
 }
 
 void BTLIpcIOSharedMem::Attach(BTLFileMapping* segment, BTLEvent* ownEvent, BTLEvent* peerEvent,
@@ -186,74 +207,65 @@ void BTLIpcIOSharedMem::SignalSelf() {
     }
 }
 
+bool BTLIpcIOSharedMem::IsClosedByEither() const {
+    return Ring::Load(m_readRing->Header()->closed) || Ring::Load(m_writeRing->Header()->closed);
+}
+
+void BTLIpcIOSharedMem::SetClosedFlags() {
+    Ring::Store(m_writeRing->Header()->closed, true);
+    Ring::Store(m_readRing->Header()->closed, true);
+}
+
 IBTLIpcIO::IpcIOResult BTLIpcIOSharedMem::Read(unsigned char* buffer, uint64_t size,
                                                uint64_t& count) {
     count = 0;
     if (m_pView == nullptr || m_bClosedByOwner.load(std::memory_order_relaxed)) {
         return eIpcIOClosed;
     }
-    if (!ClaimConnection(c_nClaim_ms, "BTLIpcIOSharedMem Read failed. Unable to claim mutex. (%s)",
-                         nullptr)) {
-        return eIpcIOWouldBlock;
-    }
-    ipc::SharedMemRing& ring = *m_readRing;
-    IpcIOResult result;
-    bool wakeWriter = false;
+    Ring& ring = *m_readRing;
+    ipc::SharedMemRingHeader& header = *ring.Header();
+    // Looked at before the take: bytes the peer wrote before it closed are all seen by it.
+    const bool closed = IsClosedByEither();
     if (!ring.IsSane()) {
         LogErr("BTLIpcIOSharedMem Read failed. The connection's ring is damaged; closing.");
-        ring.header->closed = 1;
-        m_writeRing->header->closed = 1;
-        result = eIpcIOClosed;
-    } else if (const size_t n = ring.Take(buffer, std::min<uint64_t>(size, SIZE_MAX)); n > 0) {
-        count = n;
-        ring.header->writerTold = 0;
-        // The writer is woken only when it found the ring full.
-        wakeWriter = ring.header->writerWaiting != 0;
-        ring.header->writerWaiting = 0;
-        result = eIpcIOSuccess;
-    } else {
-        result = ring.header->closed != 0 || m_writeRing->header->closed != 0 ? eIpcIOClosed
-                                                                              : eIpcIOWouldBlock;
+        SetClosedFlags();
+        m_bDrained = true;
+        return eIpcIOClosed;
     }
-    ReleaseConnection();
-    m_bDrained = result != eIpcIOSuccess;
-    if (wakeWriter) SignalPeer();
-    return result;
+    const size_t n = ring.Take(buffer, static_cast<size_t>(std::min<uint64_t>(size, SIZE_MAX)));
+    if (n == 0) {
+        m_bDrained = true;
+        return closed ? eIpcIOClosed : eIpcIOWouldBlock;
+    }
+    count = n;
+    m_bDrained = false;
+    Ring::Store(header.writerTold, false);
+    // The writer is woken only when it found the ring full.
+    if (Ring::Exchange(header.writerWaiting, false)) SignalPeer();
+    return eIpcIOSuccess;
 }
 
 IBTLIpcIO::IpcIOResult BTLIpcIOSharedMem::Write(const unsigned char* data, uint64_t size,
                                                 uint64_t& count) {
     count = 0;
-    if (m_pView == nullptr || m_bClosedByOwner.load(std::memory_order_relaxed)) {
+    if (m_pView == nullptr || m_bClosedByOwner.load(std::memory_order_relaxed) ||
+        IsClosedByEither()) {
         return eIpcIOClosed;
     }
-    if (!ClaimConnection(c_nClaim_ms, "BTLIpcIOSharedMem Write failed. Unable to claim mutex. (%s)",
-                         nullptr)) {
-        return eIpcIOWouldBlock;
+    Ring& ring = *m_writeRing;
+    ipc::SharedMemRingHeader& header = *ring.Header();
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(size, SIZE_MAX));
+    size_t n = ring.Put(data, want);
+    if (n == 0) {
+        // Full: ask to be woken, then look once more, in case the reader made room between.
+        Ring::Store(header.writerWaiting, true);
+        n = ring.Put(data, want);
+        if (n == 0) return eIpcIOWouldBlock;
     }
-    ipc::SharedMemRing& ring = *m_writeRing;
-    IpcIOResult result;
-    bool wakeReader = false;
-    if (ring.header->closed != 0 || m_readRing->header->closed != 0) {
-        result = eIpcIOClosed;
-    } else if (!ring.IsSane()) {
-        LogErr("BTLIpcIOSharedMem Write failed. The connection's ring is damaged; closing.");
-        ring.header->closed = 1;
-        m_readRing->header->closed = 1;
-        result = eIpcIOClosed;
-    } else if (const size_t n = ring.Put(data, std::min<uint64_t>(size, SIZE_MAX)); n > 0) {
-        count = n;
-        // A reader not yet told of the earlier bytes has a signal on its way already.
-        wakeReader = ring.header->readerTold != 0;
-        ring.header->readerTold = 0;
-        result = eIpcIOSuccess;
-    } else {
-        ring.header->writerWaiting = 1;
-        result = eIpcIOWouldBlock;
-    }
-    ReleaseConnection();
-    if (wakeReader) SignalPeer();
-    return result;
+    count = n;
+    // A reader not yet told of earlier bytes has a signal on its way already.
+    if (Ring::Exchange(header.readerTold, false)) SignalPeer();
+    return eIpcIOSuccess;
 }
 
 void BTLIpcIOSharedMem::Close() {
@@ -268,6 +280,7 @@ void BTLIpcIOSharedMem::OnPeerEnded() {
 }
 
 void BTLIpcIOSharedMem::MarkClosed() {
+    // The connection mutex orders a close against the peer's teardown of its end.
     if (!ClaimConnection(c_nCloseClaim_ms, "Unable to close BTLIpcIOSharedMem. %s",
                          "Unable to close BTLIpcIOSharedMem, retrying. %s")) {
         return;
@@ -276,8 +289,7 @@ void BTLIpcIOSharedMem::MarkClosed() {
         ReleaseConnection();
         return;
     }
-    m_writeRing->header->closed = 1;
-    m_readRing->header->closed = 1;
+    SetClosedFlags();
     ReleaseConnection();
     SignalSelf();
     SignalPeer();
@@ -289,29 +301,11 @@ bool BTLIpcIOSharedMem::OnObjectSignalled(const IBTLKernelObject* /*object*/) {
         m_pSink->OnIpcIOClose();
         return false;
     }
-    if (!ClaimConnection(c_nClaim_ms, "BTLIpcIOSharedMem OnObjectSignalled failed: %s",
-                         "BTLIpcIOSharedMem OnObjectSignalled failed, retrying: %s")) {
-        SignalSelf();  // the notice is not lost: try again on a later turn
-        return true;
-    }
-    ipc::SharedMemRingHeader& in = *m_readRing->header;
-    ipc::SharedMemRingHeader& out = *m_writeRing->header;
-    const bool sane = m_readRing->IsSane();
-    const bool closed = in.closed != 0 || out.closed != 0 || !sane;
-    const bool unread = sane && in.stored > 0;
-    bool readable = false;
-    bool writable = false;
-    if (!closed) {
-        readable = in.readerTold == 0;
-        in.readerTold = 1;
-        writable = out.writerTold == 0;
-        out.writerTold = 1;
-    }
-    ReleaseConnection();
-
-    if (closed) {
+    ipc::SharedMemRingHeader& in = *m_readRing->Header();
+    ipc::SharedMemRingHeader& out = *m_writeRing->Header();
+    if (IsClosedByEither() || !m_readRing->IsSane()) {
         // What the peer wrote before it closed or died is delivered before the close.
-        if (unread && !m_bClosedByOwner.load()) {
+        if (m_readRing->IsSane() && m_readRing->Stored() > 0 && !m_bClosedByOwner.load()) {
             m_pSink->OnIpcIORead();
             SignalSelf();
             return true;
@@ -319,6 +313,9 @@ bool BTLIpcIOSharedMem::OnObjectSignalled(const IBTLKernelObject* /*object*/) {
         m_pSink->OnIpcIOClose();
         return false;
     }
+    // Told first, looked second: bytes or room that come later bring a signal of their own.
+    const bool readable = !Ring::Exchange(in.readerTold, true);
+    const bool writable = !Ring::Exchange(out.writerTold, true);
     if (readable) {
         m_bDrained = false;
         m_pSink->OnIpcIORead();
@@ -332,17 +329,9 @@ void BTLIpcIOSharedMem::RearmIfUnread() {
     // The sink stopped before it drained the ring: call it again on the next turn, as a
     // level-triggered channel would.
     if (m_pView == nullptr || m_bClosedByOwner.load()) return;
-    try {
-        m_connection->Claim(c_nClaim_ms);
-    } catch (const BTLMtxClaimException&) {
+    if (m_readRing->Stored() > 0 && Ring::Exchange(m_readRing->Header()->readerTold, false)) {
         SignalSelf();
-        return;
     }
-    ipc::SharedMemRingHeader& in = *m_readRing->header;
-    const bool rearm = in.stored > 0 && in.readerTold != 0;
-    if (rearm) in.readerTold = 0;
-    ReleaseConnection();
-    if (rearm) SignalSelf();
 }
 
 void BTLIpcIOSharedMem::ReallyClose() {
@@ -368,10 +357,11 @@ void BTLIpcIOSharedMem::ReallyClose() {
     m_connection.reset();
     BTLIpcSharedMemMonitorThread::Instance()->StopIfIdle();
 
-    if (m_ownAlive && GetCurrentThreadId() != m_nAliveHolderThread) {
-        // Another thread holds the mutex in its list of held robust mutexes: unmapping it under
-        // that thread would leave the list pointing at freed memory. Keep the mapping; only
-        // the name goes.
+    if (m_ownAlive && GetCurrentThreadId() != m_nAliveHolderThread &&
+        !HolderHasEnded(*m_ownAlive)) {
+        // The thread that made the channel still holds its alive mutex in its list of held
+        // robust mutexes: unmapping it under that thread would leave the list pointing at freed
+        // memory. Keep the mapping; only the name goes.
         LogWarn("BTLIpcIOSharedMem %s destroyed on another thread than the one that made it",
                 m_strName.c_str());
         const std::string own =

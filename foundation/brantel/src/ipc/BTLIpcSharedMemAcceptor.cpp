@@ -37,6 +37,10 @@ HANDLE BTLIpcSharedMemAcceptor::GetHandle() const {
     return m_requestEvent ? m_requestEvent->GetHandle() : kInvalidHandle;
 }
 
+BTLSignalState BTLIpcSharedMemAcceptor::ConsumeSignal() const {
+    return m_requestEvent ? m_requestEvent->ConsumeSignal() : BTLSignalState::eSignalled;
+}
+
 bool BTLIpcSharedMemAcceptor::CreateListSegment(const BTLIpcAddress& address,
                                                 const std::string& endpoint) {
     const std::string name = ipc::c_szShmSegment + endpoint;

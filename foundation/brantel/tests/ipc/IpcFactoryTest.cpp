@@ -7,7 +7,9 @@
 
 #include "Brantel/BTLIpcFactory.h"
 #include "Brantel/BTLIpcLx.h"
+#include "Brantel/BTLIpcSharedMem.h"
 #include "Brantel/BTLIpcSocket.h"
+#include "Brantel/BTLIpcSocketWin.h"
 
 using btl::BTLIpcAddress;
 using btl::BTLIpcFactory;
@@ -27,6 +29,10 @@ TEST(IpcFactoryTest, EachProtocolGetsItsClassesAndTheRestNone) {
          &typeid(btl::BTLIpcSocketAcceptor)},
         {BTLIpcAddress::eProtocolLx, false, &typeid(btl::BTLIpcLxConnector),
          &typeid(btl::BTLIpcLxAcceptor)},
+        {BTLIpcAddress::eProtocolShmem, false, &typeid(btl::BTLIpcSharedMemConnector),
+         &typeid(btl::BTLIpcSharedMemAcceptor)},
+        {BTLIpcAddress::eProtocolTcp, true, &typeid(btl::BTLIpcSocketWinConnector),
+         &typeid(btl::BTLIpcSocketWinAcceptor)},
         {BTLIpcAddress::eProtocolLx, true, nullptr, nullptr},
         {BTLIpcAddress::eProtocolShmem, true, nullptr, nullptr},
         {BTLIpcAddress::eProtocolInvalid, false, nullptr, nullptr},

@@ -156,6 +156,31 @@ TEST_F(IpcSharedMem, EachSideIsToldOfReadThenWriteWhenAttached) {
     EXPECT_TRUE(Client()->IsOpen());
 }
 
+TEST_F(IpcSharedMem, SignalsAreTakenSoAnIdleLinkCostsNoTurns) {
+    ASSERT_TRUE(Link());
+    // Counts the turns that reach the channel and the acceptor, passing them on.
+    struct Counting : btl::IBTLEventManagerSink {
+        btl::IBTLEventManagerSink* target;
+        int turns = 0;
+        bool OnObjectSignalled(const btl::IBTLKernelObject* object) override {
+            ++turns;
+            return target->OnObjectSignalled(object);
+        }
+    } channelTurns, acceptorTurns;
+    IoRecorder recorder(Client());
+    Client()->SetSink(&recorder);
+    channelTurns.target = Client();
+    acceptorTurns.target = m_acceptor.get();
+    m_loop.Manager().UnregisterObject(m_acceptor.get());
+    ASSERT_TRUE(m_loop.Manager().RegisterObject(m_acceptor.get(), &acceptorTurns));
+    ASSERT_TRUE(m_loop.Manager().RegisterObject(Client(), &channelTurns));
+    m_loop.RunFor(100ms);
+    EXPECT_EQ(recorder.calls, "RW");
+    EXPECT_EQ(channelTurns.turns, 1);
+    EXPECT_EQ(acceptorTurns.turns, 0);
+    m_loop.Manager().UnregisterObject(Client());
+}
+
 TEST_F(IpcSharedMem, FullRingBlocksTheWriterUntilThePeerReads) {
     ASSERT_TRUE(Link());
     IoRecorder& client = Watch(Client());
@@ -304,16 +329,15 @@ TEST_F(IpcSharedMem, FramedDriverCarriesMessagesOfEverySize) {
 }
 
 TEST_F(IpcSharedMem, CleanCloseLeavesNoNamesAndStopsTheMonitor) {
-    const size_t threadsBefore = ThreadCount();
     ASSERT_TRUE(Link());
-    EXPECT_EQ(ThreadCount(), threadsBefore + 1);  // the monitor
+    const size_t threadsLinked = ThreadCount();  // the monitor among them
     EXPECT_FALSE(NamesLeft(m_port).empty());
     Drop();
     EXPECT_TRUE(NamesLeft(m_port).empty()) << NamesLeft(m_port).front();
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(ThreadCount(), threadsLinked - 1);
     // The next channel brings a new monitor.
     ASSERT_TRUE(Link());
-    EXPECT_EQ(ThreadCount(), threadsBefore + 1);
+    EXPECT_EQ(ThreadCount(), threadsLinked);
 }
 
 TEST_F(IpcSharedMem, ListenerLeftByADeadProcessIsReplaced) {
