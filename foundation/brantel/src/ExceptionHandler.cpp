@@ -13,6 +13,7 @@
 #include "Brantel/BTLLogging.h"
 #include "Brantel/BTLStringUtils.h"
 #include "platform/CrashSignals.h"
+#include "platform/ProgramPath.h"
 
 namespace btl {
 
@@ -27,8 +28,7 @@ std::string ModuleFile(const void* address) {
         std::strchr(info.dli_fname, '/') != nullptr) {
         return info.dli_fname;
     }
-    std::error_code ec;
-    return std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    return platform::GetProgramFilePath();
 }
 
 // The folder that receives dumps, ending in '/'.
@@ -50,10 +50,7 @@ std::string DumpFolder(const void* module, bool upOneLevel, const char* dumpFold
 
 }  // namespace
 
-CExceptionHandler& CExceptionHandler::Instance() {
-    static CExceptionHandler instance;
-    return instance;
-}
+CExceptionHandler::Storage CExceptionHandler::s_spInst;
 
 CExceptionHandler::~CExceptionHandler() {
     BTLRemoveMinidumpSupport();

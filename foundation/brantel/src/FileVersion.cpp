@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 
 #include "Brantel/BTLStringUtils.h"
 #include "platform/ElfVersionNote.h"
+#include "platform/ProgramPath.h"
 
 namespace btl {
 
@@ -25,13 +25,6 @@ constexpr unsigned char kRecordVersion = 1;
 // The resource names of the four texts, in the order the version note holds them.
 constexpr std::array<const char*, 4> kTextNames = {"FileVersion", "ProductVersion",
                                                    "FileDescription", "CompanyName"};
-
-std::string RunningProgramPath() {
-    char path[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return std::string();
-    return std::string(path, static_cast<size_t>(n));
-}
 
 // One field of /etc/os-release (KEY=value, the value optionally quoted); empty when missing.
 std::string OsReleaseField(const char* key) {
@@ -98,7 +91,7 @@ BTLFileVersion::BTLFileVersion() {
 }
 
 BTLFileVersion::BTLFileVersion(const char* path) {
-    const std::string file = path != nullptr ? std::string(path) : RunningProgramPath();
+    const std::string file = path != nullptr ? std::string(path) : platform::GetProgramFilePath();
     const size_t slash = file.rfind('/');
     m_fileName = slash == std::string::npos ? file : file.substr(slash + 1);
     if (!OpenFile(file.c_str())) return;

@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include "platform/ProgramPath.h"
+
 namespace btl {
 namespace {
 
@@ -37,10 +39,8 @@ bool RootFromEnvironment(const char* home) {
 }
 
 bool RootFromProgram() {
-    char exe[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return false;
-    exe[n] = '\0';
+    const std::string exe = platform::GetProgramFilePath();
+    if (exe.empty()) return false;
     // The parent of the program's folder; the root's parent is the root itself.
     const std::filesystem::path folder = std::filesystem::path(exe).parent_path();
     if (!StoreRoot(folder.has_relative_path() ? folder.parent_path() : folder)) return false;

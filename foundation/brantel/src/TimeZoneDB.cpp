@@ -107,12 +107,6 @@ const Group kGroups[] = {
     {"YEKT", "YEKST", {"Ekaterinburg", "Ekaterinburg Standard Time"}},
 };
 
-// The table lives from the first lookup to ReleaseTimeZoneDB (or the end of the process).
-std::unique_ptr<CTimeZoneDB>& Storage() {
-    static std::unique_ptr<CTimeZoneDB> instance;
-    return instance;
-}
-
 }  // namespace
 
 CTimeZoneDB::CTimeZoneDB() {
@@ -128,19 +122,9 @@ const CTimeZoneDB::Abbreviations* CTimeZoneDB::Find(const std::string& zoneName)
     return it == m_rows.end() ? nullptr : &it->second;
 }
 
-CTimeZoneDB& CTimeZoneDB::Instance() {
-    std::unique_ptr<CTimeZoneDB>& instance = Storage();
-    if (!instance) instance = std::make_unique<CTimeZoneDB>();
-    return *instance;
-}
-
-void CTimeZoneDB::DestroyInstance() {
-    Storage().reset();
-}
-
 bool GetTimeZoneAbbreviation(const std::string& zoneName, std::string& abbreviation,
                              bool daylight) {
-    const CTimeZoneDB::Abbreviations* row = CTimeZoneDB::Instance().Find(zoneName);
+    const CTimeZoneDB::Abbreviations* row = CTimeZoneDB::Instance()->Find(zoneName);
     if (row == nullptr) return false;
     const std::string& found = daylight ? row->daylight : row->standard;
     if (found.empty()) return false;

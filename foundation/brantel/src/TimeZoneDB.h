@@ -6,27 +6,29 @@
 #include <string>
 #include <unordered_map>
 
+#include "Brantel/BTLSingleton.h"
+
 namespace btl {
 
-class CTimeZoneDB {
+// The process's table is the singleton: built by the first Instance(), released by
+// DestroyInstance().
+class CTimeZoneDB : public BTLSingleton<CTimeZoneDB> {
+    friend class BTLSingleton<CTimeZoneDB>;
+
 public:
     struct Abbreviations {
         std::string standard;
         std::string daylight;  // empty for zones without a daylight abbreviation
     };
 
-    // Fills the table; it never changes afterwards.
-    CTimeZoneDB();
-
     // The row for exactly this name, or nullptr.
     const Abbreviations* Find(const std::string& zoneName) const;
     size_t Size() const { return m_rows.size(); }
 
-    // The process's table, built on first use; Destroy releases it.
-    static CTimeZoneDB& Instance();
-    static void DestroyInstance();
-
 private:
+    // Fills the table; it never changes afterwards.
+    CTimeZoneDB();
+
     std::unordered_map<std::string, Abbreviations> m_rows;
 };
 

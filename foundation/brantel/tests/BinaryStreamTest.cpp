@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "AllocationProbe.h"
+#include <PlexaroTesting/AllocationCounter.h>
+
 #include "StreamTestSupport.h"
 
 namespace {
@@ -269,7 +270,7 @@ TEST(BinaryStream, HostileStringLengthThrowsWithoutLargeAllocation) {
     // A length of 4 GiB - 1 followed by a few bytes.
     const Bytes bytes = {0xFF, 0xFF, 0xFF, 0xFF, 'a', 'b', 'c'};
     {
-        btltest::AllocationProbe probe;
+        plexaro::testing::AllocationCounter probe;
         std::string s = "kept";
         BufferIn in(bytes.data(), bytes.data() + bytes.size());
         EXPECT_THROW(in >> s, btl::BTLBufferUnderrunException);
@@ -277,7 +278,7 @@ TEST(BinaryStream, HostileStringLengthThrowsWithoutLargeAllocation) {
         EXPECT_LT(probe.LargestRequestBytes(), 4096u);
     }
     {
-        btltest::AllocationProbe probe;
+        plexaro::testing::AllocationCounter probe;
         std::string s = "kept";
         btl::TBTLBinaryInStream<OpaqueSource> in(bytes);
         EXPECT_THROW(in >> s, btl::BTLBufferUnderrunException);

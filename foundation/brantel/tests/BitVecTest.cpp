@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "AllocationProbe.h"
+#include <PlexaroTesting/AllocationCounter.h>
+
 #include "StreamTestSupport.h"
 
 namespace {
@@ -160,7 +161,7 @@ TEST(BitVec, ShortOrHostileStreamThrowsAndLeavesTheVector) {
     // 2^64 - 1 bits announced, a few bytes present.
     Bytes hostile(20, 0xFF);
     hostile[16] = 1;
-    btltest::AllocationProbe probe;
+    plexaro::testing::AllocationCounter probe;
     EXPECT_THROW(btltest::Decode(hostile, v), btl::BTLBufferUnderrunException);
     EXPECT_LT(probe.LargestRequestBytes(), 4096u);
     EXPECT_EQ(v, original);

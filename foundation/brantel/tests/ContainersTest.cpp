@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "AllocationProbe.h"
+#include <PlexaroTesting/AllocationCounter.h>
+
 #include "StreamTestSupport.h"
 
 namespace {
@@ -151,13 +152,13 @@ using btltest::OpaqueSource;
 template <class Container>
 void ExpectHostileCountRejected(const Bytes& bytes) {
     {
-        btltest::AllocationProbe probe;
+        plexaro::testing::AllocationCounter probe;
         Container c;
         EXPECT_THROW(Decode(bytes, c), btl::BTLBufferUnderrunException);
         EXPECT_LT(probe.LargestRequestBytes(), 4096u);
     }
     {
-        btltest::AllocationProbe probe;
+        plexaro::testing::AllocationCounter probe;
         Container c;
         btl::TBTLBinaryInStream<OpaqueSource> in(bytes);
         EXPECT_THROW(c.Stream(in), btl::BTLBufferUnderrunException);

@@ -56,13 +56,13 @@ TEST(TimeZoneAbbreviations, Lookup) {
 }
 
 TEST(TimeZoneAbbreviations, TableIsBuiltOnDemandAndRebuiltAfterRelease) {
-    EXPECT_EQ(btl::CTimeZoneDB::Instance().Size(), 159u);
-    const btl::CTimeZoneDB* first = &btl::CTimeZoneDB::Instance();
-    EXPECT_EQ(first, &btl::CTimeZoneDB::Instance());
+    EXPECT_EQ(btl::CTimeZoneDB::Instance()->Size(), 159u);
+    const btl::CTimeZoneDB* first = btl::CTimeZoneDB::Instance();
+    EXPECT_EQ(first, btl::CTimeZoneDB::Instance());
     btl::ReleaseTimeZoneDB();
     btl::ReleaseTimeZoneDB();  // releasing twice is harmless
     EXPECT_EQ(Abbreviation("Alaskan", true), "AKDT");
-    EXPECT_EQ(btl::CTimeZoneDB::Instance().Size(), 159u);
+    EXPECT_EQ(btl::CTimeZoneDB::Instance()->Size(), 159u);
 }
 
 TimeZoneInformation Zone(int bias, const char* standardName, const char* daylightName = "",

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "Brantel/BTLException.h"
+#include "Brantel/BTLSingleton.h"
 
 namespace btl {
 
@@ -55,17 +56,17 @@ void BTLSetMinidumpType(MINIDUMP_TYPE type);
 // through std::terminate and the crash path.
 void BTLSetSETranslator();
 
-// The process-wide owner of the crash support, created on first use. Destroying it (at
-// library unload) removes the support.
-class CExceptionHandler {
+// The process-wide owner of the crash support, created on first use (Instance()); its storage
+// belongs to this library. Destroying it (at library unload, or by DestroyInstance()) removes
+// the support.
+class CExceptionHandler : public BTLSingletonClientStorage<CExceptionHandler> {
 public:
-    static CExceptionHandler& Instance();
-    virtual ~CExceptionHandler();
-    CExceptionHandler(const CExceptionHandler&) = delete;
-    CExceptionHandler& operator=(const CExceptionHandler&) = delete;
+    ~CExceptionHandler() override;
 
 private:
+    friend class BTLSingletonClientStorage<CExceptionHandler>;
     CExceptionHandler() = default;
+    static Storage s_spInst;
     friend void BTLInitializeMinidumpSupport(const char*, const void*, bool, const char*);
     friend void BTLRemoveMinidumpSupport();
     friend void BTLSetMinidumpType(MINIDUMP_TYPE);
