@@ -53,11 +53,11 @@ BTLWaitableTimer::~BTLWaitableTimer() {
 
 void BTLWaitableTimer::Set(int64_t dueTime, int32_t periodMs, bool /*resume*/) {
     if (periodMs < 0) throw BTLWTmrSetException(EINVAL);
-    itimerspec spec{};
-    spec.it_value = FromNanoseconds(DelayOf(dueTime));
-    spec.it_interval = FromNanoseconds(static_cast<int64_t>(periodMs) * 1000000LL);
+    itimerspec timerSpec{};
+    timerSpec.it_value = FromNanoseconds(DelayOf(dueTime));
+    timerSpec.it_interval = FromNanoseconds(static_cast<int64_t>(periodMs) * 1000000LL);
     // Arming also clears the expirations counted so far: the timer is non-signalled again.
-    if (timerfd_settime(fd_, 0, &spec, nullptr) != 0) throw BTLWTmrSetException();
+    if (timerfd_settime(fd_, 0, &timerSpec, nullptr) != 0) throw BTLWTmrSetException();
 }
 
 void BTLWaitableTimer::Cancel() {
@@ -65,9 +65,9 @@ void BTLWaitableTimer::Cancel() {
     // instead, so that it stays signalled as Windows keeps it.
     pollfd p{fd_, POLLIN, 0};
     const bool signalled = poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
-    itimerspec spec{};
-    if (signalled) spec.it_value = FromNanoseconds(1);
-    if (timerfd_settime(fd_, 0, &spec, nullptr) != 0) throw BTLWTmrCancelException();
+    itimerspec timerSpec{};
+    if (signalled) timerSpec.it_value = FromNanoseconds(1);
+    if (timerfd_settime(fd_, 0, &timerSpec, nullptr) != 0) throw BTLWTmrCancelException();
 }
 
 BTLSignalState BTLWaitableTimer::ConsumeSignal() const {

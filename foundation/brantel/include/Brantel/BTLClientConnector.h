@@ -52,12 +52,7 @@
 class CClientConnectorDisconnectedException : public std::exception {
 public:
     explicit CClientConnectorDisconnectedException(const char* detail = nullptr)
-        : m_text("Client Connector Disconnected") {
-        if (detail != nullptr) {
-            m_text += ": ";
-            m_text += detail;
-        }
-    }
+        : m_text(btl::TextWithDetail("Client Connector Disconnected", detail)) {}
     const char* what() const noexcept override { return m_text.c_str(); }
 
 private:

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Brantel/BTLClientConnector.h"
+#include "Brantel/BTLConnectionSupport.h"
 #include "Brantel/BTLEndpointAcceptors.h"
 
 // Text: "TClientConnectorOrAcceptor is neither connector nor acceptor", then ": " and the
@@ -20,12 +21,8 @@
 class CClientConnectorOrAcceptorBadTypeException : public std::exception {
 public:
     explicit CClientConnectorOrAcceptorBadTypeException(const char* detail = nullptr)
-        : m_text("TClientConnectorOrAcceptor is neither connector nor acceptor") {
-        if (detail != nullptr) {
-            m_text += ": ";
-            m_text += detail;
-        }
-    }
+        : m_text(btl::TextWithDetail("TClientConnectorOrAcceptor is neither connector nor acceptor",
+                                     detail)) {}
     const char* what() const noexcept override { return m_text.c_str(); }
 
 private:

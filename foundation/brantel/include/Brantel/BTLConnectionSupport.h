@@ -16,6 +16,16 @@
 
 namespace btl {
 
+// `text`, then ": " and `detail` when one is given: the texts of the connectors' exceptions.
+inline std::string TextWithDetail(const char* text, const char* detail) {
+    std::string result(text);
+    if (detail != nullptr) {
+        result += ": ";
+        result += detail;
+    }
+    return result;
+}
+
 // Registers a connector, acceptor or channel with `eventManager` as object and as its own sink.
 // When the event manager refuses (it watches BTLEventManager::kMaxObjects objects already),
 // logs an error naming the connection `name` and returns false.
@@ -55,8 +65,10 @@ enum class BTLListenResult {
 };
 
 // Creates the acceptor for `address` (the window-message kind when `eventManager` is null),
-// holding it in `acceptor` (an acceptor held before is unregistered and deleted first),
-// registers it with `eventManager` when one is given, and starts it listening for `sink`.
+// holding it in `acceptor` (an acceptor held before is unregistered and deleted first), starts
+// it listening for `sink` and then registers it with `eventManager` when one is given (some
+// transports have no handle before they listen). A refused registration closes the acceptor
+// again and counts as a refused Listen.
 // Log lines: error "Connection [%s] unable to create acceptor on address [%s]", message
 // "Connection [%s] listening for connections on [%s]...", warning "Connection [%s] unable to
 // listen for connections on [%s] - will retry shortly".

@@ -190,7 +190,11 @@ public:
     void OnIpcAccept(btl::IBTLIpcIO* io) override {
         if (!this->TakeChannel(io)) return;
         // Nobody listens while this client is connected; the next Listen deletes the acceptor.
-        if (this->m_pAcceptor != nullptr) this->m_pAcceptor->Close();
+        // It leaves the event manager first: a closed acceptor may give up its handle.
+        if (this->m_pAcceptor != nullptr) {
+            btl::UnregisterLinkObject(this->m_pEventManager, this->m_pAcceptor);
+            this->m_pAcceptor->Close();
+        }
         this->CreateEndpoint();
         m_eState = eConnected;
         this->m_pEndpoint->Init_(this, this->m_pChannel);

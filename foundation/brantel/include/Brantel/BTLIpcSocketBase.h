@@ -57,15 +57,18 @@ protected:
 
 // One open link over a connected, non-blocking stream socket (see IBTLIpcIO for the contract).
 //
-// - Read: one recv. Data: eIpcIOSuccess. Nothing waiting: eIpcIOWouldBlock. The peer's
-//   orderly close (after every byte it sent was read), an error, or no socket: eIpcIOClosed.
+// - Read: at most one recv. Data: eIpcIOSuccess. Nothing waiting: eIpcIOWouldBlock (inside a
+//   callback also, without asking the kernel, right after a read that found fewer bytes than
+//   it asked for). The peer's orderly close (after every byte it sent was read), an error, or
+//   no socket: eIpcIOClosed.
 // - Write: one send (MSG_NOSIGNAL). It may take fewer bytes than given. When the socket buffer
 //   is full: eIpcIOWouldBlock, and write readiness is armed so that OnIpcIOWrite follows once
 //   there is room. May be called from other threads than the owner's (one writer at a time).
 // - OnObjectSignalled: while data waits, OnIpcIORead (and OnIpcIOWrite when room came after a
-//   blocked write); once the peer has closed or the socket failed and no unread byte is left,
-//   the channel closes itself, calls OnIpcIOClose once and answers false. Data that arrived
-//   with a close is therefore always read before the close is reported.
+//   blocked write); once the peer has closed or the socket failed and no unread byte is left
+//   (seen by the sink's Read meeting the close, or by the socket's readiness), the channel
+//   closes itself, calls OnIpcIOClose once and answers false. Data that arrived with a close is
+//   therefore always read before the close is reported.
 // - Close: ends the link at once, makes no callback; the owner unregisters the channel.
 class BTLIpcIOStreamSocket : public BTLIpcSocketBase, public IBTLIpcIO, private BTLNonCopyable {
 public:

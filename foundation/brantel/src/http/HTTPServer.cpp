@@ -46,9 +46,10 @@ bool BTLHTTPServer::Listen(const BTLIpcAddress& address) {
     DestroyAcceptor();
     m_pServerSocket = std::make_unique<CServerSocket>(this);
     if (!m_pEventManager->RegisterObject(m_pServerSocket.get(), m_pServerSocket.get())) {
-        LogErr("Failed to register the HTTP server's listening socket for %s with the event "
-               "manager",
-               address.ToString().c_str());
+        LogErr(
+            "Failed to register the HTTP server's listening socket for %s with the event "
+            "manager",
+            address.ToString().c_str());
         m_pServerSocket.reset();
         return false;
     }

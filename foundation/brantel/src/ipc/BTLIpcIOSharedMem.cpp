@@ -35,6 +35,20 @@ void ClaimForLife(BTLMutex& mutex) {
     }
 }
 
+// Whether the thread that holds `mutex` (never this one) has ended: its claim then comes back
+// abandoned, or free when somebody else saw the abandonment first. A claim made here is
+// given back by the mutex's Close.
+bool HolderHasEnded(BTLMutex& mutex) {
+    try {
+        mutex.Claim(0);
+        return true;
+    } catch (const BTLMtxClaimAbandonedException&) {
+        return true;
+    } catch (const BTLMtxClaimException&) {
+        return false;
+    }
+}
+
 uint32_t LoadPid(uint32_t* slot) {
     return std::atomic_ref<uint32_t>(*slot).load(std::memory_order_relaxed);
 }
@@ -343,10 +357,11 @@ void BTLIpcIOSharedMem::ReallyClose() {
     m_connection.reset();
     BTLIpcSharedMemMonitorThread::Instance()->StopIfIdle();
 
-    if (m_ownAlive && GetCurrentThreadId() != m_nAliveHolderThread) {
-        // Another thread holds the mutex in its list of held robust mutexes: unmapping it under
-        // that thread would leave the list pointing at freed memory. Keep the mapping; only
-        // the name goes.
+    if (m_ownAlive && GetCurrentThreadId() != m_nAliveHolderThread &&
+        !HolderHasEnded(*m_ownAlive)) {
+        // The thread that made the channel still holds its alive mutex in its list of held
+        // robust mutexes: unmapping it under that thread would leave the list pointing at freed
+        // memory. Keep the mapping; only the name goes.
         LogWarn("BTLIpcIOSharedMem %s destroyed on another thread than the one that made it",
                 m_strName.c_str());
         const std::string own =

@@ -25,13 +25,15 @@ BTLListenResult StartEndpointListening(const std::string& name, BTLEventManager*
                text.c_str());
         return BTLListenResult::eNoAcceptor;
     }
-    if (eventManager != nullptr && !RegisterLinkObject(*eventManager, acceptor, name)) {
-        // Unwatched, it could never accept: treat it as a refusal, tried again later.
-        LogWarn("Connection [%s] unable to listen for connections on [%s] - will retry shortly",
-                name.c_str(), text.c_str());
-        return BTLListenResult::eRefused;
+    // Listening comes first: some transports have no handle to wait on before they listen.
+    bool listening = acceptor->Listen(address, sink);
+    if (listening && eventManager != nullptr &&
+        !RegisterLinkObject(*eventManager, acceptor, name)) {
+        // Unwatched, it could never accept: a refusal, tried again later.
+        acceptor->Close();
+        listening = false;
     }
-    if (acceptor->Listen(address, sink)) {
+    if (listening) {
         LogMsg("Connection [%s] listening for connections on [%s]...", name.c_str(), text.c_str());
         return BTLListenResult::eListening;
     }

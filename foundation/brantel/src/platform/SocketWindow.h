@@ -2,7 +2,8 @@
 
 // The hidden window of a window-message socket: a message target on the thread that created
 // the socket. A window outlives its socket until the messages already queued for it have been
-// dispatched (they are dropped), since a queued message cannot be taken back.
+// dispatched (they are dropped), since a queued message cannot be taken back; the window of a
+// thread that never dispatches again stays (a few bytes).
 
 #include <cstdint>
 

@@ -38,8 +38,7 @@ int RunListener(const std::string& addressText, int readyFd) {
     const uint16_t port = transporttest::BoundPort(acceptor.GetIpcAcceptor());
     if (write(readyFd, &port, sizeof port) != sizeof port) return 4;
     Ticker ticker(em, 20, [&] { acceptor.Listen(); });
-    RunUntil(
-        em, [] { return false; }, 60s);
+    Settle(em, 60s);
     return 0;
 }
 
@@ -103,16 +102,14 @@ TEST_P(ClientConnectorProcessTest, ReconnectsOnItsRetryPeriodAfterTheListenerIsR
     EXPECT_EQ(connector.GetState(), Connector::eIdle);
 
     // The owner's timer keeps calling Connect, but the retry period has not passed.
-    RunUntil(
-        em_, [] { return false; }, 300ms);
+    Settle(em_, 300ms);
     EXPECT_EQ(sink_.failures, 0);
     EXPECT_EQ(connector.GetState(), Connector::eIdle);
 
     // Due now: one attempt, against nobody.
     ManualClock::Advance(10001);
     ASSERT_TRUE(RunUntil(em_, [&] { return sink_.failures == 1; }));
-    RunUntil(
-        em_, [] { return false; }, 200ms);
+    Settle(em_);
     EXPECT_EQ(sink_.failures, 1) << "one attempt per retry period";
 
     // The listener comes back on the same address; the next due attempt reconnects.

@@ -26,12 +26,6 @@ protected:
         ManualClock::Set(1000000);
     }
 
-    // Runs the loop for a while, for checks that nothing (more) happens.
-    void Settle(std::chrono::milliseconds time = 200ms) {
-        RunUntil(
-            em_, [] { return false; }, time);
-    }
-
     eventlooptest::LogCapture log_;
     plexaro::testing::TempInstallation install_;
     btl::BTLEventManager em_;
@@ -82,10 +76,10 @@ TEST_F(ClientConnectorTest, WithoutConnectorForTheProtocolItFailsUntilForced) {
         bool withSink;
     };
     const Case cases[] = {
-        {"", true, true},                      // an invalid address
-        {"shmem:localhost:feed", true, true},  // a protocol without connector
-        {"lx:localhost:kdep5", false, true},   // a local channel needs an event manager
-        {"lx:localhost:kdep6", false, false},  // no sink: nothing to tell
+        {"", true, true},                        // an invalid address
+        {"lx:localhost:kdep5", false, true},     // a local channel needs an event manager
+        {"shmem:localhost:kdep5", false, true},  // so does shared memory
+        {"lx:localhost:kdep6", false, false},    // no sink: nothing to tell
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
@@ -108,6 +102,31 @@ TEST_F(ClientConnectorTest, WithoutConnectorForTheProtocolItFailsUntilForced) {
         EXPECT_THROW(connector.Endpoint(), CClientConnectorDisconnectedException);
     }
     EXPECT_FALSE(log_.Mentions("Forcing reconnection"));
+}
+
+TEST_F(ClientConnectorTest, WithoutEventManagerATcpLinkRunsOnWindowMessages) {
+    // Neither side registers anything: their sockets post notices to this thread's queue,
+    // which the event loop below only pumps.
+    const BTLIpcAddress address = StableAddress("tcp", "");
+    server_.echo = true;
+    TSingleClientAcceptor<QuoteEndpoint> server("ConfigServer", nullptr, address, &server_);
+    ASSERT_EQ(server.GetState(), TSingleClientAcceptor<QuoteEndpoint>::eListening);
+    Connector connector("ConfigServer", nullptr, address, &client_, &sink_, 10000);
+    ASSERT_EQ(connector.GetState(), Connector::eConnecting);
+    ASSERT_TRUE(RunUntil(em_, [&] { return sink_.ups == 1 && server_.inits == 1; }));
+    connector.Endpoint()->Send(9, "window");
+    ASSERT_TRUE(RunUntil(em_, [&] { return client_.QuoteCount() == 1; }));
+    EXPECT_EQ(client_.Quote(0).second.symbol, "window/echo");
+
+    // A forced reconnection drops the link at once (no deferred deletion without a loop); its
+    // attempt finds nobody listening, since the server serves one client at a time.
+    connector.ForceReconnect();
+    EXPECT_EQ(client_.destroyed, 1);
+    ASSERT_TRUE(RunUntil(em_, [&] { return server_.closes == 1 && sink_.failures == 1; }));
+    server.Listen();
+    ManualClock::Advance(10001);
+    connector.Connect(false);
+    ASSERT_TRUE(RunUntil(em_, [&] { return sink_.ups == 2 && server_.inits == 2; }));
 }
 
 class ClientConnectorLinkTest : public ClientConnectorTest,
@@ -167,7 +186,7 @@ TEST_P(ClientConnectorLinkTest, ServesTheLinkThroughOneEndpointAndReportsItsLoss
         EXPECT_STREQ(e.what(), "Client Connector Disconnected: Endpoint [Link] not available");
     }
     connector->Connect(false);
-    Settle(50ms);
+    Settle(em_, 50ms);
     EXPECT_EQ(client_.destroyed, 0) << "no attempt before the retry period has passed";
     EXPECT_EQ(client_.ticks, 2);
 
@@ -204,7 +223,7 @@ TEST_P(ClientConnectorLinkTest, ForceReconnectAbandonsAnAttemptUnderWay) {
     EXPECT_EQ(connector->GetState(), Connector::eConnecting);
     EXPECT_FALSE(log_.Mentions("Forcing reconnection"));
     ASSERT_TRUE(RunUntil(em_, [&] { return sink_.ups == 1; }));
-    Settle();
+    Settle(em_);
     EXPECT_EQ(sink_.ups, 1);
     EXPECT_EQ(sink_.downs + sink_.failures, 0);
     EXPECT_EQ(connector->GetState(), Connector::eConnected);
@@ -215,12 +234,13 @@ TEST_P(ClientConnectorLinkTest, ForceReconnectWhileIdleDoesNothing) {
     auto connector = MakeConnector("Link");
     ASSERT_TRUE(RunUntil(em_, [&] { return sink_.failures == 1; }));
     connector->ForceReconnect();
-    Settle(50ms);
+    Settle(em_, 50ms);
     EXPECT_EQ(sink_.failures, 1);
     EXPECT_EQ(connector->GetState(), Connector::eIdle);
     EXPECT_FALSE(log_.Mentions("Forcing reconnection"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, ClientConnectorLinkTest, ::testing::Values("lx", "tcp"));
+INSTANTIATE_TEST_SUITE_P(Transports, ClientConnectorLinkTest,
+                         ::testing::Values("lx", "shmem", "tcp"));
 
 }  // namespace

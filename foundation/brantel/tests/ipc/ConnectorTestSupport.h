@@ -5,12 +5,15 @@
 // record what happens to them), and a connector sink that records its calls.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "Brantel/BTLClientConnector.h"
 #include "Brantel/BTLClientConnectorThread.h"
@@ -36,6 +39,13 @@ struct ManualClock {
     static void Set(uint32_t tick) { Value().store(tick); }
     static void Advance(uint32_t ms) { Value().fetch_add(ms); }
 };
+
+// Runs `em` for `time`, for checks that nothing (more) happens meanwhile.
+inline void Settle(btl::BTLEventManager& em,
+                   std::chrono::milliseconds time = std::chrono::milliseconds(200)) {
+    transporttest::RunUntil(
+        em, [] { return false; }, time);
+}
 
 // Calls `tick` every `period_ms` while the event manager runs (the owner's periodic timer).
 class Ticker : public btl::IBTLEventManagerSink {
@@ -203,10 +213,15 @@ inline uint16_t FreeTcpPort() {
     return probe.GetBoundPort();
 }
 
-// The address of a protocol ("lx" or "tcp") for a listener that may stop and come back: a
-// local channel named `name`, or a fixed TCP port on the loopback interface.
+// The address of a protocol ("lx", "shmem" or "tcp") for a listener that may stop and come
+// back: a local channel named `name` (in the test's own run folder), a shared-memory name made
+// unique by the process ID (shared-memory names are machine-wide), or a fixed TCP port on the
+// loopback interface.
 inline btl::BTLIpcAddress StableAddress(const std::string& protocol, const std::string& name) {
     if (protocol == "lx") return btl::BTLIpcAddress("lx:localhost:" + name);
+    if (protocol == "shmem") {
+        return btl::BTLIpcAddress("shmem:localhost:" + name + "-" + std::to_string(getpid()));
+    }
     return btl::BTLIpcAddress("tcp:127.0.0.1:" + std::to_string(FreeTcpPort()));
 }
 

@@ -127,12 +127,20 @@ TEST_P(EndpointAcceptorTest, MultiClientAcceptorServesManyAndReleasesClosedOnThe
     constexpr int kClients = 6;
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 0; i < kClients; ++i) clients.push_back(MakeClient(address, "Audit"));
-    ASSERT_TRUE(RunUntil(em_, [&] {
-        for (auto& c : clients) {
-            if (c->sink.ups != 1) return false;
-        }
-        return server.GetLiveCount() == kClients;
-    }));
+    {
+        // The clients' owners retry as they would; shared-memory connections made from one
+        // thread within one millisecond may collide on their names and need a second attempt.
+        Ticker owners(em_, 5, [&] {
+            ManualClock::Advance(10001);
+            for (auto& c : clients) c->connector->Connect(false);
+        });
+        ASSERT_TRUE(RunUntil(em_, [&] {
+            for (auto& c : clients) {
+                if (c->sink.ups != 1) return false;
+            }
+            return server.GetLiveCount() == kClients;
+        }));
+    }
     for (int i = 0; i < kClients; ++i) clients[i]->connector->Endpoint()->Send(i, "audit");
     ASSERT_TRUE(RunUntil(em_, [&] {
         for (auto& c : clients) {
@@ -219,7 +227,7 @@ TEST_P(EndpointAcceptorTest, ConnectorOrAcceptorPairConnectsTheTwoSides) {
     EXPECT_TRUE(RunUntil(em_, [&] { return server_.ticks > 0 && connectingSide.ticks > 0; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, EndpointAcceptorTest, ::testing::Values("lx", "tcp"));
+INSTANTIATE_TEST_SUITE_P(Transports, EndpointAcceptorTest, ::testing::Values("lx", "shmem", "tcp"));
 
 class EndpointAcceptorFailureTest : public EndpointAcceptorTest {};
 
@@ -229,7 +237,7 @@ TEST_F(EndpointAcceptorFailureTest, WithoutAcceptorForTheProtocolNothingListens)
         bool withEventManager;
     };
     for (const Case& c :
-         {Case{"", true}, Case{"shmem:localhost:bus", true}, Case{"lx:localhost:kdep1", false}}) {
+         {Case{"", true}, Case{"lx:localhost:kdep1", false}, Case{"shmem:localhost:bus", false}}) {
         SCOPED_TRACE(c.address);
         const BTLIpcAddress address(c.address);
         btl::BTLEventManager* em = c.withEventManager ? &em_ : nullptr;

@@ -69,12 +69,6 @@ protected:
         address_ = StableAddress(GetParam(), "front-end");
     }
 
-    // Runs the loop for a while, for checks that nothing (more) happens.
-    void Settle(std::chrono::milliseconds time = 200ms) {
-        RunUntil(
-            em_, [] { return false; }, time);
-    }
-
     eventlooptest::LogCapture log_;
     plexaro::testing::TempInstallation install_;
     btl::BTLEventManager em_;
@@ -132,12 +126,12 @@ TEST_P(InitiatingSocketTest, TheOwnersAnswersDecideWhetherAttemptsGoOn) {
     EXPECT_EQ(socket.GetState(), CInitiatingSocket::eStopped);
     socket.OnTimer();
     socket.OnTimer();
-    Settle();
+    Settle(em_);
     EXPECT_EQ(owner_.failed, 5);
 
     socket.Reconnect(false);
     EXPECT_EQ(socket.GetState(), CInitiatingSocket::eIdle);
-    Settle(50ms);
+    Settle(em_, 50ms);
     EXPECT_EQ(owner_.failed, 5) << "Reconnect(false) makes no attempt";
     ASSERT_TRUE(server_.Listen(address_));
     socket.OnTimer();
@@ -146,7 +140,7 @@ TEST_P(InitiatingSocketTest, TheOwnersAnswersDecideWhetherAttemptsGoOn) {
     // A live connection ignores Reconnect and OnTimer.
     socket.Reconnect(true);
     socket.OnTimer();
-    Settle(50ms);
+    Settle(em_, 50ms);
     EXPECT_EQ(socket.GetState(), CInitiatingSocket::eConnected);
     EXPECT_EQ(owner_.connected, 1);
     EXPECT_EQ(server_.Accepted(), 1u);
@@ -179,21 +173,21 @@ TEST_P(InitiatingSocketTest, CloseEndsTheConnectionWithoutTellingTheOwner) {
     EXPECT_EQ(socket.GetState(), CInitiatingSocket::eStopped);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, InitiatingSocketTest, ::testing::Values("lx", "tcp"));
+INSTANTIATE_TEST_SUITE_P(Transports, InitiatingSocketTest, ::testing::Values("lx", "shmem", "tcp"));
 
 TEST(InitiatingSocketWithoutConnectorTest, StopsAndLogsTheAddress) {
     eventlooptest::LogCapture log;
     btl::BTLEventManager em;
     Owner owner;
-    const BTLIpcAddress address("shmem:localhost:feed");
+    const BTLIpcAddress address;  // invalid: no protocol
     CInitiatingSocket socket(&owner, &em, address, false);
     EXPECT_EQ(socket.GetState(), CInitiatingSocket::eIdle);
     socket.OnTimer();
     EXPECT_EQ(owner.createFailed, 1);
-    EXPECT_EQ(owner.address, "Shared memory-localhost:feed");
+    EXPECT_EQ(owner.address, address.ToString());
     EXPECT_EQ(socket.GetState(), CInitiatingSocket::eStopped);
     EXPECT_TRUE(log.Has(btl::LOG_LEVEL_ERROR,
-                        "Failed to create connector for address [Shared memory-localhost:feed]"));
+                        "Failed to create connector for address [" + address.ToString() + "]"));
     socket.OnTimer();
     EXPECT_EQ(owner.createFailed, 1);
 }

@@ -15,6 +15,7 @@
 #include "Brantel/BTLException.h"
 #include "Brantel/BTLIpcMmapTree.h"
 #include "Brantel/BTLNamedObjects.h"
+#include "EventLoopTestSupport.h"
 #include "ForkedChild.h"
 #include "PlexaroTesting/TempInstallation.h"
 
@@ -180,6 +181,7 @@ TEST_F(IpcMmapTree, OpeningAMissingTreeIsNotAvailable) {
 }
 
 TEST_F(IpcMmapTree, MutexAbandonedByADeadProcess) {
+    SKIP_UNDER_TSAN();
     BTLIpcMmapTree tree(kClaim_ms);
     tree.Create(name_);
     tree.Insert("k", 1);

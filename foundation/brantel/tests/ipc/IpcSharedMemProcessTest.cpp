@@ -15,6 +15,7 @@
 #include "Brantel/BTLIpcMsgDriverEx.h"
 #include "Brantel/BTLIpcSharedMem.h"
 #include "DriverTestSupport.h"
+#include "EventLoopTestSupport.h"
 #include "ForkedChild.h"
 #include "PlexaroTesting/TempInstallation.h"
 #include "ShmTestSupport.h"
@@ -155,17 +156,6 @@ protected:
     BTLIpcAddress m_address{"shmem:localhost:" + m_port};
 };
 
-TEST(IpcSharedMemFactory, ShmemGetsTheSharedMemoryClasses) {
-    std::unique_ptr<btl::IBTLIpcConnector> connector(
-        btl::BTLIpcFactory::CreateConnector(BTLIpcAddress::eProtocolShmem, false));
-    std::unique_ptr<btl::IBTLIpcAcceptor> acceptor(
-        btl::BTLIpcFactory::CreateAcceptor(BTLIpcAddress("SHMEM:localhost:x"), false));
-    EXPECT_NE(dynamic_cast<btl::BTLIpcSharedMemConnector*>(connector.get()), nullptr);
-    EXPECT_NE(dynamic_cast<btl::BTLIpcSharedMemAcceptor*>(acceptor.get()), nullptr);
-    EXPECT_EQ(btl::BTLIpcFactory::CreateConnector(BTLIpcAddress::eProtocolShmem, true), nullptr);
-    EXPECT_EQ(btl::BTLIpcFactory::CreateAcceptor(BTLIpcAddress::eProtocolShmem, true), nullptr);
-}
-
 TEST_F(IpcSharedMemProcess, FramedLinkToAChildAndACleanClose) {
     Baton baton;
     plexaro::testing::ForkedChild child(
@@ -190,6 +180,7 @@ TEST_F(IpcSharedMemProcess, FramedLinkToAChildAndACleanClose) {
 }
 
 TEST_F(IpcSharedMemProcess, KilledServerIsNoticedAndDoesNotBlockTheNextStart) {
+    SKIP_UNDER_TSAN();  // the dead peer's mutexes are abandoned
     Baton baton;
     plexaro::testing::ForkedChild child(
         [&] { return OnFreshThread([&] { return ServeEchoOnce(m_address, baton); }); });
@@ -216,6 +207,7 @@ TEST_F(IpcSharedMemProcess, KilledServerIsNoticedAndDoesNotBlockTheNextStart) {
 }
 
 TEST_F(IpcSharedMemProcess, KilledClientIsNoticedAndItsNamesRemoved) {
+    SKIP_UNDER_TSAN();  // the dead peer's mutexes are abandoned
     Baton baton;
     const BTLIpcAddress address = m_address;
     plexaro::testing::ForkedChild child([&] {

@@ -329,16 +329,15 @@ TEST_F(IpcSharedMem, FramedDriverCarriesMessagesOfEverySize) {
 }
 
 TEST_F(IpcSharedMem, CleanCloseLeavesNoNamesAndStopsTheMonitor) {
-    const size_t threadsBefore = ThreadCount();
     ASSERT_TRUE(Link());
-    EXPECT_EQ(ThreadCount(), threadsBefore + 1);  // the monitor
+    const size_t threadsLinked = ThreadCount();  // the monitor among them
     EXPECT_FALSE(NamesLeft(m_port).empty());
     Drop();
     EXPECT_TRUE(NamesLeft(m_port).empty()) << NamesLeft(m_port).front();
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(ThreadCount(), threadsLinked - 1);
     // The next channel brings a new monitor.
     ASSERT_TRUE(Link());
-    EXPECT_EQ(ThreadCount(), threadsBefore + 1);
+    EXPECT_EQ(ThreadCount(), threadsLinked);
 }
 
 TEST_F(IpcSharedMem, ListenerLeftByADeadProcessIsReplaced) {

@@ -71,6 +71,16 @@ struct OrderedSink : btl::IBTLIpcIOSink {
 
 class SocketWinTest : public ::testing::Test {
 protected:
+    // The objects go first; their windows go once the thread has dispatched what was queued
+    // for them.
+    ~SocketWinTest() override {
+        connected_.ios.clear();
+        accepted_.ios.clear();
+        connector_.reset();
+        acceptor_.reset();
+        PumpUntil([] { return !btl::HasQueuedMessages(); }, 5s);
+    }
+
     // Listens on a loopback port through the factory's window-message acceptor and connects
     // to it with its connector; returns when both sides hold their channel.
     void ConnectPair() {

@@ -1,0 +1,250 @@
+// The stream form of a data transaction. Every number is little-endian; a string is a 4-byte
+// length and its bytes. After its 4-byte code each operation writes:
+//   1, 2, 5  entity (4); name (string)          3   entity (4); ID (4, signed)
+//   4        entity (4)                          6   property ID (4); value (4, signed)
+//   7        property ID (4); value (1)          8   property ID (4); value (string)
+//   10       property ID (4)                     15  group count (4, signed)
+//   11       field key (8: fid 2, layer 2, 4 zero bytes); the value's stream form
+//   12       field key; offset (8); text (string); time (8, signed); hint (4, then 4 zero)
+//   16       field key; post user address (4); post user ID (4)
+//   17       field key
+//   18       nothing: written once after the last operation
+// Chunks (13, 14) write no code: they open and close tear-offs of the routing frame.
+
+#include <PlexaroCore/DataXact.h>
+
+#include <PlexaroCore/RoutingFrame.h>
+
+#include <Brantel/BTLLogging.h>
+#include <Brantel/BTLPersist.h>
+
+#include <algorithm>
+
+namespace nvldata {
+
+namespace {
+
+// The smallest stream form of a field update: code, key, and a value with no payload (type,
+// timestamp, post user flag). A group count is checked against the bytes left at this size.
+constexpr std::size_t c_minFieldUpdate_bytes = 4 + 8 + 4 + 8 + 1;
+// Values reserved at once when the stream cannot tell how many bytes are left; the rest of a
+// larger group is reserved as it is used, so a hostile count allocates nothing in advance.
+constexpr std::size_t c_maxBlindPool = 4096;
+
+}  // namespace
+
+void CDataXact::WriteOpCode(btl::IBTLOutStream& out, OpType type) {
+    out.WriteUInt(type);
+}
+
+std::uint32_t CDataXact::ReadOpCode(btl::IBTLInStream& in) {
+    std::uint32_t code = 0;
+    in.ReadUInt(code);
+    return code;
+}
+
+void CDataXact::Stream(btl::IBTLOutStream& out, nvlipcrt::CRoutingFrame& frame) const {
+    ForEachOp([&](const COperation& op) {
+        if (op.type == op_BeginChunk) {
+            const auto* first = reinterpret_cast<const std::int32_t*>(op.a);
+            const auto* last = reinterpret_cast<const std::int32_t*>(op.b);
+            frame.BeginTearOff(first, first == nullptr ? 0 : static_cast<std::size_t>(last - first),
+                               out);
+            return;
+        }
+        if (op.type == op_EndChunk) {
+            frame.EndTearOff(out);
+            return;
+        }
+        WriteOpCode(out, op.type);
+        switch (op.type) {
+            case op_BeginAdd:
+            case op_BeginEditByName:
+            case op_Remove:
+                out.WriteUInt(static_cast<std::uint32_t>(op.a));
+                out << op.text;
+                break;
+            case op_BeginEditById:
+            case op_EditPropertyLong:
+                out.WriteUInt(static_cast<std::uint32_t>(op.a));
+                out.WriteInt(static_cast<std::int32_t>(op.b));
+                break;
+            case op_EndEdit:
+            case op_EditPropertyNull:
+                out.WriteUInt(static_cast<std::uint32_t>(op.a));
+                break;
+            case op_EditPropertyBool:
+                out.WriteUInt(static_cast<std::uint32_t>(op.a));
+                out.WriteBool(op.b != 0);
+                break;
+            case op_EditPropertyString:
+                out.WriteUInt(static_cast<std::uint32_t>(op.a));
+                out << op.text;
+                break;
+            case op_UpdateField:
+                out.WriteUInt64(op.a);
+                reinterpret_cast<const CValue*>(op.b)->Stream(out);
+                break;
+            case op_UpdateFieldPartial:
+                out.WriteUInt64(op.a);
+                out.WriteUInt64(op.b);
+                out << op.text;
+                out.WriteInt64(static_cast<std::int64_t>(op.c));
+                out.WriteUInt64(static_cast<std::uint32_t>(op.d));
+                break;
+            case op_ReserveValues:
+                out.WriteInt(static_cast<std::int32_t>(op.b));
+                break;
+            case op_UpdatePostUser:
+                out.WriteUInt64(op.a);
+                out.WriteUInt(static_cast<std::uint32_t>(op.b));
+                out.WriteUInt(static_cast<std::uint32_t>(op.c));
+                break;
+            case op_ResetPostUser:
+                out.WriteUInt64(op.a);
+                break;
+            default:
+                // No builder stores such a code: the transaction itself is damaged.
+                btl::LogFatal(
+                    "Error writing CDataXact - unrecognized/unexpected operation type [%d] "
+                    "encountered",
+                    static_cast<int>(op.type));
+                break;
+        }
+    });
+    WriteOpCode(out, op_End);
+}
+
+void CDataXact::Stream(btl::IBTLInStream& in) {
+    const bool bounded = in.GetRemaining() != btl::c_nRemainingUnknown;
+    for (;;) {
+        const std::uint32_t code = ReadOpCode(in);
+        if (code == op_End) return;
+        if (code == op_ReserveValues) {
+            std::int32_t count = 0;
+            in.ReadInt(count);
+            if (count > 0)
+                btl::CheckRemaining(in, static_cast<std::uint64_t>(count), c_minFieldUpdate_bytes);
+            ReserveValues(count, bounded);
+            continue;
+        }
+        ReadOp(in, code);
+    }
+}
+
+void CDataXact::ReadOp(btl::IBTLInStream& in, std::uint32_t code) {
+    std::uint32_t word = 0;
+    std::int32_t number = 0;
+    std::uint64_t key = 0;
+    switch (code) {
+        case op_BeginAdd:
+        case op_BeginEditByName:
+        case op_Remove:
+        case op_EditPropertyString: {
+            in.ReadUInt(word);
+            COperation& op = StoreOp(static_cast<OpType>(code), word);
+            in >> op.text;
+            return;
+        }
+        case op_BeginEditById:
+        case op_EditPropertyLong:
+            in.ReadUInt(word);
+            in.ReadInt(number);
+            StoreOp(static_cast<OpType>(code), word, static_cast<std::uint32_t>(number));
+            return;
+        case op_EndEdit:
+        case op_EditPropertyNull:
+            in.ReadUInt(word);
+            StoreOp(static_cast<OpType>(code), word);
+            return;
+        case op_EditPropertyBool: {
+            bool value = false;
+            in.ReadUInt(word);
+            in.ReadBool(value);
+            StoreOp(op_EditPropertyBool, word, value ? 1 : 0);
+            return;
+        }
+        case op_UpdateField: {
+            in.ReadUInt64(key);
+            CValue* value = AllocValue();
+            value->Stream(in);
+            StoreOp(op_UpdateField, key & 0xFFFFFFFF, reinterpret_cast<std::uintptr_t>(value));
+            return;
+        }
+        case op_UpdateFieldPartial: {
+            std::uint64_t offset = 0;
+            std::int64_t time = 0;
+            std::uint64_t hint = 0;
+            std::string text;
+            in.ReadUInt64(key);
+            in.ReadUInt64(offset);
+            in >> text;
+            in.ReadInt64(time);
+            in.ReadUInt64(hint);
+            COperation& op = StoreOp(op_UpdateFieldPartial, key & 0xFFFFFFFF, offset,
+                                     static_cast<std::uint64_t>(time), hint & 0xFFFFFFFF);
+            op.text = std::move(text);
+            return;
+        }
+        case op_UpdatePostUser: {
+            std::uint32_t id = 0;
+            in.ReadUInt64(key);
+            in.ReadUInt(word);
+            in.ReadUInt(id);
+            StoreOp(op_UpdatePostUser, key & 0xFFFFFFFF, word, id);
+            return;
+        }
+        case op_ResetPostUser:
+            in.ReadUInt64(key);
+            StoreOp(op_ResetPostUser, key & 0xFFFFFFFF);
+            return;
+        default:
+            // A peer's transaction must not end this process: the message is refused instead.
+            btl::LogErr(
+                "Error reading CDataXact - unrecognized/unexpected operation type [%d] encountered",
+                static_cast<int>(code));
+            throw CDataXactStreamException("unrecognized operation type " + std::to_string(code));
+    }
+}
+
+void CDataXact::ReserveValues(std::int32_t count, bool bounded) {
+    if (count <= 0) {
+        btl::LogErr(
+            "Logic error: CDataXact::ReserveValues called with a count of %d.  Please contact "
+            "technical support.",
+            count);
+        return;
+    }
+    if (m_handedOut != m_reserved || m_pendingValues != 0) {
+        btl::LogErr(
+            "Logic error: CDataXact::ReserveValues( %d ) called with unused values allocated "
+            "(next index = %zu, count = %zu).",
+            count, m_handedOut, m_reserved + m_pendingValues);
+    }
+    m_pendingValues = static_cast<std::size_t>(count);
+    // A count checked against the bytes left gets its whole pool at once.
+    AppendPool(bounded ? m_pendingValues : std::min(m_pendingValues, c_maxBlindPool));
+}
+
+void CDataXact::AppendPool(std::size_t count) {
+    m_pools.push_back(std::make_unique<CValue[]>(count));
+    m_reserved = count;
+    m_handedOut = 0;
+    m_pendingValues -= std::min(m_pendingValues, count);
+}
+
+CValue* CDataXact::AllocValue() {
+    if (m_handedOut == m_reserved) {
+        if (m_pendingValues != 0) {
+            AppendPool(std::min(m_pendingValues, c_maxBlindPool));
+        } else {
+            btl::LogErr(
+                "Logic error: CDataXact::AllocValue called when no reserved values available");
+            m_pendingValues = 1;
+            AppendPool(1);
+        }
+    }
+    return &m_pools.back()[m_handedOut++];
+}
+
+}  // namespace nvldata
