@@ -54,6 +54,17 @@ time_t SystemClock() {
     return std::time(nullptr);
 }
 
+// g++ 12's thread sanitizer does not intercept pthread_mutex_clocklock, which a steady-clock
+// try_lock_for uses: it misses the lock and reports the unlock as a fault. Its builds wait on
+// the system clock (pthread_mutex_timedlock) instead.
+bool TryLockFor(std::timed_mutex& mutex, std::chrono::milliseconds wait) {
+#if defined(__SANITIZE_THREAD__)
+    return mutex.try_lock_until(std::chrono::system_clock::now() + wait);
+#else
+    return mutex.try_lock_for(wait);
+#endif
+}
+
 }  // namespace
 
 BTLStatsLog::~BTLStatsLog() {
@@ -82,7 +93,7 @@ void BTLStatsLog::Initialise(const char* name) {
 
 bool BTLStatsLog::Claim() {
     const auto start = std::chrono::steady_clock::now();
-    if (!m_threads.try_lock_for(std::chrono::milliseconds(kGuardWait_ms))) return false;
+    if (!TryLockFor(m_threads, std::chrono::milliseconds(kGuardWait_ms))) return false;
     // Without a lock file (a Stats folder that cannot be written) the log still serialises its
     // own threads; its lines cannot reach a file there anyway.
     if (m_lockFd < 0) return true;
