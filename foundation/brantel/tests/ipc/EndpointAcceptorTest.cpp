@@ -172,9 +172,12 @@ TEST_P(EndpointAcceptorTest, MultiClientAcceptorReleasesEveryClientWhenDestroyed
     const BTLIpcAddress address = StableAddress(GetParam(), "audit2");
     auto server = std::make_unique<TMultiClientAcceptor<QuoteServerEndpoint>>("AuditServer", &em_,
                                                                               address, &server_);
+    // One client at a time: two shared-memory connects from one thread within the same
+    // millisecond would share a connection name.
     auto a = MakeClient(address, "A");
+    ASSERT_TRUE(RunUntil(em_, [&] { return a->sink.ups == 1; }));
     auto b = MakeClient(address, "B");
-    ASSERT_TRUE(RunUntil(em_, [&] { return a->sink.ups == 1 && b->sink.ups == 1; }));
+    ASSERT_TRUE(RunUntil(em_, [&] { return b->sink.ups == 1; }));
     ASSERT_TRUE(RunUntil(em_, [&] { return server->GetLiveCount() == 2; }));
     server.reset();
     EXPECT_EQ(server_.destroyed, 2);
