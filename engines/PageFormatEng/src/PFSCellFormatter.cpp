@@ -3,10 +3,12 @@
 #include <Brantel/BTLDate.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace pfs_detail {
 
@@ -60,27 +62,60 @@ void PrintFixed(double x, int dp, std::string& out) {
     out.resize(static_cast<size_t>(n));
 }
 
-// The numeric rule lets any first character pass ("+5" is a number); a text that has no
-// leading number at all ("NA") would read as 0 and show a price that nobody sent, so it stays.
-bool HasLeadingNumber(const std::string& s) {
-    char* end = nullptr;
-    (void)std::strtod(s.c_str(), &end);
-    return end != s.c_str();
+// Powers of ten that a double holds exactly.
+constexpr double c_exactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Below this many units of the last decimal, printing (scaled / p) with "%.<dp>f" gives back
+// the digits of `scaled` exactly, so they can be written without printf.
+constexpr double c_exactScaledLimit = 1e15;
+
+void PrintScaled(int64_t scaled, int decimals, std::string& out) {
+    char digits[24];
+    const uint64_t magnitude =
+        scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+    const auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+    const size_t count = static_cast<size_t>(end - digits);
+    const size_t whole =
+        count > static_cast<size_t>(decimals) ? count - static_cast<size_t>(decimals) : 0;
+    out.clear();
+    if (scaled < 0) out.push_back('-');
+    if (whole == 0) {
+        out.push_back('0');
+    } else {
+        out.append(digits, whole);
+    }
+    if (decimals == 0) return;
+    out.push_back('.');
+    out.append(static_cast<size_t>(decimals) - (count - whole), '0');
+    out.append(digits + whole, count - whole);
 }
 
-// dp 1 to 101 (101 meaning 0 decimals): rounded half away from zero.
+// dp 1 to 101 (101 meaning 0 decimals): the leading number of the text (as atof reads it),
+// rounded half away from zero and printed with "%.<dp>f".
 void FormatRounded(std::string& s, int dp) {
-    const double x = std::atof(s.c_str());
-    // A numeric text too long for a double would print as "inf": the text then stays.
-    if (!std::isfinite(x)) return;
+    char* end = nullptr;
+    const double x = std::strtod(s.c_str(), &end);
+    // The numeric rule lets any first character pass ("+5" is a number); a text with no
+    // leading number at all ("NA") would read as 0 and show a price nobody sent, and one too
+    // long for a double would print as "inf": such texts stay as they are.
+    if (end == s.c_str() || !std::isfinite(x)) return;
     const int decimals = dp == 101 ? 0 : dp;
-    const double p = std::pow(10.0, decimals);
-    double r = x >= 0 ? std::floor(x * p + 0.5) / p : std::ceil(x * p - 0.5) / p;
+    const double p = decimals < static_cast<int>(std::size(c_exactPowers))
+                         ? c_exactPowers[decimals]
+                         : std::pow(10.0, decimals);
+    const double scaled = x >= 0 ? std::floor(x * p + 0.5) : std::ceil(x * p - 0.5);
+    if (std::fabs(scaled) < c_exactScaledLimit && decimals <= 15) {
+        // For dp 1 to 8 the printed text already has the form whole '.' decimals with exactly
+        // dp decimals, which is what rebuilding it from its runs would give.
+        PrintScaled(static_cast<int64_t>(scaled), decimals, s);
+        return;
+    }
+    double r = scaled / p;
     // Beyond 2^53 a double has no fraction left to round; x * p may even overflow.
     if (!std::isfinite(r)) r = x;
     r += 0.0;
-    // For dp 1 to 8 the printed text already has the form whole '.' decimals with exactly dp
-    // decimals, which is what rebuilding it from its runs would give.
     PrintFixed(r, decimals, s);
 }
 
@@ -188,7 +223,7 @@ void FormatCellValue(const char* value, size_t length, const CPFSFormatDef& fmt,
         if (IsNumericText(out.data(), out.size())) {
             if (dp == 0) {
                 WholePart(out);
-            } else if (HasLeadingNumber(out)) {
+            } else {
                 FormatRounded(out, dp);
             }
         }

@@ -3,6 +3,10 @@
 #include <PageFormatEng/PFSPageImage.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "PFSCellFormatter.h"
@@ -94,6 +98,29 @@ TEST(PFSCellFormatter, HugeNumbersAreFormattedInFullAndCutToTheCell) {
     const CPFSFormatDef cell(0, 0, 0, 5, 0, 0, 0, 0, 2);
     pfs_detail::FormatCellValue(tooMany.data(), tooMany.size(), cell, out);
     EXPECT_EQ(out, "99999");
+}
+
+// The rounded number text equals "%.<dp>f" of the rounded value, whatever path prints it.
+TEST(PFSCellFormatter, RoundedNumbersMatchPrintfOfTheRoundedValue) {
+    std::mt19937_64 random(20261217);
+    std::string out;
+    char text[64];
+    for (int i = 0; i < 20000; ++i) {
+        const int dp = 1 + static_cast<int>(random() % 20);
+        const int digits = 1 + static_cast<int>(random() % 18);
+        const double x = std::ldexp(static_cast<double>(random() % (uint64_t{1} << 52)), -52) *
+                         std::pow(10.0, static_cast<int>(random() % 19) - 3) *
+                         ((random() & 1) != 0 ? -1 : 1);
+        std::snprintf(text, sizeof text, "%.*f", digits, x);
+        const double v = std::atof(text);
+        const double p = std::pow(10.0, dp);
+        const double r = (v >= 0 ? std::floor(v * p + 0.5) / p : std::ceil(v * p - 0.5) / p) + 0.0;
+        char expected[512];
+        std::snprintf(expected, sizeof expected, "%.*f", dp, r);
+        const CPFSFormatDef fmt(0, 0, 0, 0, 7, 0, 9, 0, dp);
+        pfs_detail::FormatCellValue(text, std::strlen(text), fmt, out);
+        ASSERT_EQ(out, expected) << text << " dp " << dp;
+    }
 }
 
 TEST(PFSCellFormatter, NumericTextRule) {
