@@ -2,7 +2,7 @@
 // refresh of the page's 20 data rows × 4 cells, each beside a raw memcpy of the same bytes into
 // a page buffer.
 
-#include <PageFormatEng/PFSPageImage.h>
+#include <PLXPageFormatEngine/PFSPageImage.h>
 #include <benchmark/benchmark.h>
 
 #include <cstring>

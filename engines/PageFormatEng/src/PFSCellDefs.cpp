@@ -1,7 +1,7 @@
 // The format and the three cell kinds: construction, equality and stream forms.
 
 #include <Brantel/BTLPersist.h>
-#include <PageFormatEng/PFSConfigDef.h>
+#include <PLXPageFormatEngine/PFSConfigDef.h>
 
 #include <cstdio>
 #include <memory>

@@ -5,7 +5,7 @@
 // dp 0 to 101 or decode and print a date for the date codes, truncate by the truncation rule,
 // mark an identifier (dp 102), justify to the cell length.
 
-#include <PageFormatEng/PFSConfigDef.h>
+#include <PLXPageFormatEngine/PFSConfigDef.h>
 
 #include <cstddef>
 #include <string>

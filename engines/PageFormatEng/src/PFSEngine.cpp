@@ -2,7 +2,7 @@
 // publication rule.
 
 #include <Brantel/BTLLogging.h>
-#include <PageFormatEng/PFSEngine.h>
+#include <PLXPageFormatEngine/PFSEngine.h>
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include <PageFormatEng/PFSEngine.h>
+#include <PLXPageFormatEngine/PFSEngine.h>
 
 #include <cstdio>
 #include <ctime>

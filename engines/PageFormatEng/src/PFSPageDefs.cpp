@@ -1,7 +1,7 @@
 // Pages, page groups and the configuration: ownership, equality and stream forms.
 
 #include <Brantel/BTLPersist.h>
-#include <PageFormatEng/PFSConfigDef.h>
+#include <PLXPageFormatEngine/PFSConfigDef.h>
 
 #include "PFSStreamLists.h"
 

@@ -9,7 +9,7 @@
 // row. Chain member values find their cell by one hash look-up of the cell key
 // "PP.RR.CC.FIELD".
 
-#include <PageFormatEng/PFSEngine.h>
+#include <PLXPageFormatEngine/PFSEngine.h>
 
 #include <memory>
 #include <string>

@@ -1,5 +1,5 @@
 #include <Brantel/BTLLogging.h>
-#include <PageFormatEng/PFSPageImage.h>
+#include <PLXPageFormatEngine/PFSPageImage.h>
 
 #include <algorithm>
 #include <cstdio>

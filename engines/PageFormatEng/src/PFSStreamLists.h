@@ -5,7 +5,7 @@
 
 #include <Brantel/BTLException.h>
 #include <Brantel/BTLPersist.h>
-#include <PageFormatEng/QZDlists.h>
+#include <PLXPageFormatEngine/QZDlists.h>
 
 #include <cstdint>
 #include <memory>

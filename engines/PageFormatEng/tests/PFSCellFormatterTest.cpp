@@ -1,6 +1,6 @@
 // The cell formatter, case by case, and how formatted text lands in a page image.
 
-#include <PageFormatEng/PFSPageImage.h>
+#include <PLXPageFormatEngine/PFSPageImage.h>
 #include <gtest/gtest.h>
 
 #include <cmath>

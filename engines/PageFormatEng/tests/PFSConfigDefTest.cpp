@@ -3,7 +3,7 @@
 
 #include <Brantel/BTLBinaryStream.h>
 #include <Brantel/BTLException.h>
-#include <PageFormatEng/PFSConfigDef.h>
+#include <PLXPageFormatEngine/PFSConfigDef.h>
 #include <Strandel/QZMemDevices.h>
 #include <Strandel/QZStreams.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Page images: rows, change marks, publication marks and refused cells.
 
-#include <PageFormatEng/PFSPageImage.h>
+#include <PLXPageFormatEngine/PFSPageImage.h>
 #include <gtest/gtest.h>
 
 #include "PFSTestClock.h"

@@ -2,7 +2,7 @@
 
 // A clock that stands still until the test moves it.
 
-#include <PageFormatEng/PFSPageImage.h>
+#include <PLXPageFormatEngine/PFSPageImage.h>
 
 namespace pfs_test {
 

@@ -5,7 +5,7 @@
 // from a manual clock. Log lines of the engine are captured by level.
 
 #include <Brantel/BTLLogging.h>
-#include <PageFormatEng/PFSEngine.h>
+#include <PLXPageFormatEngine/PFSEngine.h>
 
 #include <map>
 #include <string>

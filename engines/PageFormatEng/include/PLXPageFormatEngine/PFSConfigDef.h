@@ -23,7 +23,7 @@
 //
 // Objects are used by one thread at a time.
 
-#include <PageFormatEng/QZDlists.h>
+#include <PLXPageFormatEngine/QZDlists.h>
 #include <Strandel/QZString.h>
 
 #include <cstdint>

@@ -13,7 +13,7 @@
 // nor assigned. Applying a value allocates nothing once the page has formatted a value of that
 // size before.
 
-#include <PageFormatEng/PFSConfigDef.h>
+#include <PLXPageFormatEngine/PFSConfigDef.h>
 #include <Strandel/QZString.h>
 
 #include <cstdint>

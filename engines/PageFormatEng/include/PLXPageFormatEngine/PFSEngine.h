@@ -16,10 +16,10 @@
 // Failures: configuration errors are logged and the definition refused (the engine stays as it
 // was); nothing of this interface returns an error code.
 
-#include <PageFormatEng/FieldValue.h>
-#include <PageFormatEng/PFSConfigDef.h>
-#include <PageFormatEng/PFSPageImage.h>
-#include <PageFormatEng/QZDlists.h>
+#include <PLXPageFormatEngine/FieldValue.h>
+#include <PLXPageFormatEngine/PFSConfigDef.h>
+#include <PLXPageFormatEngine/PFSPageImage.h>
+#include <PLXPageFormatEngine/QZDlists.h>
 #include <Strandel/QZString.h>
 
 #include <memory>
