@@ -88,7 +88,9 @@ void CPFSPageGroup::LayoutWithPageBreaks() {
     bool breakPending = false;
     for (int page = 0; page < m_pDefinition->GetNumPages() && next < m_members.size(); ++page) {
         bool pageDone = false;
-        for (int col = 0; col < m_pDefinition->GetNumChainCols() && !pageDone; ++col) {
+        for (int col = 0;
+             col < m_pDefinition->GetNumChainCols() && !pageDone && next < m_members.size();
+             ++col) {
             for (int row = 0; row < m_pDefinition->GetNumChainRows(); ++row) {
                 if (next == m_members.size()) break;
                 CPFSChainRecord& member = *m_members[next++];

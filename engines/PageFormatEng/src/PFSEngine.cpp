@@ -16,7 +16,7 @@ CPFSEngine* s_pCurrentEngine = nullptr;
 int s_nChainFreezeSecs = 10;
 
 // A page image holds rows × cols characters; larger pages are refused as configuration errors.
-constexpr int64_t c_nMaxPageChars = 16 * 1024 * 1024;
+constexpr int64_t c_nMaxPageChars = 1024 * 1024;
 
 }  // namespace
 
