@@ -47,11 +47,11 @@ protected:
 // The handle of one subscribed record, passed back by the owner with every update of it.
 class CPFSRecordToken {
 public:
-    virtual ~CPFSRecordToken() = default;
     // Applies the values to the cell or cells that the token stands for.
     virtual void OnRecordUpdate(qz::TPtrDlist<legacy::CFieldValue>& values) = 0;
     // True for a record named in a record cell, false for a chain member.
     virtual bool IsCustomRecord() = 0;
+    virtual ~CPFSRecordToken() = default;
 
     void* GetClientPtr() const { return m_pClient; }
     void SetClientPtr(void* p) { m_pClient = p; }
