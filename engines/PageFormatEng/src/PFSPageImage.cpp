@@ -49,10 +49,15 @@ void CPFSPageImage::ApplyUpdate(const qz::QZString& value, const CPFSFormatDef& 
     const int row = fmt.GetRow();
     const int col = fmt.GetCol();
     if (row < 0 || row >= m_rows || col < 0 || col >= m_cols || fmt.GetLength() < 0) {
-        btl::LogErr(
-            "Page [%s]: cell at row %d, column %d, length %d lies outside the %d x %d "
-            "page; value ignored.",
-            m_pageName.data(), row, col, fmt.GetLength(), m_rows, m_cols);
+        // Once per page: a misplaced cell would otherwise log at the rate of its updates.
+        if (!m_refusedCellLogged) {
+            m_refusedCellLogged = true;
+            btl::LogErr(
+                "Page [%s]: cell at row %d, column %d, length %d lies outside the %d x %d "
+                "page; its values are ignored (further cells of this page that lie "
+                "outside are not logged).",
+                m_pageName.data(), row, col, fmt.GetLength(), m_rows, m_cols);
+        }
         return;
     }
     pfs_detail::FormatCellValue(value.data(), value.length(), fmt, m_formatted);

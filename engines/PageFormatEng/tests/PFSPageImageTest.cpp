@@ -3,7 +3,7 @@
 #include <PLXPageFormatEngine/PFSPageImage.h>
 #include <gtest/gtest.h>
 
-#include "PFSTestClock.h"
+#include "PFSTestEngine.h"
 
 namespace {
 
@@ -34,12 +34,18 @@ TEST(PFSPageImage, WritesCellsIntoFixedWidthRows) {
 }
 
 TEST(PFSPageImage, RefusesCellsOutsideThePage) {
+    pfs_test::LogCapture log;
     CPFSPageImage page("PG", 2, 5, 0);
     const CPFSFormatDef outside[] = {
         {0, 2, 0, 1, 0, 0, 0, 0, 2},  {0, -1, 0, 1, 0, 0, 0, 0, 2}, {0, 0, 5, 1, 0, 0, 0, 0, 2},
         {0, 0, -1, 1, 0, 0, 0, 0, 2}, {0, 0, 0, -3, 0, 0, 0, 0, 2},
     };
     for (const auto& fmt : outside) page.ApplyUpdate("X", fmt);
+    EXPECT_EQ(log.Count(btl::LOG_LEVEL_ERROR,
+                        "Page [PG]: cell at row 2, column 0, length 1 lies "
+                        "outside the 2 x 5 page"),
+              1);
+    EXPECT_EQ(pfs_test::CapturedLog().size(), 1u);
     EXPECT_EQ(page.GetPagePending(), 0);
     EXPECT_EQ(page.GetNumUpdates(), 0);
     qz::QZString text;

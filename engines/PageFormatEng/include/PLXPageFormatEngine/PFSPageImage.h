@@ -72,7 +72,7 @@ public:
     // Formats the value for the cell and writes it into the cell's characters, cut to the cell
     // and to the page's width; marks the row changed and the page pending. A cell whose row
     // lies outside the page, whose column lies outside the row or whose length is negative is
-    // refused with an error line, and the page stays unchanged.
+    // refused and the page stays unchanged; the first refusal of each page is logged.
     void ApplyUpdate(const qz::QZString& value, const CPFSFormatDef& fmt);
     // Blanks every row and marks it changed; the pending flag and the stamps stay.
     void ClearPage();
@@ -113,4 +113,5 @@ private:
     int m_numUpdates = 0;
     const IPFSClock* m_clock;
     std::string m_formatted;  // reused by every ApplyUpdate
+    bool m_refusedCellLogged = false;
 };
