@@ -238,11 +238,6 @@ public:
     void GetPFSRecordCellDetails(CPFSRecordToken* token, PFSRecordCellDetailsSet& out) const;
     void GetPFSChainCellDetails(CPFSRecordToken* token, PFSChainCellDetailsSet& out) const;
 
-    // The clock of the engine, its page images and its date (null: the system clock).
-    const IPFSClock* GetClock() const { return m_pClock; }
-    PFTimeStamp Now() const;
-    int GetPublishDelay() const { return m_publishDelaySecs; }
-
     // The process's current engine (null when none) and the chain freeze period in seconds.
     static CPFSEngine* GetCurrentEngine();
     static int GetChainFreezePeriod();
@@ -253,6 +248,11 @@ protected:
     void SetClock(const IPFSClock* clock);
 
 private:
+    friend class CPFSPageGroup;
+
+    // The clock of the engine, its page images and its date (null: the system clock).
+    const IPFSClock* GetClock() const { return m_pClock; }
+    PFTimeStamp Now() const;
     bool IsUsableDefinition(const CPFSPageGroupDef& definition) const;
     std::vector<std::unique_ptr<CPFSPageGroup>>::iterator FindGroup(const char* name);
     bool OwnsGroup(const CPFSPageGroup* group) const;
