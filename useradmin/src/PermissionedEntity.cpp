@@ -14,12 +14,24 @@ std::string PartitionName(const std::string* partition) {
 void WriteEscaped(std::ostream& out, const std::string& text) {
     for (char c : text) {
         switch (c) {
-            case '&': out << "&amp;"; break;
-            case '<': out << "&lt;"; break;
-            case '>': out << "&gt;"; break;
-            case '\'': out << "&apos;"; break;
-            case '"': out << "&quot;"; break;
-            default: out << c; break;
+            case '&':
+                out << "&amp;";
+                break;
+            case '<':
+                out << "&lt;";
+                break;
+            case '>':
+                out << "&gt;";
+                break;
+            case '\'':
+                out << "&apos;";
+                break;
+            case '"':
+                out << "&quot;";
+                break;
+            default:
+                out << c;
+                break;
         }
     }
 }

@@ -11,7 +11,9 @@ namespace {
 using edit::CUser;
 using edit::CUserConfig;
 
-CUserConfig& Config() { return *CUserConfig::Instance(); }
+CUserConfig& Config() {
+    return *CUserConfig::Instance();
+}
 
 std::shared_ptr<CUser> FindOrAddUser(const std::string& userName) {
     auto user = Config().GetUser(userName);
@@ -47,7 +49,9 @@ bool CAuthenticationToken::HasAbility(const EUserAbility& ability,
     return granted;
 }
 
-void DestroyUserConfig() { CUserConfig::DestroyInstance(); }
+void DestroyUserConfig() {
+    CUserConfig::DestroyInstance();
+}
 
 bool ReadUserConfig(btl::BTLEventManager& eventManager, const std::string* fileName) {
     CUserConfig& config = Config();
@@ -130,8 +134,8 @@ void BuildHashFromSalt(const std::string& salt, const std::string& password, std
     temporary.EncodeHash(hash);
 }
 
-void BuildHashFromSalt(const std::string& salt, const std::string& password,
-                       const std::string& ped, std::string& hash, std::string& pedOut) {
+void BuildHashFromSalt(const std::string& salt, const std::string& password, const std::string& ped,
+                       std::string& hash, std::string& pedOut) {
     pedOut.clear();
     BuildHashFromSalt(salt, password, hash);
     CUser temporary("");

@@ -93,8 +93,8 @@ void CUserConfigReader::startElement(const XMLCh* xmlName, xercesc::AttributeLis
         btl::LogDbg("Adding group [%s] to user [%s]", name.c_str(), m_spUser->GetName().c_str());
         return;
     }
-    static const char* const kPlain[] = {"role",  "password", "salt",  "hash",  "ped",
-                                         "history", "fsalt",  "fhash", "ssalt", "shash"};
+    static const char* const kPlain[] = {"role",    "password", "salt",  "hash",  "ped",
+                                         "history", "fsalt",    "fhash", "ssalt", "shash"};
     for (const char* plain : kPlain) {
         if (element == plain) return;
     }
@@ -119,9 +119,8 @@ void CUserConfigReader::endElement(const XMLCh* xmlName) {
         return;
     }
     if (element == "partition") {
-        edit::CPermissionedEntity* entity = m_spUser ? static_cast<edit::CPermissionedEntity*>(
-                                                           m_spUser.get())
-                                                     : m_spGroup.get();
+        edit::CPermissionedEntity* entity =
+            m_spUser ? static_cast<edit::CPermissionedEntity*>(m_spUser.get()) : m_spGroup.get();
         if (entity != nullptr) {
             for (EUserRole role : m_partitionRoles) entity->AddRole(role, &m_partition);
         }

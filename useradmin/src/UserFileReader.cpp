@@ -95,8 +95,8 @@ bool CUserConfig::Load(const std::string* path, const std::string* text) {
     CUserConfig fresh(false);
     bool read;
     if (path != nullptr) {
-        xercesc::TranscodeFromStr wide(reinterpret_cast<const XMLByte*>(path->data()),
-                                       path->size(), "UTF-8");
+        xercesc::TranscodeFromStr wide(reinterpret_cast<const XMLByte*>(path->data()), path->size(),
+                                       "UTF-8");
         xercesc::LocalFileInputSource source(wide.str());
         read = ParseInto(fresh, source, path);
     } else {

@@ -53,9 +53,8 @@ void Derive(const std::string& password, const CryptoPP::SecByteBlock& salt,
     static const CryptoPP::byte kNothing = 0;
     out.CleanNew(CUser::kHashBytes);
     CryptoPP::PKCS5_PBKDF2_HMAC<CryptoPP::SHA256> kdf;
-    const auto* secret = password.empty()
-                             ? &kNothing
-                             : reinterpret_cast<const CryptoPP::byte*>(password.data());
+    const auto* secret =
+        password.empty() ? &kNothing : reinterpret_cast<const CryptoPP::byte*>(password.data());
     const CryptoPP::byte* saltBytes = salt.empty() ? &kNothing : salt.data();
     kdf.DeriveKey(out.data(), out.size(), 0, secret, password.size(), saltBytes, salt.size(),
                   kIterations, 0.0);

@@ -24,15 +24,24 @@ struct AbilityEntry {
 };
 
 constexpr AbilityEntry kAbilities[] = {
-    {107, eRoleSecurityAdministrator}, {108, eRoleSecurityAdministrator},
-    {109, eRoleSecurityAdministrator}, {110, eRoleSystemAdministrator},
-    {111, eRoleSystemAdministrator},   {112, eRoleViewConfiguration},
-    {116, eRoleSubmitConfiguration},   {113, eRoleUpdateConfiguration},
-    {114, eRoleViewStatus},            {115, eRoleControl},
+    {107, eRoleSecurityAdministrator},
+    {108, eRoleSecurityAdministrator},
+    {109, eRoleSecurityAdministrator},
+    {110, eRoleSystemAdministrator},
+    {111, eRoleSystemAdministrator},
+    {112, eRoleViewConfiguration},
+    {116, eRoleSubmitConfiguration},
+    {113, eRoleUpdateConfiguration},
+    {114, eRoleViewStatus},
+    {115, eRoleControl},
 };
 
-bool IsRealRole(int role) { return role >= eRoleSecurityAdministrator && role <= eRoleViewStatus; }
-bool IsAbility(int ability) { return ability >= eAbilityAddRemoveUser && ability <= eAbilityControl; }
+bool IsRealRole(int role) {
+    return role >= eRoleSecurityAdministrator && role <= eRoleViewStatus;
+}
+bool IsAbility(int ability) {
+    return ability >= eAbilityAddRemoveUser && ability <= eAbilityControl;
+}
 
 std::string RoleText(const EUserRole& role, unsigned RoleIds::*which) {
     if (!IsRealRole(role)) return std::string();
@@ -51,7 +60,9 @@ EUserRole FindRole(const std::string& text, unsigned RoleIds::*which) {
 
 }  // namespace
 
-std::string GetStringForRole(const EUserRole& role) { return RoleText(role, &RoleIds::stored); }
+std::string GetStringForRole(const EUserRole& role) {
+    return RoleText(role, &RoleIds::stored);
+}
 
 std::string GetStringDisplayedForRole(const EUserRole& role) {
     return RoleText(role, &RoleIds::displayed);
@@ -61,7 +72,9 @@ std::string GetDescStringForRole(const EUserRole& role) {
     return RoleText(role, &RoleIds::description);
 }
 
-EUserRole GetRoleForString(const std::string& text) { return FindRole(text, &RoleIds::stored); }
+EUserRole GetRoleForString(const std::string& text) {
+    return FindRole(text, &RoleIds::stored);
+}
 
 EUserRole GetRoleForStringDisplayed(const std::string& text) {
     return FindRole(text, &RoleIds::displayed);

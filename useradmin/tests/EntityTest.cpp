@@ -19,9 +19,9 @@ TEST_F(EntityTest, RoleChecksByPartitionCreateNothing) {
         const std::string* partition;
         bool held;
     } const kCases[] = {
-        {eRoleControl, nullptr, true},     {eRoleControl, &global, true},
-        {eRoleControl, &empty, false},     {eRoleControl, &other, false},
-        {eRoleViewStatus, &other, true},   {eRoleViewStatus, nullptr, false},
+        {eRoleControl, nullptr, true},   {eRoleControl, &global, true},
+        {eRoleControl, &empty, false},   {eRoleControl, &other, false},
+        {eRoleViewStatus, &other, true}, {eRoleViewStatus, nullptr, false},
     };
     for (const auto& c : kCases) {
         EXPECT_EQ(group.HasRole(c.role, c.partition), c.held)

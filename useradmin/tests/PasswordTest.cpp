@@ -85,9 +85,9 @@ TEST(PasswordTest, TextsDecodeByTheirValidCharactersAndShortTextsLeaveNothing) {
         const char* salt;  // expected salt text
     } const kCases[] = {
         {"c2FsdHNhbHQ=", "c2FsdHNhbHQ="},
-        {"c2Fs\ndHNh bHQ=", "c2FsdHNhbHQ="},          // skipped characters
-        {"c2FsdHNhbHRleHRyYQ==", "c2FsdHNhbHQ="},     // "saltsaltextra": first 8 bytes
-        {"c2FsdA==", ""},                             // 4 bytes: too short
+        {"c2Fs\ndHNh bHQ=", "c2FsdHNhbHQ="},       // skipped characters
+        {"c2FsdHNhbHRleHRyYQ==", "c2FsdHNhbHQ="},  // "saltsaltextra": first 8 bytes
+        {"c2FsdA==", ""},                          // 4 bytes: too short
         {"", ""},
         {"!!!!", ""},
     };

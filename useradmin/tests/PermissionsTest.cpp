@@ -20,9 +20,12 @@ protected:
 };
 
 TEST_F(PermissionsTest, AbilitiesFollowTheRolesHeldDirectlyOrThroughAGroup) {
-    const EUserRole kRoles[] = {eRoleSecurityAdministrator, eRoleSystemAdministrator,
-                                eRoleSubmitConfiguration,   eRoleUpdateConfiguration,
-                                eRoleControl,               eRoleViewConfiguration,
+    const EUserRole kRoles[] = {eRoleSecurityAdministrator,
+                                eRoleSystemAdministrator,
+                                eRoleSubmitConfiguration,
+                                eRoleUpdateConfiguration,
+                                eRoleControl,
+                                eRoleViewConfiguration,
                                 eRoleViewStatus};
     for (EUserRole role : kRoles) {
         auto direct = std::make_shared<CUser>("direct");
@@ -78,8 +81,12 @@ TEST_F(PermissionsTest, LogonSucceedsOnlyForTheExactResponse) {
     std::string otherSalt;
     CreateChallengeForUser("alice", otherSalt, other);
     const std::string refused[][2] = {
-        {other, response}, {challenge, response + "\n"}, {challenge, response.substr(1)},
-        {challenge, ""},   {"", ""},                     {"AAAA", ""},
+        {other, response},
+        {challenge, response + "\n"},
+        {challenge, response.substr(1)},
+        {challenge, ""},
+        {"", ""},
+        {"AAAA", ""},
     };
     for (const auto& r : refused) {
         EXPECT_FALSE(AuthenticateUser("alice", r[0], r[1])) << r[0] << " / " << r[1];

@@ -65,8 +65,7 @@ TEST_F(UserAdminFixture, UnknownRoleTextsGiveNoRoleWithAnErrorLine) {
         EXPECT_EQ(GetRoleForString(text), eRoleNone) << text;
     }
     EXPECT_EQ(CountLines(btl::LOG_LEVEL_ERROR, "Could not get role for string [control]."), 1);
-    EXPECT_EQ(CountLines(btl::LOG_LEVEL_ERROR, "Could not get role for string [Run Command]."),
-              1);
+    EXPECT_EQ(CountLines(btl::LOG_LEVEL_ERROR, "Could not get role for string [Run Command]."), 1);
     EXPECT_EQ(GetRoleForStringDisplayed("Control"), eRoleNone);
     EXPECT_EQ(CountLines(btl::LOG_LEVEL_ERROR, "Could not get role for string [Control]."), 1);
 }

@@ -277,8 +277,8 @@ TEST_F(UserFileTest, WriterRespectsTheLockFile) {
 
     const std::string unwritable = m_home.Path("nowhere/user.xml").string();
     EXPECT_FALSE(config.WriteFile(&unwritable));
-    EXPECT_EQ(CountLines(btl::LOG_LEVEL_ERROR, "Failed to write user definition file [" +
-                                                   unwritable + "]"),
+    EXPECT_EQ(CountLines(btl::LOG_LEVEL_ERROR,
+                         "Failed to write user definition file [" + unwritable + "]"),
               1);
     EXPECT_FALSE(std::filesystem::exists(LockFile()));
     EXPECT_TRUE(NeverLogged(kHash));

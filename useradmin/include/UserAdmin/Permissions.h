@@ -51,8 +51,7 @@ bool ReadUserConfig(btl::BTLEventManager& eventManager, const std::string* fileN
 
 // Server side of a logon. Both outputs are emptied; for a known user with a password they
 // receive the salt text and a new challenge. An empty challenge means: refuse the logon.
-void CreateChallengeForUser(const std::string& userName, std::string& salt,
-                            std::string& challenge);
+void CreateChallengeForUser(const std::string& userName, std::string& salt, std::string& challenge);
 // Client side: the response to `challenge` from the user entry's hash (empty output when the
 // user is unknown or has no hash).
 void RespondToChallengeForUser(const std::string& userName, const std::string& challenge,
@@ -80,8 +79,8 @@ void SetUserPassword(const std::string& userName, const std::string& salt,
 // The hash text that `password` derives with `salt`; the configuration is not touched.
 void BuildHashFromSalt(const std::string& salt, const std::string& password, std::string& hash);
 // As above; `pedOut` receives `ped` unchanged.
-void BuildHashFromSalt(const std::string& salt, const std::string& password,
-                       const std::string& ped, std::string& hash, std::string& pedOut);
+void BuildHashFromSalt(const std::string& salt, const std::string& password, const std::string& ped,
+                       std::string& hash, std::string& pedOut);
 
 // The user's expiry text; an unknown user is added (in memory) with an empty one.
 void GetPedForUser(const std::string& userName, std::string& ped);
