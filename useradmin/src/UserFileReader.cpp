@@ -90,6 +90,10 @@ bool ParseInto(CUserConfig& target, const xercesc::InputSource& source, const st
 }  // namespace
 
 bool CUserConfig::Load(const std::string* path, const std::string* text) {
+    // The XML library's initialisation count is not guarded against threads: configurations
+    // loading on different threads take turns.
+    static btl::BTLCriticalSection s_xmlLock;
+    btl::BTLCriticalSectionLock xmlLock(s_xmlLock);
     XmlPlatform platform;
     if (!platform.Ok()) return false;
     CUserConfig fresh(false);
