@@ -51,9 +51,17 @@ bool WaitForFile(const std::string& path, std::string& out) {
     return false;
 }
 
+// The user configuration is registered with the event manager: it goes first.
+struct UserConfigScope {
+    explicit UserConfigScope(btl::BTLEventManager& events) {
+        nvl::permissions::ReadUserConfig(events, nullptr);
+    }
+    ~UserConfigScope() { nvl::permissions::DestroyUserConfig(); }
+};
+
 int Serve(const std::string& user, const std::string& dir) {
     btl::BTLEventManager events;
-    nvl::permissions::ReadUserConfig(events, nullptr);
+    UserConfigScope users(events);
     std::string salt;
     std::string challenge;
     nvl::permissions::CreateChallengeForUser(user, salt, challenge);
@@ -61,9 +69,7 @@ int Serve(const std::string& user, const std::string& dir) {
     WriteAtomically(dir + "/challenge", salt + "\n" + challenge);
     std::string response;
     if (!WaitForFile(dir + "/response", response)) return 2;
-    const auto token = nvl::permissions::AuthenticateUser(user, challenge, response);
-    nvl::permissions::DestroyUserConfig();
-    return token ? 0 : 1;
+    return nvl::permissions::AuthenticateUser(user, challenge, response) ? 0 : 1;
 }
 
 int Respond(const std::string& user, const std::string& password, const std::string& dir,
@@ -85,10 +91,9 @@ int Watch(const std::string& dir) {
     btl::InitializeLoggingDir("watcher", false, dir.c_str(), false, false);
     btl::SetLoggingLevel(6);
     btl::BTLEventManager events;
-    nvl::permissions::ReadUserConfig(events, nullptr);
+    UserConfigScope users(events);
     WriteAtomically(dir + "/ready", "ready");
     events.Run();
-    nvl::permissions::DestroyUserConfig();
     return 0;
 }
 
