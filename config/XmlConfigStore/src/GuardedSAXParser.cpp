@@ -11,6 +11,7 @@ CGuardedSAXParser::CGuardedSAXParser()
     setSecurityManager(&m_security);
     setLoadExternalDTD(false);
     setDisableDefaultEntityResolution(true);
+    setDTDHandler(&m_noDTD);
 }
 
 CGuardedSAXParser::~CGuardedSAXParser() = default;

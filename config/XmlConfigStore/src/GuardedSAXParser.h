@@ -7,6 +7,7 @@
 // configuration files and property texts may come from outside the process.
 
 #include <xercesc/parsers/SAXParser.hpp>
+#include <xercesc/sax/DTDHandler.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 
 // Thrown out of parse() when the document declares a document type. Private to the library:
@@ -23,5 +24,15 @@ public:
                      const bool hasExtSubset) override;
 
 private:
+    // The parser reports document type declarations only while a DTD handler is installed.
+    class CNoDTDHandler : public xercesc::DTDHandler {
+    public:
+        void notationDecl(const XMLCh* const, const XMLCh* const, const XMLCh* const) override {}
+        void unparsedEntityDecl(const XMLCh* const, const XMLCh* const, const XMLCh* const,
+                                const XMLCh* const) override {}
+        void resetDocType() override {}
+    };
+
     xercesc::SecurityManager m_security;
+    CNoDTDHandler m_noDTD;
 };
