@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "PLXPageStripEngine/ExtractRules.h"
@@ -17,6 +18,16 @@ string Str(const qz::QZString& s) {
 }
 qz::QZString Qz(const string& s) {
     return qz::QZString(s.data(), s.size());
+}
+
+// The bytes of text without leading and trailing spaces.
+void TrimRange(const qz::QZString& text, const char*& begin, size_t& length) {
+    const char* p = text.data();
+    size_t b = 0, e = text.length();
+    while (b < e && p[b] == ' ') ++b;
+    while (e > b && p[e - 1] == ' ') --e;
+    begin = p + b;
+    length = e - b;
 }
 
 string Trim(const string& s) {
@@ -169,7 +180,16 @@ public:
                     {"Required?", ExParam_Choice, {"No", "Yes", nullptr}}) {}
     int Extract(const CTextVec& params, const qz::QZString& text, CTextVec& values,
                 qz::QZString& error) override {
-        string s = RemoveChars(Trim(Str(text)), ParamOr(params, 0, ""));
+        const qz::QZString* strip = Param(params, 0);
+        const char* begin;
+        size_t length;
+        TrimRange(text, begin, length);
+        if ((strip == nullptr || strip->length() == 0) && length != 0 &&
+            std::memchr(begin, ' ', length) == nullptr) {
+            values.emplace_back(begin, length);  // the common case: one word, nothing to strip
+            return 1;
+        }
+        string s = RemoveChars(string(begin, length), strip != nullptr ? Str(*strip) : string());
         for (char& c : s)
             if (c == ' ') c = '_';
         if (s.empty()) {
@@ -191,7 +211,18 @@ public:
                     {"Allow Spaces?", ExParam_Choice, {"No", "Yes", nullptr}}) {}
     int Extract(const CTextVec& params, const qz::QZString& text, CTextVec& values,
                 qz::QZString& error) override {
-        const string s = RemoveChars(Trim(Str(text)), ParamOr(params, 0, ""));
+        const qz::QZString* strip = Param(params, 0);
+        const char* begin;
+        size_t length;
+        TrimRange(text, begin, length);
+        if (strip == nullptr || strip->length() == 0) {
+            // Nothing to strip: check and copy the trimmed bytes once.
+            if (!ChoiceSet(params, 1) && std::memchr(begin, ' ', length) != nullptr)
+                return Fail(error, "Spaces found in data value");
+            values.emplace_back(begin, length);
+            return 1;
+        }
+        const string s = RemoveChars(string(begin, length), Str(*strip));
         if (!ChoiceSet(params, 1) && s.find(' ') != string::npos)
             return Fail(error, "Spaces found in data value");
         values.push_back(Qz(s));

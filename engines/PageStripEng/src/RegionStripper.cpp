@@ -12,6 +12,10 @@ int CLabelCoverage::IsLabelHit(const CPageDelta& delta) const {
     return delta.IsRangeDirty(m_labelCol, m_labelRow, m_labelCols, m_labelRows);
 }
 
+void CLabelCoverage::ReadLabel(const CPageImage* image, qz::QZString& text) const {
+    image->GetExtract(m_labelRow, m_labelCol, m_labelCols, text);
+}
+
 void CLabelCoverage::SetRangeDirty(CPageDelta& delta) const {
     delta.SetRangeDirty(m_coveredCol, m_coveredRow, m_coveredCols, m_coveredRows);
 }
@@ -109,26 +113,55 @@ void CRegionStripper::NamesChanged(CPageStripData* data) const {
 }
 
 int CRegionStripper::ProcessLabelChanges(CPageStripData* data, CPageDelta& delta) const {
-    int hit = 0;
-    for (const auto& cov : m_coverages)
-        if (cov.IsLabelHit(delta)) {
-            cov.SetRangeDirty(delta);
-            hit = 1;
+    CRegionNameCache& cache = data->GetNameCache(m_index);
+    if (cache.labelSeen.size() != m_coverages.size()) {
+        cache.labelSeen.assign(m_coverages.size(), 0);
+        cache.labelTexts.assign(m_coverages.size(), qz::QZString());
+    }
+    int changed = 0;
+    qz::QZString text;
+    for (size_t i = 0; i < m_coverages.size(); ++i) {
+        const CLabelCoverage& cov = m_coverages[i];
+        if (!cov.IsLabelHit(delta)) continue;
+        // Every cell the label names is stripped again, even when its text stayed the same.
+        cov.SetRangeDirty(delta);
+        cov.ReadLabel(data->GetPageImage(), text);
+        if (!cache.labelSeen[i] || !(cache.labelTexts[i] == text)) {
+            cache.labelTexts[i] = text;
+            cache.labelSeen[i] = 1;
+            changed = 1;
         }
-    if (hit) NamesChanged(data);
-    return hit;
+    }
+    if (changed) NamesChanged(data);
+    return changed;
 }
 
 void CRegionStripper::ProcessData(CPageStripData* data, const CPageDelta& delta,
                                   IPageStripSink* sink) const {
+    // Labels are read once per pass: every cell of a row shares the row's label, every cell of
+    // a column the column's, and the image does not change while the pass runs.
     const int rx = m_region->GetX(), ry = m_region->GetY();
+    const auto& cols = m_region->GetColDescs();
+    std::vector<CTextVec> colBufs;
+    std::vector<const CTextVec*> colLabels;
     for (const auto& r : m_region->GetRowDescs()) {
         if (!r->IsData()) continue;
         const int pageRow = ry + r->GetY();
         if (!delta.IsRowDirty(pageRow)) continue;
-        for (const auto& c : m_region->GetColDescs())
-            if (c->IsData() && delta.IsRangeDirty(rx + c->GetX(), pageRow, c->GetWidth()))
-                StripCell(data, r.get(), c.get(), sink);
+        CTextVec rowBuf;
+        const CTextVec* rowLabels = nullptr;
+        for (size_t ci = 0; ci < cols.size(); ++ci) {
+            const CColDesc* c = cols[ci].get();
+            if (!c->IsData() || !delta.IsRangeDirty(rx + c->GetX(), pageRow, c->GetWidth()))
+                continue;
+            if (rowLabels == nullptr) RowLabels(data, r.get(), rowBuf, rowLabels);
+            if (colLabels.empty()) {
+                colBufs.resize(cols.size());
+                colLabels.assign(cols.size(), nullptr);
+            }
+            if (colLabels[ci] == nullptr) ColLabels(data, c, colBufs[ci], colLabels[ci]);
+            StripCell(data, r.get(), c, *rowLabels, *colLabels[ci], sink);
+        }
     }
 }
 
@@ -157,12 +190,11 @@ void CRegionStripper::ColLabels(CPageStripData* data, const CColDesc* col, CText
 }
 
 void CRegionStripper::StripCell(CPageStripData* data, const CRowDesc* row, const CColDesc* col,
+                                const CTextVec& rowLabelValues, const CTextVec& colLabelValues,
                                 IPageStripSink* sink) const {
-    CTextVec rowBuf, colBuf, values;
-    const CTextVec* rowLabels = nullptr;
-    const CTextVec* colLabels = nullptr;
-    RowLabels(data, row, rowBuf, rowLabels);
-    ColLabels(data, col, colBuf, colLabels);
+    CTextVec values;
+    const CTextVec* rowLabels = &rowLabelValues;
+    const CTextVec* colLabels = &colLabelValues;
     CNameBuilder records(data, m_region->GetRecordNaming(), rowLabels, colLabels);
     CNameBuilder fields(data, m_region->GetFieldNaming(), rowLabels, colLabels);
     ExtractCell(data->GetPageImage(), row, col, values);

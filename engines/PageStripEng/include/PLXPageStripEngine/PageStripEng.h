@@ -30,6 +30,10 @@ struct CRegionNameCache {
     CTextVec records;
     CTextVec fields;
     int valid = 0;
+    // The text of each label cell of the region (by coverage) when last seen, so that a label
+    // rewritten with its old text does not recompute the page's names.
+    CTextVec labelTexts;
+    std::vector<char> labelSeen;
 };
 
 // The state of one group on one page.

@@ -34,6 +34,8 @@ public:
           m_coveredCols(coveredCols),
           m_coveredRows(coveredRows) {}
     int IsLabelHit(const CPageDelta& delta) const;
+    // The label cell's text on the image.
+    void ReadLabel(const CPageImage* image, qz::QZString& text) const;
     void SetRangeDirty(CPageDelta& delta) const;
 
 private:
@@ -61,7 +63,8 @@ public:
     int IsInterested(const CPageDelta& delta) const;
     // Drops the names cached for that page.
     void NamesChanged(CPageStripData* data) const;
-    // Marks what each written label names; nonzero when some label cell was written.
+    // Marks what each written label names, and drops the page's names when a written label
+    // changed its text; nonzero when a label changed (so the page's names must be synchronised).
     int ProcessLabelChanges(CPageStripData* data, CPageDelta& delta) const;
     void ProcessData(CPageStripData* data, const CPageDelta& delta, IPageStripSink* sink) const;
     void GetRecordNames(CPageStripData* data, CTextSet& names) const;
@@ -76,6 +79,7 @@ private:
     void ColLabels(CPageStripData* data, const CColDesc* col, CTextVec& out,
                    const CTextVec*& labels) const;
     void StripCell(CPageStripData* data, const CRowDesc* row, const CColDesc* col,
+                   const CTextVec& rowLabels, const CTextVec& colLabels,
                    IPageStripSink* sink) const;
     void ExtractCell(const CPageImage* image, const CRowDesc* row, const CColDesc* col,
                      CTextVec& values) const;
