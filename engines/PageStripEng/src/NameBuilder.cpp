@@ -4,6 +4,8 @@
 
 #include <Brantel/BTLLogging.h>
 
+#include <algorithm>
+
 #include "PLXPageStripEngine/PageStripEng.h"
 
 namespace {
@@ -62,9 +64,15 @@ void CNameBuilder::BuildNamesIt(const qz::QZString& start, uint64_t index) {
 
 void CNamingCellStripper::Read(const CPageImage* image) {
     m_content.clear();
-    for (int i = 0; i < m_cell->GetHeight(); ++i)
-        ExtractImpl(image, m_cell->GetExtract(), m_cell->GetY() + i, m_cell->GetX(),
-                    m_cell->GetWidth(), m_content);
+    if (m_cell == nullptr) return;
+    // Only the cell's lines on the page have text; a cell reaching past the page (possible in
+    // a definition that fails its check) reads the lines it has.
+    const int64_t first = std::max<int64_t>(0, -int64_t{m_cell->GetY()});
+    const int64_t last =
+        std::min<int64_t>(m_cell->GetHeight(), int64_t{image->GetRows()} - m_cell->GetY());
+    for (int64_t i = first; i < last; ++i)
+        ExtractImpl(image, m_cell->GetExtract(), static_cast<int>(m_cell->GetY() + i),
+                    m_cell->GetX(), m_cell->GetWidth(), m_content);
 }
 
 int CNamingCellCoverage::IsHit(const CPageDelta& delta) const {

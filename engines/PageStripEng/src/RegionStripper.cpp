@@ -86,8 +86,8 @@ void CRegionStripper::BuildLabelCoverage() {
                         label->GetSourceID(), rx, ry);
             continue;
         }
-        m_coverages.emplace_back(rx + c->GetX(), ry + r->GetY(), c->GetWidth(), 1, rx,
-                                 ry + r->GetY(), m_region->GetWidth(), 1);
+        m_coverages.emplace_back(PSAdd(rx, c->GetX()), PSAdd(ry, r->GetY()), c->GetWidth(), 1, rx,
+                                 PSAdd(ry, r->GetY()), m_region->GetWidth(), 1);
     }
     for (const auto& c : m_region->GetColDescs()) {
         const CLabel* label = c->GetLabel();
@@ -98,8 +98,8 @@ void CRegionStripper::BuildLabelCoverage() {
                         label->GetSourceID(), rx, ry);
             continue;
         }
-        m_coverages.emplace_back(rx + c->GetX(), ry + r->GetY(), c->GetWidth(), 1, rx + c->GetX(),
-                                 ry, c->GetWidth(), m_region->GetHeight());
+        m_coverages.emplace_back(PSAdd(rx, c->GetX()), PSAdd(ry, r->GetY()), c->GetWidth(), 1,
+                                 PSAdd(rx, c->GetX()), ry, c->GetWidth(), m_region->GetHeight());
     }
 }
 
@@ -146,13 +146,13 @@ void CRegionStripper::ProcessData(CPageStripData* data, const CPageDelta& delta,
     std::vector<const CTextVec*> colLabels;
     for (const auto& r : m_region->GetRowDescs()) {
         if (!r->IsData()) continue;
-        const int pageRow = ry + r->GetY();
+        const int pageRow = PSAdd(ry, r->GetY());
         if (!delta.IsRowDirty(pageRow)) continue;
         CTextVec rowBuf;
         const CTextVec* rowLabels = nullptr;
         for (size_t ci = 0; ci < cols.size(); ++ci) {
             const CColDesc* c = cols[ci].get();
-            if (!c->IsData() || !delta.IsRangeDirty(rx + c->GetX(), pageRow, c->GetWidth()))
+            if (!c->IsData() || !delta.IsRangeDirty(PSAdd(rx, c->GetX()), pageRow, c->GetWidth()))
                 continue;
             if (rowLabels == nullptr) RowLabels(data, r.get(), rowBuf, rowLabels);
             if (colLabels.empty()) {
@@ -216,8 +216,8 @@ void CRegionStripper::ExtractCell(const CPageImage* image, const CRowDesc* row, 
         extract = row->IsData() && col->GetExtract() ? col->GetExtract() : row->GetExtract();
     else
         extract = col->IsData() && row->GetExtract() ? row->GetExtract() : col->GetExtract();
-    ExtractImpl(image, extract, m_region->GetY() + row->GetY(), m_region->GetX() + col->GetX(),
-                col->GetWidth(), values);
+    ExtractImpl(image, extract, PSAdd(m_region->GetY(), row->GetY()),
+                PSAdd(m_region->GetX(), col->GetX()), col->GetWidth(), values);
 }
 
 void CRegionStripper::CacheNames(CPageStripData* data) const {

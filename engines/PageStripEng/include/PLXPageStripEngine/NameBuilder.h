@@ -38,14 +38,20 @@ private:
 class CNamingCellStripper : public CStripper {
 public:
     explicit CNamingCellStripper(const CNamingCell* cell) : m_cell(cell) {}
+    // A search key for the stripper of the naming cell with that descriptor ID.
+    explicit CNamingCellStripper(int id) : m_cell(nullptr), m_keyID(id) {}
     // Re-reads the cell's lines from the image.
     void Read(const CPageImage* image);
     const CTextVec& GetContent() const { return m_content; }
     const CNamingCell* GetNamingCell() const { return m_cell; }
-    int64_t hash() const { return m_cell->GetID(); }
+    // The naming cell's descriptor ID (the key ID of a search key); equality and order follow it.
+    int64_t hash() const { return m_cell != nullptr ? m_cell->GetID() : m_keyID; }
+    bool operator==(const CNamingCellStripper& o) const { return hash() == o.hash(); }
+    bool operator<(const CNamingCellStripper& o) const { return hash() < o.hash(); }
 
 private:
     const CNamingCell* m_cell;
+    int32_t m_keyID = -1;
     CTextVec m_content;
 };
 

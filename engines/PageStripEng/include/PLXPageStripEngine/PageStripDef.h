@@ -160,6 +160,10 @@ public:
     int GetY() const { return m_y; }
     int GetHeight() const { return 1; }
     void SetPosition(int y) { m_y = y; }
+    // Compared and hashed by descriptor ID.
+    bool operator==(const CRowDesc& o) const { return GetID() == o.GetID(); }
+    bool operator<(const CRowDesc& o) const { return GetID() < o.GetID(); }
+    static uint64_t hash(const CRowDesc& d) { return static_cast<uint64_t>(d.Hash()); }
 
 private:
     int32_t m_y = -1;
@@ -176,6 +180,10 @@ public:
         m_x = x;
         m_width = width;
     }
+    // Compared and hashed by descriptor ID.
+    bool operator==(const CColDesc& o) const { return GetID() == o.GetID(); }
+    bool operator<(const CColDesc& o) const { return GetID() < o.GetID(); }
+    static uint64_t hash(const CColDesc& d) { return static_cast<uint64_t>(d.Hash()); }
 
 private:
     int32_t m_x = -1;

@@ -6,6 +6,7 @@
 #include <Strandel/QZString.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -17,6 +18,13 @@ struct CQZStringHash {
 };
 
 using CTextSet = std::unordered_set<qz::QZString, CQZStringHash>;
+
+// a + b for page positions, saturated to the int range: a definition may hold any positions,
+// and one outside the page must be refused by the bounds checks, not wrap into it.
+inline int PSAdd(int a, int b) {
+    const int64_t sum = int64_t{a} + b;
+    return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<int>(sum);
+}
 
 // The element at index, or qz::QZBoundsErr when the index is at or past the count.
 template <class V>
