@@ -95,6 +95,15 @@ void CPageStripEng::RegisterPage(const char* group, const char* page) {
         list = std::make_unique<CPageStripDataList>();
         m_pageList.emplace_back(page);
     }
+    for (const auto& data : list->GetPageStripDataList())
+        if (data->GetPageGroup() == g) {
+            // Stripping the page twice would send every value twice.
+            btl::LogWarn(
+                "Page stripping engine: page [%s] is listed more than once for page "
+                "group [%s]; it is stripped once",
+                page, group);
+            return;
+        }
     if (list->Append(image.get(), g)) g->AddPage(page);
 }
 

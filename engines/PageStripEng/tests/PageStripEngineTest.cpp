@@ -127,6 +127,13 @@ TEST_F(EngineTest, GroupsShareAPageOnlyAtOneSizeAndOneName) {
     EXPECT_EQ(sink.Count("DATA "), 8u) << "both groups strip the page";
 }
 
+TEST_F(EngineTest, APageListedTwiceInOneGroupIsStrippedOnce) {
+    ASSERT_NE(Add("Q", *QuoteDef(), {"P1", "P1"}), nullptr);
+    ApplyRows("P1", QuotePage());
+    EXPECT_EQ(sink.Count("DATA "), 4u);
+    EXPECT_TRUE(log.Has("page [P1] is listed more than once for page group [Q]"));
+}
+
 TEST_F(EngineTest, PageNamesMayNotLeaveTheImageFolder) {
     ASSERT_NE(Add("A", *QuoteDef(), {"../escape", "a/b", "..", "ok"}), nullptr);
     EXPECT_FALSE(engine.IsPageKnown("../escape"));
