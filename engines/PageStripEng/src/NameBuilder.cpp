@@ -45,13 +45,17 @@ void CNameBuilder::BuildNamesIt(const qz::QZString& start, uint64_t index) {
     for (; index < count; ++index) {
         const CTextVec& values = GetElementVec(index);
         if (values.size() == 1) {
-            prefix += values[0];
+            // An empty prefix shares the value's text instead of copying it.
+            if (prefix.length() == 0)
+                prefix = values[0];
+            else
+                prefix += values[0];
             continue;
         }
         if (values.empty()) return;
         for (const auto& v : values) {
-            qz::QZString next = prefix;
-            next += v;
+            qz::QZString next = prefix.length() == 0 ? v : prefix;
+            if (prefix.length() != 0) next += v;
             if (index + 1 == count)
                 m_names.push_back(next);
             else
