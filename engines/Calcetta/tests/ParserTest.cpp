@@ -1,0 +1,5 @@
+#include <Calcetta/Calcetta.h>
+
+#include <gtest/gtest.h>
+
+TEST(Placeholder, Builds) {}
