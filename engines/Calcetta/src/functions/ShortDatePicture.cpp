@@ -1,5 +1,7 @@
 #include "ShortDatePicture.h"
 
+#include <PlexaroConst/NvlConst.h>
+
 #include <langinfo.h>
 #include <locale.h>
 
@@ -45,6 +47,8 @@ std::string TranslateLocaleDateFormat(const std::string& dateFormat) {
 }
 
 std::string ShortDatePicture() {
+    std::string configured = nvlconst::GetShortDatePicture();
+    if (!configured.empty()) return configured.size() < 80 ? configured : std::string();
     locale_t locale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
     if (locale == static_cast<locale_t>(0)) {
         locale = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
