@@ -50,11 +50,12 @@ public:
         }
         try {
             result = m_op(m_left, m_right);
-        } catch (const nvldata::CDataModelValueException&) {
-            // Calendar arithmetic with an operand it cannot use: report the operand that is
-            // not the calendar value.
-            throw CannotConvert(IsCalendar(m_left) ? m_right.GetRawString()
-                                                   : m_left.GetRawString());
+        } catch (const nvldata::CDataModelValueException& e) {
+            // Calendar arithmetic with an operand it cannot use: the value operator's message
+            // ends with the raw text of the value that failed to convert.
+            const std::string what = e.what();
+            const size_t detail = what.find(": ");
+            throw CannotConvert(detail == std::string::npos ? what : what.substr(detail + 2));
         }
         return result;
     }
