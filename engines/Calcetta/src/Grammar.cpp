@@ -6,6 +6,7 @@
 #include <PlexaroCore/Decimal.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -262,11 +263,18 @@ private:
             if (negativeExponent) exponent = -exponent;
         }
         if (!point && !exponentMark) return false;
-        double value = integerPart;
-        if (fractionDigits > 0) {
-            value += fraction * std::pow(10.0, -static_cast<double>(fractionDigits));
+        // The nearest double to the literal (correctly rounded), so that 0.3 is the double
+        // every other reader of "0.3" gets.
+        const size_t digitsBegin = (m_text[pos] == '+' || m_text[pos] == '-') ? pos + 1 : pos;
+        const char* first = m_text.data() + digitsBegin;
+        const char* last = m_text.data() + p;
+        double value = 0;
+        const auto [end, ec] = std::from_chars(first, last, value);
+        if (ec == std::errc::result_out_of_range) {
+            value = exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        } else if (ec != std::errc() || end != last) {
+            return false;
         }
-        if (exponentMark) value *= std::pow(10.0, exponent);
         if (negative) value = -value;
         pos = p;
         DoDouble(m_expression, value);
