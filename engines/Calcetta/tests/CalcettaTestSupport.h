@@ -41,6 +41,11 @@ inline CValue Eval(const std::string& text) {
     return parsed.expression->Evaluate(result, lookup);
 }
 
+// The byte length of a formula's text result.
+inline size_t Length(const std::string& text) {
+    return Eval(text).GetRawString().size();
+}
+
 // The what() text of the exception that evaluating `text` throws, or "" when none.
 template <class Exception>
 std::string EvalError(const std::string& text) {
