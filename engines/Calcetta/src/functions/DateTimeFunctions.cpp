@@ -123,6 +123,10 @@ public:
             d += gr::months(month - 1);
             if (d.is_special()) ThrowBadYear();
             d += gr::days(static_cast<std::int64_t>(day) - 1);
+            // A day step that leaves the calendar's years would give a date that cannot be
+            // shown or stored; reading its year refuses it here instead.
+            if (d.is_special()) ThrowBadYear();
+            (void)d.year_month_day();
             return result.SetDate(d);
         });
     }
