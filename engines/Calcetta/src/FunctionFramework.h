@@ -41,8 +41,7 @@ protected:
     }
     // Argument `index` must be a quoted string literal; its text becomes a dependent field.
     // Otherwise sets `clue` to eFieldNameNotLiteral and returns false.
-    bool CheckFieldNameArgument(CStoredExpressionImpl& expression, size_t index,
-                                EErrorClue& clue);
+    bool CheckFieldNameArgument(CStoredExpressionImpl& expression, size_t index, EErrorClue& clue);
 
     NodeVector m_arguments;
     std::vector<nvldata::CValue> m_values;
@@ -78,8 +77,7 @@ public:
         return count >= T::c_minArgs && count <= T::c_maxArgs;
     }
 
-    bool Create(CStoredExpressionImpl& expression, size_t count,
-                EErrorClue& clue) const override {
+    bool Create(CStoredExpressionImpl& expression, size_t count, EErrorClue& clue) const override {
         NodeVector arguments;
         expression.PopArguments(count, arguments);
         auto node = std::make_shared<T>(arguments);

@@ -332,47 +332,47 @@ private:
             if (++p >= m_text.size()) return false;
             const char e = m_text[p++];
             switch (e) {
-            case '"':
-            case '\'':
-            case '\\':
-                decoded.push_back(e);
-                break;
-            case 'b':
-                decoded.push_back('\b');
-                break;
-            case 't':
-                decoded.push_back('\t');
-                break;
-            case 'n':
-                decoded.push_back('\n');
-                break;
-            case 'f':
-                decoded.push_back('\f');
-                break;
-            case 'r':
-                decoded.push_back('\r');
-                break;
-            case 'x':
-            case 'X': {
-                int value = 0;
-                size_t digits = 0;
-                for (; p < m_text.size() && HexValue(m_text[p]) >= 0; ++p, ++digits) {
-                    value = value * 16 + HexValue(m_text[p]);
-                    if (value > 255) return false;
+                case '"':
+                case '\'':
+                case '\\':
+                    decoded.push_back(e);
+                    break;
+                case 'b':
+                    decoded.push_back('\b');
+                    break;
+                case 't':
+                    decoded.push_back('\t');
+                    break;
+                case 'n':
+                    decoded.push_back('\n');
+                    break;
+                case 'f':
+                    decoded.push_back('\f');
+                    break;
+                case 'r':
+                    decoded.push_back('\r');
+                    break;
+                case 'x':
+                case 'X': {
+                    int value = 0;
+                    size_t digits = 0;
+                    for (; p < m_text.size() && HexValue(m_text[p]) >= 0; ++p, ++digits) {
+                        value = value * 16 + HexValue(m_text[p]);
+                        if (value > 255) return false;
+                    }
+                    if (digits == 0) return false;
+                    decoded.push_back(static_cast<char>(value));
+                    break;
                 }
-                if (digits == 0) return false;
-                decoded.push_back(static_cast<char>(value));
-                break;
-            }
-            default: {
-                if (e < '0' || e > '7') return false;
-                int value = e - '0';
-                for (; p < m_text.size() && m_text[p] >= '0' && m_text[p] <= '7'; ++p) {
-                    value = value * 8 + (m_text[p] - '0');
-                    if (value > 255) return false;
+                default: {
+                    if (e < '0' || e > '7') return false;
+                    int value = e - '0';
+                    for (; p < m_text.size() && m_text[p] >= '0' && m_text[p] <= '7'; ++p) {
+                        value = value * 8 + (m_text[p] - '0');
+                        if (value > 255) return false;
+                    }
+                    decoded.push_back(static_cast<char>(value));
                 }
-                decoded.push_back(static_cast<char>(value));
-            }
             }
         }
         pos = p;

@@ -71,8 +71,7 @@ public:
 
     CValue& Evaluate(CValue& result, IFieldLookup& lookup) override {
         EvaluateBoth(lookup);
-        const bool sameCalendar =
-            IsCalendar(m_left) && m_left.GetType() == m_right.GetType();
+        const bool sameCalendar = IsCalendar(m_left) && m_left.GetType() == m_right.GetType();
         if (!sameCalendar) {
             try {
                 PromoteToCommonNumeric(m_left, m_right);
@@ -189,13 +188,13 @@ public:
     CValue& Evaluate(CValue& result, IFieldLookup& lookup) override {
         m_operandNode->Evaluate(m_operand, lookup);
         switch (m_operand.GetType()) {
-        case CValue::type_Long:
-        case CValue::type_Decimal:
-        case CValue::type_Double:
-        case CValue::type_Time:
-            break;
-        default:
-            CoerceToLongOrThrow(m_operand);
+            case CValue::type_Long:
+            case CValue::type_Decimal:
+            case CValue::type_Double:
+            case CValue::type_Time:
+                break;
+            default:
+                CoerceToLongOrThrow(m_operand);
         }
         result = m_operand;
         return result;
@@ -254,39 +253,39 @@ void PromoteToCommonNumeric(CValue& left, CValue& right) {
     const CValue::EType lt = left.GetType();
     const CValue::EType rt = right.GetType();
     switch (lt) {
-    case CValue::type_Bool:
-        if (rt == CValue::type_Bool) {
-            CoerceToLongOrThrow(right);
-            CoerceToLongOrThrow(left);
-        } else if (rt == CValue::type_Long) {
-            CoerceToLongOrThrow(left);
-        } else if (rt == CValue::type_Decimal) {
-            CoerceToDecimalOrThrow(left);
-        } else {
-            CoerceToDoubleOrThrow(left);
-        }
-        break;
-    case CValue::type_Long:
-        if (rt == CValue::type_Bool) {
-            CoerceToLongOrThrow(right);
-        } else if (rt == CValue::type_Decimal) {
-            CoerceToDecimalOrThrow(left);
-        } else if (rt == CValue::type_Double) {
-            CoerceToDoubleOrThrow(left);
-        }
-        break;
-    case CValue::type_Decimal:
-        if (rt != CValue::type_Decimal) CoerceToDecimalOrThrow(right);
-        break;
-    case CValue::type_Double:
-        if (rt == CValue::type_Decimal) {
-            CoerceToDecimalOrThrow(left);
-        } else if (rt != CValue::type_Double) {
-            CoerceToDoubleOrThrow(right);
-        }
-        break;
-    default:
-        throw CannotConvert(left.GetRawString());
+        case CValue::type_Bool:
+            if (rt == CValue::type_Bool) {
+                CoerceToLongOrThrow(right);
+                CoerceToLongOrThrow(left);
+            } else if (rt == CValue::type_Long) {
+                CoerceToLongOrThrow(left);
+            } else if (rt == CValue::type_Decimal) {
+                CoerceToDecimalOrThrow(left);
+            } else {
+                CoerceToDoubleOrThrow(left);
+            }
+            break;
+        case CValue::type_Long:
+            if (rt == CValue::type_Bool) {
+                CoerceToLongOrThrow(right);
+            } else if (rt == CValue::type_Decimal) {
+                CoerceToDecimalOrThrow(left);
+            } else if (rt == CValue::type_Double) {
+                CoerceToDoubleOrThrow(left);
+            }
+            break;
+        case CValue::type_Decimal:
+            if (rt != CValue::type_Decimal) CoerceToDecimalOrThrow(right);
+            break;
+        case CValue::type_Double:
+            if (rt == CValue::type_Decimal) {
+                CoerceToDecimalOrThrow(left);
+            } else if (rt != CValue::type_Double) {
+                CoerceToDoubleOrThrow(right);
+            }
+            break;
+        default:
+            throw CannotConvert(left.GetRawString());
     }
 }
 
@@ -331,46 +330,46 @@ void DoUnaryOp(CStoredExpressionImpl& expression, EOperatorType type) {
     if (expression.nodes.empty()) throw CalcettaException();
     NodePtr operand = expression.PopNode();
     switch (type) {
-    case eOpUnaryPlus:
-        expression.PushNode(std::make_shared<CUnaryPlusNode>(std::move(operand)));
-        break;
-    case eOpUnaryMinus:
-        expression.PushNode(std::make_shared<CUnaryMinusNode>(std::move(operand)));
-        break;
-    case eOpNot:
-        expression.PushNode(std::make_shared<CUnaryNegateNode>(std::move(operand)));
-        break;
-    default:
-        expression.PushNode(std::move(operand));
+        case eOpUnaryPlus:
+            expression.PushNode(std::make_shared<CUnaryPlusNode>(std::move(operand)));
+            break;
+        case eOpUnaryMinus:
+            expression.PushNode(std::make_shared<CUnaryMinusNode>(std::move(operand)));
+            break;
+        case eOpNot:
+            expression.PushNode(std::make_shared<CUnaryNegateNode>(std::move(operand)));
+            break;
+        default:
+            expression.PushNode(std::move(operand));
     }
 }
 
 void DoBinaryOp(CStoredExpressionImpl& expression, EOperatorType type) {
     switch (type) {
-    case eOpMultiply:
-        return Combine<CBinaryArithmeticOperatorNode<std::multiplies<CValue>>>(expression);
-    case eOpDivide:
-        return Combine<CBinaryArithmeticOperatorNode<std::divides<CValue>>>(expression);
-    case eOpRemainder:
-        return Combine<CBinaryArithmeticOperatorNode<std::modulus<CValue>>>(expression);
-    case eOpAdd:
-        return Combine<CBinaryArithmeticOperatorNode<std::plus<CValue>>>(expression);
-    case eOpSubtract:
-        return Combine<CBinaryArithmeticOperatorNode<std::minus<CValue>>>(expression);
-    case eOpLessEqual:
-        return Combine<CBinaryComparisonOperatorNode<std::less_equal<CValue>>>(expression);
-    case eOpGreaterEqual:
-        return Combine<CBinaryComparisonOperatorNode<std::greater_equal<CValue>>>(expression);
-    case eOpLess:
-        return Combine<CBinaryComparisonOperatorNode<std::less<CValue>>>(expression);
-    case eOpGreater:
-        return Combine<CBinaryComparisonOperatorNode<std::greater<CValue>>>(expression);
-    case eOpEqual:
-        return Combine<CBinaryComparisonOperatorNode<std::equal_to<CValue>>>(expression);
-    case eOpNotEqual:
-        return Combine<CBinaryComparisonOperatorNode<std::not_equal_to<CValue>>>(expression);
-    default:
-        return;
+        case eOpMultiply:
+            return Combine<CBinaryArithmeticOperatorNode<std::multiplies<CValue>>>(expression);
+        case eOpDivide:
+            return Combine<CBinaryArithmeticOperatorNode<std::divides<CValue>>>(expression);
+        case eOpRemainder:
+            return Combine<CBinaryArithmeticOperatorNode<std::modulus<CValue>>>(expression);
+        case eOpAdd:
+            return Combine<CBinaryArithmeticOperatorNode<std::plus<CValue>>>(expression);
+        case eOpSubtract:
+            return Combine<CBinaryArithmeticOperatorNode<std::minus<CValue>>>(expression);
+        case eOpLessEqual:
+            return Combine<CBinaryComparisonOperatorNode<std::less_equal<CValue>>>(expression);
+        case eOpGreaterEqual:
+            return Combine<CBinaryComparisonOperatorNode<std::greater_equal<CValue>>>(expression);
+        case eOpLess:
+            return Combine<CBinaryComparisonOperatorNode<std::less<CValue>>>(expression);
+        case eOpGreater:
+            return Combine<CBinaryComparisonOperatorNode<std::greater<CValue>>>(expression);
+        case eOpEqual:
+            return Combine<CBinaryComparisonOperatorNode<std::equal_to<CValue>>>(expression);
+        case eOpNotEqual:
+            return Combine<CBinaryComparisonOperatorNode<std::not_equal_to<CValue>>>(expression);
+        default:
+            return;
     }
 }
 

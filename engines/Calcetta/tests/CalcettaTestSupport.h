@@ -87,7 +87,8 @@ struct ErrorCase {
 
 template <class Exception>
 void ExpectErrors(std::initializer_list<ErrorCase> cases) {
-    for (const ErrorCase& c : cases) EXPECT_EQ(EvalError<Exception>(c.formula), c.what) << c.formula;
+    for (const ErrorCase& c : cases)
+        EXPECT_EQ(EvalError<Exception>(c.formula), c.what) << c.formula;
 }
 
 }  // namespace calcetta_test

@@ -59,7 +59,8 @@ TEST(DateTimeFunctions, Results) {
         {"Hour(\"12:34:56\")", CValue::type_Long, "12"},
         {"WeekDay(Date(2024, 1, 7))", CValue::type_Long, "1"},
         {"WeekDay(Date(2024, 1, 6))", CValue::type_Long, "7"},
-        {"Year(Date(2024, 3, 15)) * 10000 + Month(Date(2024, 3, 15)) * 100 + Day(Date(2024, 3, 15))",
+        {"Year(Date(2024, 3, 15)) * 10000 + Month(Date(2024, 3, 15)) * 100 + Day(Date(2024, 3, "
+         "15))",
          CValue::type_Long, "20240315"},
         {"Year(\"2024-03-15\")", CValue::type_Long, "2024"},
         // Parts of a date-time read its UTC instant, whatever zone it is shown in.
@@ -73,8 +74,7 @@ TEST(DateTimeFunctions, Results) {
          "2024-Jan-15 12:00:00 EST"},
         {"ChangeTimeZone(DateTime(2024, 1, 15, 17, 0, 0), \"\")", CValue::type_DateTime,
          "2024-Jan-15 17:00:00 UTC"},
-        {"Timestamp(Date(2024, 1, 1)) > DateTime(2024, 1, 1, 0, 0, 0)", CValue::type_Bool,
-         "true"},
+        {"Timestamp(Date(2024, 1, 1)) > DateTime(2024, 1, 1, 0, 0, 0)", CValue::type_Bool, "true"},
         {"Now(1/0) >= DateTime(2024, 1, 1, 0, 0, 0)", CValue::type_Bool, "true"},
         {"DateNow() = DateNow(\"UTC+0\")", CValue::type_Bool, "true"},
     });
@@ -109,8 +109,8 @@ TEST(DateTimeFunctions, Failures) {
     for (const ErrorCase& c : cases) {
         EXPECT_EQ(EvalError<CannotConvert>(c.formula), std::string(lead) + c.what) << c.formula;
     }
-    for (const char* zoneFailure : {"DateNow(\"\")", "TimeNow(\"!!\")",
-                                    "DateTime(2024, 1, 1, 0, 0, 0, \"EST-99\")"}) {
+    for (const char* zoneFailure :
+         {"DateNow(\"\")", "TimeNow(\"!!\")", "DateTime(2024, 1, 1, 0, 0, 0, \"EST-99\")"}) {
         EXPECT_EQ(EvalError<CannotConvert>(zoneFailure).rfind(lead, 0), 0u) << zoneFailure;
     }
 }

@@ -54,8 +54,8 @@ TEST(FormatFunctions, Failures) {
         {"ImpliedPrice(1, 2, 2, \"-\", \"zz\")",
          "Cannot convert string to the desired type: Unable to Coerce to Integer: zz"},
     });
-    EXPECT_NE(EvalError<CannotConvert>("Format(\"soon\", \"YYYY-MM-DD\")").find(
-                  "Cannot convert string to the desired type: "),
+    EXPECT_NE(EvalError<CannotConvert>("Format(\"soon\", \"YYYY-MM-DD\")")
+                  .find("Cannot convert string to the desired type: "),
               std::string::npos);
 }
 

@@ -108,8 +108,7 @@ TEST(Parser, PrecedenceAssociativityAndLiterals) {
         {"2147483647", CValue::type_Long, "2147483647"},
         {"2147483648", CValue::type_Decimal, "2147483648"},
         {"3000000000", CValue::type_Decimal, "3000000000"},
-        {"79228162514264337593543950335", CValue::type_Decimal,
-         "79228162514264337593543950335"},
+        {"79228162514264337593543950335", CValue::type_Decimal, "79228162514264337593543950335"},
         {"true", CValue::type_Bool, "true"},
         {"false", CValue::type_Bool, "false"},
         {"\"\"", CValue::type_String, ""},
@@ -232,8 +231,8 @@ TEST(Parser, LimitsFailTheParse) {
 }
 
 TEST(Parser, IntegerLiteralTooLargeForADecimalFailsAtTheLiteral) {
-    for (const char* text : {"1 + 79228162514264337593543950336",
-                             "1 + 999999999999999999999999999999999999"}) {
+    for (const char* text :
+         {"1 + 79228162514264337593543950336", "1 + 999999999999999999999999999999999999"}) {
         const ParseOutcome out = ParseFormula(text);
         EXPECT_FALSE(out.ok) << text;
         EXPECT_EQ(out.position, 4u) << text;

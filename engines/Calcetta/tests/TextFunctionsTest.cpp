@@ -62,7 +62,9 @@ TEST(TextFunctions, Results) {
         {"CharToCode(\"\xC3\xA9\")", CValue::type_Long, "233"},
         {"CharToCode(\"\xC3\")", CValue::type_Long, "-1"},
         {"CharToCode(\"\xC0\x81\")", CValue::type_Long, "-1"},
-        {"StripNonPrintables(\"a\tb\xC3\xA9\x7F" "c\")", CValue::type_String, "abc"},
+        {"StripNonPrintables(\"a\tb\xC3\xA9\x7F"
+         "c\")",
+         CValue::type_String, "abc"},
         {"IsNumeric(3)", CValue::type_Bool, "true"},
     });
     EXPECT_EQ(Length("CodeToChar(0)"), 1u);

@@ -40,7 +40,8 @@ public:
     virtual ~IFieldLookup() = default;
     // Writes the current value of `fieldName` into `result` and returns it. Throws
     // FieldNotFound for an unknown name.
-    virtual nvldata::CValue& GetValue(nvldata::CValue& result, const std::string& fieldName) const = 0;
+    virtual nvldata::CValue& GetValue(nvldata::CValue& result,
+                                      const std::string& fieldName) const = 0;
     // Writes an earlier value (`historyIndex` 0 is the most recent earlier value) into `result`
     // and returns it. Throws FieldNotFound for an unknown name and OutOfRange for an index
     // beyond the history kept.

@@ -50,8 +50,7 @@ std::istringstream& PrepareStream(std::istringstream& stream, Facet* facet) {
                               const std::string& facetFormat, const std::string& description) {
     std::string detail;
     btl::FormatString(detail, "Unable to convert [%s] to %s with format [%s]->[%s] - %s",
-                      text.c_str(), what, format.c_str(), facetFormat.c_str(),
-                      description.c_str());
+                      text.c_str(), what, format.c_str(), facetFormat.c_str(), description.c_str());
     throw CannotConvert(detail);
 }
 

@@ -178,9 +178,8 @@ public:
     CValue& Evaluate(CValue& result, IFieldLookup& lookup) override {
         auto& v = EvaluateArguments(lookup);
         CoerceArgumentsToLong(v);
-        return Calendar(result, [&]() -> CValue& {
-            return result.SetDateTime(WallClockToInstant(v, m_zone));
-        });
+        return Calendar(
+            result, [&]() -> CValue& { return result.SetDateTime(WallClockToInstant(v, m_zone)); });
     }
 };
 
@@ -195,14 +194,14 @@ public:
         const gr::date d = v[0].GetDate();
         if (d.is_special()) throw CannotConvert(v[0].GetRawString());
         switch (Part) {
-        case 0:
-            return result.SetLong(d.year());
-        case 1:
-            return result.SetLong(d.month());
-        case 2:
-            return result.SetLong(d.day());
-        default:
-            return result.SetLong(d.day_of_week().as_number() + 1);
+            case 0:
+                return result.SetLong(d.year());
+            case 1:
+                return result.SetLong(d.month());
+            case 2:
+                return result.SetLong(d.day());
+            default:
+                return result.SetLong(d.day_of_week().as_number() + 1);
         }
     }
 };

@@ -79,8 +79,7 @@ public:
         CValue product(1.0);
         for (const CValue& x : v) product = product * x;
         CoerceToDoubleOrThrow(product);
-        return result.SetDouble(
-            std::pow(product.GetDouble(), 1.0 / static_cast<double>(v.size())));
+        return result.SetDouble(std::pow(product.GetDouble(), 1.0 / static_cast<double>(v.size())));
     }
 };
 

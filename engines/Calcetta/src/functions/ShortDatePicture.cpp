@@ -16,31 +16,31 @@ std::string TranslateLocaleDateFormat(const std::string& dateFormat) {
         }
         if (++i >= dateFormat.size()) return std::string();
         switch (dateFormat[i]) {
-        case 'd':
-        case 'e':
-            picture += "dd";
-            break;
-        case 'm':
-            picture += "MM";
-            break;
-        case 'Y':
-            picture += "yyyy";
-            break;
-        case 'y':
-            picture += "yy";
-            break;
-        case 'b':
-        case 'h':
-            picture += "MMM";
-            break;
-        case 'B':
-            picture += "MMMM";
-            break;
-        case '%':
-            picture.push_back('%');
-            break;
-        default:
-            return std::string();
+            case 'd':
+            case 'e':
+                picture += "dd";
+                break;
+            case 'm':
+                picture += "MM";
+                break;
+            case 'Y':
+                picture += "yyyy";
+                break;
+            case 'y':
+                picture += "yy";
+                break;
+            case 'b':
+            case 'h':
+                picture += "MMM";
+                break;
+            case 'B':
+                picture += "MMMM";
+                break;
+            case '%':
+                picture.push_back('%');
+                break;
+            default:
+                return std::string();
         }
     }
     return picture;

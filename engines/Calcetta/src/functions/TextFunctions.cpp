@@ -91,7 +91,8 @@ public:
     CValue& Evaluate(CValue& result, IFieldLookup& lookup) override {
         auto& v = EvaluateArguments(lookup);
         const size_t n = CountCharacters(ArgumentText(v[0]));
-        if (n <= static_cast<size_t>(INT32_MAX)) return result.SetLong(static_cast<std::int32_t>(n));
+        if (n <= static_cast<size_t>(INT32_MAX))
+            return result.SetLong(static_cast<std::int32_t>(n));
         return result.SetDouble(static_cast<double>(n));
     }
 };
@@ -284,14 +285,16 @@ public:
             const size_t next = btl::utf8::NextUtf8Character(set, errors, i);
             if (next == std::string::npos) break;
             const size_t found = text.find(set.data() + i, from, next - i);
-            if (found != std::string::npos && (candidate == std::string::npos || found < candidate)) {
+            if (found != std::string::npos &&
+                (candidate == std::string::npos || found < candidate)) {
                 candidate = found;
             }
             i = next;
         }
         if (!m_singles.empty()) {
             const size_t found = text.find_first_of(m_singles, from);
-            if (found != std::string::npos && (candidate == std::string::npos || found < candidate)) {
+            if (found != std::string::npos &&
+                (candidate == std::string::npos || found < candidate)) {
                 candidate = found;
             }
         }
