@@ -21,7 +21,7 @@ bool CParser::Parse(const std::string& text, size_t& errorPosition,
     clue = eSyntaxError;
     result = std::make_shared<CStoredExpression>();
     impl::EnsureFunctionTable();
-    return m_impl->Parse(text, errorPosition, result->Impl(), clue);
+    return m_impl->Parse(text, errorPosition, *result->m_impl, clue);
 }
 
 void CParser::ReleaseFunctionTable() {

@@ -105,5 +105,21 @@ TEST(ConditionalFunctions, MovingAverageStopsAtTheEndOfTheHistory) {
     EXPECT_EQ(lookup.asked, std::vector<size_t>{0});
 }
 
+TEST(SampleLookup, HistoryEndsAfterFourValues) {
+    nvl::calcetta::CUnitTests::FieldLookup lookup;
+    CValue result(1.5);
+    EXPECT_EQ(lookup.GetPreviousValue(result, 3, "ASK").GetRawString(), "1.72");
+    for (const char* name : {"BID", "ASK", "VOL"}) {
+        result.SetLong(1);
+        EXPECT_THROW(lookup.GetPreviousValue(result, 4, name), OutOfRange) << name;
+        EXPECT_EQ(result.GetType(), CValue::type_Null) << name;
+    }
+    EXPECT_THROW(lookup.GetPreviousValue(result, 0, "TEXT_J"), OutOfRange);
+    EXPECT_THROW(lookup.GetPreviousValue(result, 0, "bid"), FieldNotFound);
+    EXPECT_THROW(lookup.GetValue(result, "bid"), FieldNotFound);
+    EXPECT_EQ(result.GetType(), CValue::type_Null);
+    EXPECT_EQ(lookup.GetValue(result, "TEXT_U").GetOrigReprHint(), CValue::orh_Unicode);
+}
+
 }  // namespace
 }  // namespace calcetta_test

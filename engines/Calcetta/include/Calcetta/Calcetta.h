@@ -66,10 +66,8 @@ public:
     // expression lives.
     const std::set<std::string>& GetDependentFields() const;
 
-    // Internal.
-    impl::CStoredExpressionImpl& Impl() { return *m_impl; }
-
 private:
+    friend class CParser;
     std::shared_ptr<impl::CStoredExpressionImpl> m_impl;
 };
 
