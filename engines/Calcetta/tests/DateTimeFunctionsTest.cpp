@@ -109,6 +109,8 @@ TEST(DateTimeFunctions, Failures) {
     for (const ErrorCase& c : cases) {
         EXPECT_EQ(EvalError<CannotConvert>(c.formula), std::string(lead) + c.what) << c.formula;
     }
+    EXPECT_EQ(EvalError<nvl::calcetta::OutOfRange>("Hour(Time(2147483647, 2147483647, 0))"),
+              "Out of Range");
     for (const char* zoneFailure :
          {"DateNow(\"\")", "TimeNow(\"!!\")", "DateTime(2024, 1, 1, 0, 0, 0, \"EST-99\")"}) {
         EXPECT_EQ(EvalError<CannotConvert>(zoneFailure).rfind(lead, 0), 0u) << zoneFailure;

@@ -10,6 +10,8 @@
 
 #include <Brantel/BTLStringUtils.h>
 
+#include <climits>
+
 namespace nvl::calcetta::impl {
 
 using nvldata::CValue;
@@ -244,6 +246,8 @@ public:
         } else {
             part = t / 1000000LL - minutes * 60;
         }
+        // Spans of more than 2^31 hours have no 32-bit hour count.
+        if (part > INT32_MAX || part < INT32_MIN) throw OutOfRange();
         return result.SetLong(static_cast<std::int32_t>(part));
     }
 };
