@@ -43,6 +43,12 @@ std::string GetConfigToolConfigPort() {
     return ReadPort(t.configServerKey, t.csGuiPortValue, t.csGuiPortDefault);
 }
 
+std::string GetShortDatePicture() {
+    std::string picture;
+    detail::ReadMachineString(Table().coreKey, "ShortDatePicture", picture);
+    return picture;
+}
+
 std::string GetKernelStatusDataAddressPort() {
     const CParameterTable& t = Table();
     return ReadPort(t.kernelKey, t.kStatusDataPortValue, t.kStatusDataPortDefault);

@@ -276,6 +276,9 @@ const std::string& GetStatusServerLoggingIntConnection();
 const std::string& GetConfigToolValueSeparator();
 // "GuiPort" of the Configuration Server key, read on every call.
 std::string GetConfigToolConfigPort();
+// The user's short-date picture (letters d, M and y, such as "dd/MM/yyyy"): the string value
+// "ShortDatePicture" of the Core key, read on every call; empty when it is not set.
+std::string GetShortDatePicture();
 const std::string& GetStatusToolLogName();
 
 // Ovrel mode and the Java runtime ---------------------------------------------------------------
