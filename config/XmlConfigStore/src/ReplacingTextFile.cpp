@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -31,13 +32,22 @@ CReplacingTextFile::~CReplacingTextFile() {
 
 bool CReplacingTextFile::Open(const std::string& path) {
     Abandon();
+    // A target that is a symbolic link keeps the link: the file it names is replaced, as a
+    // write in place would have done.
     m_target = path;
+    struct stat link;
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+            m_target = resolved;
+            std::free(resolved);
+        }
+    }
     m_failed = false;
     m_buffer.clear();
     m_buffer.reserve(kBufferBytes);
     // A name of our own beside the target, so that the final rename stays in one file system.
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-        btl::FormatString(m_temp, "%s.%x.%x.tmp", path.c_str(), static_cast<unsigned>(getpid()),
+        btl::FormatString(m_temp, "%s.%x.%x.tmp", m_target.c_str(), static_cast<unsigned>(getpid()),
                           g_tempCounter.fetch_add(1));
         m_fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd < 0 && errno != EEXIST) break;
@@ -49,7 +59,7 @@ bool CReplacingTextFile::Open(const std::string& path) {
     }
     // A replaced file keeps the permissions its administrator gave it.
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0) (void)::fchmod(m_fd, st.st_mode & 07777);
+    if (::stat(m_target.c_str(), &st) == 0) (void)::fchmod(m_fd, st.st_mode & 07777);
     return true;
 }
 

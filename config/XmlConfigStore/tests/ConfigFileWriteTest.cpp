@@ -225,4 +225,20 @@ TEST_F(ConfigFileWriteTest, PathsAreCheckedAndMissingFoldersCreated) {
     EXPECT_NE(log2.Errors()[0].find("does not exist and could not be created."), std::string::npos);
 }
 
+TEST_F(ConfigFileWriteTest, AReplacedFileKeepsItsPermissionsAndTheLinkThatNamesIt) {
+    namespace fs = std::filesystem;
+    const fs::path real = install_.Path("store/real.xml");
+    const fs::path link = install_.Path("active.xml");
+    fs::create_directories(real.parent_path());
+    WriteFile(real, "old");
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(real, link);
+    nvlcfg::CConfig config;
+    ASSERT_TRUE(store_.ConfigtoXML(config, link.string(), &lookup_));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadFile(real), Crlf(kHead + "</plxconfig>"));
+    EXPECT_EQ(fs::status(real).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
 }  // namespace
