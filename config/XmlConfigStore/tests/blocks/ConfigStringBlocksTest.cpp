@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <Brantel/BTLChecksum.h>
+#include <Brantel/BTLStringUtils.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "BlockFileRoundTrip.h"
 #include "XmlConfigStore/HandlerPrivateProps.h"
@@ -38,6 +41,37 @@ TEST(ConfigStringBlocksTest, HandlerStringRoundTripsThroughAConfigurationFile) {
     btl::AppendChecksum(empty);
     EXPECT_EQ(block.GetProperty("BinaryConfig")->Values(), std::vector<std::string>{empty});
     EXPECT_EQ(CNuvolar3HandlerProps::GetBinaryConfigTagName(), "BinaryConfig");
+}
+
+TEST(ConfigStringBlocksTest, HandlerPrivateBagRoundTripsThroughAConfigurationFile) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, std::vector<std::string>>> values;
+    };
+    const Case cases[] = {
+        {"named values", {{"Host", {"feed01"}}, {"Ports", {"7001", "", "7003"}}}},
+        {"escaped by its handler class", {{"Name", {btl::EscapeXMLChars(kAwkward)}}}},
+        {"empty", {}},
+    };
+    for (const Case& c : cases) {
+        CHandlerPrivateProps written;
+        for (const auto& [name, values] : c.values) written.SetValueToProperty(name, values);
+        CBlockFileRoundTrip trip;
+        CHandlerPrivateProps read;
+        read.fromXML(trip.StoreAndReload(written, Level::Handler, H::PrivCfg));
+        EXPECT_EQ(read.Properties().size(), c.values.size()) << c.name;
+        CHandlerPrivateProps copy;
+        copy = read;
+        EXPECT_EQ(copy.GetName(), "handlerprops");
+        for (const auto& [name, values] : c.values) {
+            std::vector<std::string> got;
+            copy.GetValueFromProperty(name, got, {});
+            std::vector<std::string> expected;
+            for (const std::string& value : values) expected.push_back(value);
+            if (name == std::string("Name")) expected = {kAwkward};
+            EXPECT_EQ(got, expected) << c.name << " " << name;
+        }
+    }
 }
 
 TEST(ConfigStringBlocksTest, HandlerStringKeepsTheOtherValuesOfTheBag) {
