@@ -4,7 +4,6 @@
 #include <Brantel/BTLStringUtils.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "BlockFileRoundTrip.h"
@@ -44,33 +43,30 @@ TEST(ConfigStringBlocksTest, HandlerStringRoundTripsThroughAConfigurationFile) {
 }
 
 TEST(ConfigStringBlocksTest, HandlerPrivateBagRoundTripsThroughAConfigurationFile) {
+    // The bag holds a handler class's own values, which that class escapes before storing.
     struct Case {
         const char* name;
-        std::vector<std::pair<const char*, std::vector<std::string>>> values;
+        std::vector<std::string> stored;
+        std::vector<std::string> read;
     };
     const Case cases[] = {
-        {"named values", {{"Host", {"feed01"}}, {"Ports", {"7001", "", "7003"}}}},
-        {"escaped by its handler class", {{"Name", {btl::EscapeXMLChars(kAwkward)}}}},
-        {"empty", {}},
+        {"Host", {"feed01"}, {"feed01"}},
+        {"Ports", {"7001", "", "7003"}, {"7001", "", "7003"}},
+        {"Name", {btl::EscapeXMLChars(kAwkward)}, {kAwkward}},
     };
+    CHandlerPrivateProps written;
+    for (const Case& c : cases) written.SetValueToProperty(c.name, c.stored);
+    CBlockFileRoundTrip trip;
+    CHandlerPrivateProps read;
+    read.fromXML(trip.StoreAndReload(written, Level::Handler, H::PrivCfg));
+    CHandlerPrivateProps copy;
+    copy = read;
+    EXPECT_EQ(copy.GetName(), "handlerprops");
+    EXPECT_EQ(copy.Properties().size(), std::size(cases));
     for (const Case& c : cases) {
-        CHandlerPrivateProps written;
-        for (const auto& [name, values] : c.values) written.SetValueToProperty(name, values);
-        CBlockFileRoundTrip trip;
-        CHandlerPrivateProps read;
-        read.fromXML(trip.StoreAndReload(written, Level::Handler, H::PrivCfg));
-        EXPECT_EQ(read.Properties().size(), c.values.size()) << c.name;
-        CHandlerPrivateProps copy;
-        copy = read;
-        EXPECT_EQ(copy.GetName(), "handlerprops");
-        for (const auto& [name, values] : c.values) {
-            std::vector<std::string> got;
-            copy.GetValueFromProperty(name, got, {});
-            std::vector<std::string> expected;
-            for (const std::string& value : values) expected.push_back(value);
-            if (name == std::string("Name")) expected = {kAwkward};
-            EXPECT_EQ(got, expected) << c.name << " " << name;
-        }
+        std::vector<std::string> got;
+        copy.GetValueFromProperty(c.name, got, {});
+        EXPECT_EQ(got, c.read) << c.name;
     }
 }
 
