@@ -1,0 +1,37 @@
+#pragma once
+
+// CRecordSetOutputgateProps: the output gate of one record set ("outputgate", record set property
+// 21 "OutputGate"). The handler opens the gate at "EnableGateAt" and closes it at "DisableGateAt".
+// "Enabled" is the main switch: a disabled block stores nothing else, and reading stops at it. One
+// thread at a time.
+
+#include "XmlConfigStore/PrivateProperty.h"
+#include "XmlConfigStore/ScheduleTime.h"
+
+class CRecordSetOutputgateProps : public CPrivateProperty {
+public:
+    struct Config {
+        bool enabled = false;
+        bool forceRefresh = false;
+        ScheduleTime enableGateAt;   // read default: days 1 to 7 at 00:00
+        ScheduleTime disableGateAt;  // read default: days 1 to 7 at 00:00
+        bool operator==(const Config&) const = default;
+    };
+
+    CRecordSetOutputgateProps();
+    ~CRecordSetOutputgateProps() override;
+
+    const Config& GetConfig() const;
+    void SetConfig(const Config& config);
+    void PostParseOperations() override;
+
+protected:
+    // Clears the two switches; the times stay.
+    void ResetConfigData() override;
+
+private:
+    bool GetConfigFromProperties();
+    bool SetConfigToProperties();
+
+    Config m_config;
+};
