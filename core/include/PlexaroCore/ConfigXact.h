@@ -166,6 +166,10 @@ private:
     std::string m_comment;
 };
 
-using CArchiveFileList = btl::BTLVector<CArchiveFile, btl::Persistent<CArchiveFile>>;
+// The archive list: an unsigned 64-bit count, then each record.
+class CArchiveFileList final : public btl::BTLVector<CArchiveFile, btl::Persistent<CArchiveFile>> {
+public:
+    using BTLVector::BTLVector;
+};
 
 }  // namespace nvlcfg
