@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 
+#include "DataModelTestSupport.h"
 #include "WireTestSupport.h"
 
 namespace {
@@ -103,25 +104,38 @@ TEST(ConfigXact, FailingApplierStopsTheReplayButStillEnds) {
 }
 
 TEST(ConfigXact, WrongNestingIsFatal) {
+    // Fatal logging on, entries only to the callbacks: the process ends with the fatal code.
+    auto fatalOn = [] { btl::InitializeLoggingDir("", false, "", false, true); };
     EXPECT_EXIT(
         {
+            fatalOn();
             CConfigXact xact;
             xact.BeginAdd(RecordSet, "R");
         },
-        ::testing::ExitedWithCode(173), "logic error: incorrect use of CConfigXact.");
+        ::testing::ExitedWithCode(173), "");
     EXPECT_EXIT(
         {
+            fatalOn();
             CConfigXact xact;
             xact.BeginEdit(Config, "C");
         },
-        ::testing::ExitedWithCode(173), "incorrect use of CConfigXact");
+        ::testing::ExitedWithCode(173), "");
     EXPECT_EXIT(
         {
+            fatalOn();
             CConfigXact xact;
             xact.BeginAdd(Handler, "H");
             xact.BeginAdd(Field, "F");
         },
-        ::testing::ExitedWithCode(173), "incorrect use of CConfigXact");
+        ::testing::ExitedWithCode(173), "");
+
+    // With fatal logging switched off the misuse is logged and the operation recorded.
+    nvldata::testing::LogCapture log;
+    CConfigXact xact;
+    xact.BeginAdd(RecordSet, "R");
+    EXPECT_EQ(1u, xact.GetOperationCount());
+    EXPECT_EQ(std::vector<std::string>{"logic error: incorrect use of CConfigXact."},
+              log.At(btl::LOG_LEVEL_ERROR));
 }
 
 TEST(ConfigXactText, Examples) {
