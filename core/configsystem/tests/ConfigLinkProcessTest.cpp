@@ -271,4 +271,40 @@ TEST(ConfigLinkProcesses, ShellLinkRequestsAndRefusals) {
         ReadLines(out));
 }
 
+TEST(ConfigLinkProcesses, BodiesThatDoNotDecodeDropOnlyTheirLink) {
+    TempInstallation install;
+    TcpListener tcp;
+    ASSERT_TRUE(tcp.listener.IsListening());
+    const std::string out = install.Path("hostile.lines").string();
+    ChildProcess peer(c_peer, {c_peer, "hostile", tcp.Address(), out});
+    std::vector<std::unique_ptr<btl::IBTLIpcIO>> ios;
+    for (int k = 0; k < 3; ++k) {
+        ios.push_back(tcp.listener.Accept(c_accept_ms));
+        ASSERT_TRUE(ios.back());
+    }
+    CRecordingServerSink sinks[3];
+    std::vector<std::unique_ptr<CConfigServerCodec>> codecs;
+    for (int k = 0; k < 3; ++k) {
+        codecs.push_back(std::make_unique<CConfigServerCodec>(ios[k].get(), &sinks[k]));
+    }
+    sinks[2].react = [&](const std::string& line) {
+        if (StartsWith(line, "GuiLogon"))
+            codecs[2]->SendLogonChallenge(IdOf(line), "carol", "s", "c");
+    };
+    const std::vector<btl::IBTLIpcIO*> all = {ios[0].get(), ios[1].get(), ios[2].get()};
+    ASSERT_TRUE(PumpAllUntil(
+        all, [&] { return sinks[0].closed && sinks[1].closed && sinks[2].closed; },
+        c_conversation_ms));
+    ASSERT_EQ(peer.Wait(c_exit), 0);
+
+    EXPECT_EQ(std::vector<std::string>{"Closed"}, sinks[0].lines);
+    EXPECT_EQ(std::vector<std::string>{"Closed"}, sinks[1].lines);
+    ASSERT_EQ(2u, sinks[2].lines.size());
+    EXPECT_TRUE(StartsWith(sinks[2].lines[0], "GuiLogon "));
+    EXPECT_EQ((std::vector<std::string>{
+                  "truncated closed: true", "absurd closed: true",
+                  "LogonChallenge " + std::to_string(IdOf(sinks[2].lines[0])) + " carol s c"}),
+              ReadLines(out));
+}
+
 }  // namespace

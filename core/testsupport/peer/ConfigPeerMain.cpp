@@ -8,6 +8,9 @@
 //                                               first tries from 127.0.0.2 and records whether
 //                                               that connection was closed on it
 //   core_config_peer shell    <address> <out>   the System Manager's side of the shell link
+//   core_config_peer hostile  <address> <out>   three editor connections: a truncated logon,
+//                                               a transaction with an absurd operation count,
+//                                               and a well-formed logon
 //
 // Exit codes: 0 done, 2 no connection, 4 the conversation did not end in time, 1 bad arguments.
 
@@ -172,6 +175,44 @@ int RunShell(btl::IBTLIpcIO& io, const std::string& out) {
     return Finish(io, sink, out, ended);
 }
 
+// A driver sink that only notices the link closing.
+struct CCloseWatch : btl::IBTLIpcMsgDriverExSink {
+    void OnIpcDriverReadMsg(btl::BTLIpcMsgDriverEx*, std::uint32_t, std::uint32_t) override {}
+    void OnIpcDriverClose(btl::BTLIpcMsgDriverEx*) override { closed = true; }
+    bool closed = false;
+};
+
+int RunHostile(const std::string& address, const std::string& out) {
+    std::unique_ptr<btl::IBTLIpcIO> truncated = nvldata::testing::ConnectLx(address, c_connect_ms);
+    std::unique_ptr<btl::IBTLIpcIO> absurd = nvldata::testing::ConnectLx(address, c_connect_ms);
+    std::unique_ptr<btl::IBTLIpcIO> good = nvldata::testing::ConnectLx(address, c_connect_ms);
+    if (!truncated || !absurd || !good) return 2;
+    CCloseWatch truncatedWatch;
+    CCloseWatch absurdWatch;
+    btl::BTLIpcMsgDriverEx truncatedDriver(truncated.get(), btl::eWriteImmediate, &truncatedWatch,
+                                           16);
+    btl::BTLIpcMsgDriverEx absurdDriver(absurd.get(), btl::eWriteImmediate, &absurdWatch, 16);
+    CRecordingEditorSink sink;
+    CConfigEditorCodec codec(good.get(), &sink);
+
+    // A logon whose user name is announced longer than the body.
+    truncatedDriver.WriteMsg(nvldata::testing::CRawBodyMsg(
+        cfgmsg::CGuiLogonMsg::c_msgId, {1, 0, 0, 0, 50, 0, 0, 0, 'b', 'o', 'b'}));
+    // A submitted transaction that announces 2^62 operations.
+    absurdDriver.WriteMsg(
+        nvldata::testing::CRawBodyMsg(cfgmsg::CSubmitConfigChangesMsg::c_msgId,
+                                      {2, 0, 0, 0, 1, 0, 0, 0, 'v', 0, 0, 0, 0, 0, 0, 0, 0x40, 7}));
+    codec.Logon("carol");
+    const bool ended = PumpAllUntil(
+        {truncated.get(), absurd.get(), good.get()},
+        [&] { return truncatedWatch.closed && absurdWatch.closed && !sink.lines.empty(); },
+        c_conversation_ms);
+    sink.lines.insert(sink.lines.begin(),
+                      {std::string("truncated closed: ") + Flag(truncatedWatch.closed),
+                       std::string("absurd closed: ") + Flag(absurdWatch.closed)});
+    return Finish(*good, sink, out, ended);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,6 +224,7 @@ int main(int argc, char** argv) {
     const std::string address = argv[2];
     const std::string out = argv[3];
     if (role == "partner") return RunPartner(address, out);
+    if (role == "hostile") return RunHostile(address, out);
     std::unique_ptr<btl::IBTLIpcIO> io = nvldata::testing::ConnectLx(address, c_connect_ms);
     if (!io) return 2;
     if (role == "consumer") return RunConsumer(*io, out);

@@ -64,6 +64,24 @@ inline bool PumpUntil(btl::IBTLIpcIO& io, const std::function<bool()>& done,
     return true;
 }
 
+// Pumps several connections in turn until `done` holds or time runs out; true when it held.
+// Closed connections are skipped.
+inline bool PumpAllUntil(const std::vector<btl::IBTLIpcIO*>& ios, const std::function<bool()>& done,
+                         std::uint32_t timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        bool any = false;
+        for (btl::IBTLIpcIO* io : ios) {
+            if (!io->IsOpen()) continue;
+            any = true;
+            nvldata::testing::PumpIo(*io, 10);
+        }
+        if (!any) return done();
+    }
+    return true;
+}
+
 inline void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
     std::ofstream out(path, std::ios::trunc);
     for (const std::string& line : lines) out << line << '\n';
