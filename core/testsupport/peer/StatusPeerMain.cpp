@@ -4,6 +4,8 @@
 //   core_status_peer provider <address> <id> <subscribers> <victims> <rounds> <seed> <sections>
 //                             <leaves> <subscribed sections> <dump>
 //   core_status_peer subscriber <address> <id> <provider id> <dump>
+//   core_status_peer rawsender <address> <id> <subscribers> <count> <body bytes>
+//   core_status_peer rawsink <address> <id> <count> <sender id>
 //
 // The provider builds a CStatusSource tree, answers readiness, logons (the challenge response
 // "response" is accepted) and subscriptions (the root's path [1] subscribes the first
@@ -11,7 +13,13 @@
 // applies <rounds> changes while it drains its tracker at the pace of the link, and ends every
 // subscription with a subscription response whose flag is false. A subscriber listed in <victims> gets a status transaction with
 // an unknown operation kind instead of its image. <dump> receives the provider's tree or the
-// subscriber's replica; the subscriber writes "edits applied" lines on stdout.
+// subscriber's replica. A negative <rounds> applies that many value edits only. Both print
+// their counts and the monotonic clock (ns) where the run started (provider) or ended
+// (subscriber), so that a driver can time the whole trip.
+//
+// The raw pair is the baseline of the status benchmark: the framed driver alone, carrying
+// <count> bodies of <body bytes> framed to the subscribers through the router, counted by each
+// sink.
 //
 // Exit codes: 0 done, 2 no link, 4 time ran out, 5 the link closed first, 1 bad arguments.
 
@@ -45,6 +53,10 @@ using nvldata::testing::PumpIo;
 
 constexpr std::uint32_t c_connectTimeout_ms = 20000;
 constexpr auto c_runTimeout = std::chrono::seconds(120);
+
+long long NowNs(std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now()) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+}
 
 std::vector<std::int32_t> ParseIds(const std::string& text) {
     std::vector<std::int32_t> ids;
@@ -151,7 +163,9 @@ private:
 int RunProvider(const std::vector<std::string>& args) {
     const std::string& address = args[1];
     const std::int32_t id = std::stoi(args[2]);
-    const std::int64_t rounds = std::stoll(args[5]);
+    const std::int64_t roundsArg = std::stoll(args[5]);
+    const bool editsOnly = roundsArg < 0;
+    const std::int64_t rounds = editsOnly ? -roundsArg : roundsArg;
     std::unique_ptr<btl::IBTLIpcIO> io = ConnectLx(address, c_connectTimeout_ms);
     if (!io) return 2;
     CProvider provider(io.get(), ParseIds(args[3]), ParseIds(args[4]),
@@ -166,7 +180,7 @@ int RunProvider(const std::vector<std::string>& args) {
 
     const auto start = std::chrono::steady_clock::now();
     for (std::int64_t round = 0; round < rounds && !provider.IsClosed() && !timedOut(); ++round) {
-        provider.Source().Change(static_cast<std::uint64_t>(round));
+        provider.Source().Change(static_cast<std::uint64_t>(round), editsOnly);
         // Drain at the pace of the link: keep the driver's queue short.
         while (WriteQueueSize(driver) < 64 * 1024 && provider.Source().DrainOne()) {
         }
@@ -187,8 +201,9 @@ int RunProvider(const std::vector<std::string>& args) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     WriteText(args[10], DumpStatusTree(*provider.Source().Manager().GetStatusRoot()));
-    std::printf("provider: %llu edits sent in %.3f s\n",
-                static_cast<unsigned long long>(provider.Source().GetEditsSent()), seconds);
+    std::printf("provider: %llu edits sent in %.3f s, start_ns %lld\n",
+                static_cast<unsigned long long>(provider.Source().GetEditsSent()), seconds,
+                static_cast<long long>(NowNs(start)));
     return provider.IsClosed() ? 5 : (timedOut() ? 4 : 0);
 }
 
@@ -251,11 +266,84 @@ int RunSubscriber(const std::vector<std::string>& args) {
     while (!subscriber.IsDone() && !subscriber.IsClosed() &&
            std::chrono::steady_clock::now() < deadline)
         PumpIo(*io, 100);
+    const long long doneNs = NowNs();
     WriteText(args[4], DumpStatusTree(subscriber.Replica()));
-    std::printf("subscriber %d: %llu transactions applied\n", id,
-                static_cast<unsigned long long>(subscriber.GetTransactions()));
+    std::printf("subscriber %d: %llu transactions applied, done_ns %lld\n", id,
+                static_cast<unsigned long long>(subscriber.GetTransactions()), doneNs);
     if (subscriber.IsDone()) return 0;
     return subscriber.IsClosed() ? 5 : 4;
+}
+
+// --- the framed driver alone ---
+
+struct CCountingSink : btl::IBTLIpcMsgDriverExSink {
+    void OnIpcDriverReadMsg(btl::BTLIpcMsgDriverEx*, std::uint32_t, std::uint32_t) override {
+        ++received;
+    }
+    void OnIpcDriverClose(btl::BTLIpcMsgDriverEx*) override { closed = true; }
+    std::uint64_t received = 0;
+    bool closed = false;
+};
+
+// A framed body of the given size to the recipients.
+class CFramedBodyMsg : public btl::IBTLIpcMsg {
+public:
+    CFramedBodyMsg(const std::vector<std::int32_t>& to, std::size_t bytes)
+        : m_to(to), m_fill(bytes, 0x55) {}
+    std::uint32_t GetMsgId() const override { return id_ProviderSend; }
+    void Stream(btl::IBTLOutStream& out) const override {
+        nvlipcrt::CRoutingFrame frame;
+        frame.BeginFrame(m_to.data(), m_to.size(), out);
+        out.WriteBytes(m_fill.data(), m_fill.size());
+        frame.EndFrame(out);
+    }
+    void Stream(btl::IBTLInStream&) override {}
+
+private:
+    std::vector<std::int32_t> m_to;
+    std::vector<unsigned char> m_fill;
+};
+
+int RunRawSender(const std::vector<std::string>& args) {
+    std::unique_ptr<btl::IBTLIpcIO> io = ConnectLx(args[1], c_connectTimeout_ms);
+    if (!io) return 2;
+    CCountingSink sink;
+    btl::BTLIpcMsgDriverEx driver(io.get(), btl::eWritePull, &sink, 16);
+    driver.WriteMsg(CHelloMsg(std::stoi(args[2])));
+    const std::vector<std::int32_t> to = ParseIds(args[3]);
+    const std::uint64_t count = std::stoull(args[4]);
+    // Each sink says hello back once it has joined.
+    const auto deadline = std::chrono::steady_clock::now() + c_runTimeout;
+    while (sink.received < to.size() && !sink.closed && std::chrono::steady_clock::now() < deadline)
+        PumpIo(*io, 50);
+    const CFramedBodyMsg message(to, std::stoul(args[5]));
+    const long long start = NowNs();
+    for (std::uint64_t k = 0; k < count && !sink.closed; ++k) {
+        driver.WriteMsg(message);
+        while (WriteQueueSize(driver) >= 64 * 1024 && !sink.closed) PumpIo(*io, 10);
+    }
+    while (WriteQueueSize(driver) != 0 && !sink.closed) PumpIo(*io, 10);
+    std::printf("rawsender: %llu bodies, start_ns %lld\n", static_cast<unsigned long long>(count),
+                start);
+    return sink.closed ? 5 : 0;
+}
+
+int RunRawSink(const std::vector<std::string>& args) {
+    std::unique_ptr<btl::IBTLIpcIO> io = ConnectLx(args[1], c_connectTimeout_ms);
+    if (!io) return 2;
+    CCountingSink sink;
+    btl::BTLIpcMsgDriverEx driver(io.get(), btl::eWritePull, &sink, 16);
+    driver.WriteMsg(CHelloMsg(std::stoi(args[2])));
+    const std::vector<std::int32_t> sender = ParseIds(args[4]);
+    // Tell the sender this sink is linked: an empty body framed to it.
+    driver.WriteMsg(CFramedBodyMsg(sender, 0));
+    const std::uint64_t count = std::stoull(args[3]);
+    const auto deadline = std::chrono::steady_clock::now() + c_runTimeout;
+    while (sink.received < count && !sink.closed && std::chrono::steady_clock::now() < deadline)
+        PumpIo(*io, 50);
+    std::printf("rawsink %s: %llu bodies, done_ns %lld\n", args[2].c_str(),
+                static_cast<unsigned long long>(sink.received), NowNs());
+    return sink.received == count ? 0 : 4;
 }
 
 }  // namespace
@@ -265,6 +353,8 @@ int main(int argc, char** argv) {
     try {
         if (args.size() == 11 && args[0] == "provider") return RunProvider(args);
         if (args.size() == 5 && args[0] == "subscriber") return RunSubscriber(args);
+        if (args.size() == 6 && args[0] == "rawsender") return RunRawSender(args);
+        if (args.size() == 5 && args[0] == "rawsink") return RunRawSink(args);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "core_status_peer: %s\n", e.what());
         return 1;
