@@ -162,11 +162,11 @@ void BM_StatusPipelineProcesses(benchmark::State& state) {
         const std::string address = "lx:localhost:statusbench";
         RouterThread router(address);
         std::vector<pid_t> pids;
-        pids.push_back(Spawn({peer, "provider", address, "10", "21,22,23", "-",
-                              std::to_string(-c_edits), "5", std::to_string(c_sections),
-                              std::to_string(c_leaves), std::to_string(c_subscribedSections),
-                              root + "/provider.dump"},
-                             root + "/provider.out"));
+        pids.push_back(
+            Spawn({peer, "provider", address, "10", "21,22,23", "-", std::to_string(-c_edits), "5",
+                   std::to_string(c_sections), std::to_string(c_leaves),
+                   std::to_string(c_subscribedSections), root + "/provider.dump"},
+                  root + "/provider.out"));
         while (router.Loop().Router().GetLinkedCount() < 1)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         for (int id : {21, 22, 23})
@@ -188,7 +188,10 @@ void BM_StatusPipelineProcesses(benchmark::State& state) {
         state.counters["edits_per_s"] = static_cast<double>(edits) / seconds;
     }
 }
-BENCHMARK(BM_StatusPipelineProcesses)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatusPipelineProcesses)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 std::size_t EditBodySize() {
     CStatusXact xact;
@@ -218,9 +221,9 @@ void BM_FramedDriverBaseline(benchmark::State& state) {
         while (router.Loop().Router().GetLinkedCount() < 1)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         for (int id : {21, 22, 23})
-            pids.push_back(Spawn({peer, "rawsink", address, std::to_string(id),
-                                  std::to_string(count), "10"},
-                                 root + "/raw" + std::to_string(id) + ".out"));
+            pids.push_back(
+                Spawn({peer, "rawsink", address, std::to_string(id), std::to_string(count), "10"},
+                      root + "/raw" + std::to_string(id) + ".out"));
         if (!WaitAll(pids)) {
             state.SkipWithError("a peer failed");
             break;

@@ -37,21 +37,30 @@ TEST(StatusLinkMsgs, GoldenBodies) {
     };
     const Case cases[] = {
         {"subscription by path",
-         [] { return BodyOf(CStatusSubscriberSubscriptionMsg(10, HierarchyItemID{1, 3, 7}, true, false)); },
+         [] {
+             return BodyOf(
+                 CStatusSubscriberSubscriptionMsg(10, HierarchyItemID{1, 3, 7}, true, false));
+         },
          "81 8A 00 01 00 03 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 03 00 00 00 00 00 00 00 "
          "07 00 00 00 00 00 00 00 80"},
         {"subscription by numeric id",
-         [] { return BodyOf(CStatusSubscriberSubscriptionMsg(10, std::uint32_t{0xFFFF0105}, true, true)); },
+         [] {
+             return BodyOf(
+                 CStatusSubscriberSubscriptionMsg(10, std::uint32_t{0xFFFF0105}, true, true));
+         },
          "81 8A 01 01 01 05 01 FF FF 80"},
         {"provider send, empty transaction",
-         [&] { return BodyOf(CStatusProviderSendMsg(nvldata::CRecipients{two, 2}, empty)); },
+         [&] {
+             return BodyOf(CStatusProviderSendMsg(nvldata::CRecipients{two, 2}, empty));
+         },
          "82 95 96 10 00 00 00 80"},
-        {"incorrect version", [] { return BodyOf(CStatusMsgIncorrectVer(5, 2)); }, "81 85 02 00 80"},
-        {"fault-tolerance activation", [] { return BodyOf(CFTOLActivateMsg()); },
-         "07 7F 7F 7F FD"},
+        {"incorrect version", [] { return BodyOf(CStatusMsgIncorrectVer(5, 2)); },
+         "81 85 02 00 80"},
+        {"fault-tolerance activation", [] { return BodyOf(CFTOLActivateMsg()); }, "07 7F 7F 7F FD"},
         {"logon result", [] { return BodyOf(CStatusProviderLogonResultMsg(3, true, false)); },
          "81 83 01 00 80"},
-        {"command", [] {
+        {"command",
+         [] {
              ControlParams params;
              params.push_back(CControlParam(true));
              return BodyOf(CStatusSubscriberControlMsg(3, 52, 1, params, CCommandTarget(0x0102u)));
@@ -130,13 +139,13 @@ struct Responder : NullSink {
     void OnStatusSubscriberControl(std::int32_t sender, std::uint16_t controlId,
                                    std::uint16_t commandId, ControlParams& params,
                                    const CCommandTarget& target) override {
-        CStatusDataItem* found = target.IsDWORDBasedIdentifier()
-            ? manager.GetStatusRoot()->GetSubItem(target.GetIdentifierDw())
-            : manager.GetStatusRoot()->GetSubItem(static_cast<const HierarchyItemID&>(target));
+        CStatusDataItem* found =
+            target.IsDWORDBasedIdentifier()
+                ? manager.GetStatusRoot()->GetSubItem(target.GetIdentifierDw())
+                : manager.GetStatusRoot()->GetSubItem(static_cast<const HierarchyItemID&>(target));
         const bool ok = found != nullptr && !params.empty();
         if (ok) found->SetData(static_cast<std::int32_t>(params[0].GetInt()));
-        codec->SendCommandResponse(sender, controlId, commandId, params, target, ok,
-                                   ok ? 0u : 1u);
+        codec->SendCommandResponse(sender, controlId, commandId, params, target, ok, ok ? 0u : 1u);
     }
     CStatusManager manager;
     CStatusDataItem* item;
@@ -229,7 +238,8 @@ TEST(StatusLinkCodecs, CommandsReachTheirTargetAndUnknownIdsGetOneReply) {
     params.push_back(CControlParam(7));
     params.push_back(CControlParam(std::string("text")));
     params.push_back(CControlParam(1.5, 2.5));
-    commanderCodec.SendCommand(31, 52, 3, params, CCommandTarget(std::vector<std::uint64_t>{1, 150}));
+    commanderCodec.SendCommand(31, 52, 3, params,
+                               CCommandTarget(std::vector<std::uint64_t>{1, 150}));
     ASSERT_TRUE(pumpUntil([&] { return commander.responses == 1; }));
     std::int32_t value = 0;
     responder.item->GetData(value);

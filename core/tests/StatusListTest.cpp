@@ -68,8 +68,12 @@ TEST(StatusList, GrowsByBlocksAndNotifiesOnlyChangedRows) {
     EXPECT_EQ(f.counter.adds, 0);
 
     // The group is in the group collection only, as it has no control ID.
-    EXPECT_TRUE(f.Root()->GetSubItem(std::uint64_t{id_GroupCollection})->ContainsValue(list.GetListGroup()));
-    EXPECT_FALSE(f.Root()->GetSubItem(std::uint64_t{id_ControlCollection})->ContainsValue(list.GetListGroup()));
+    EXPECT_TRUE(f.Root()
+                    ->GetSubItem(std::uint64_t{id_GroupCollection})
+                    ->ContainsValue(list.GetListGroup()));
+    EXPECT_FALSE(f.Root()
+                     ->GetSubItem(std::uint64_t{id_ControlCollection})
+                     ->ContainsValue(list.GetListGroup()));
 
     list.RemoveItems();
     EXPECT_EQ(list.GetRowCount(), 0u);
@@ -83,7 +87,9 @@ TEST(StatusList, RowsMadeAtConstructionTakeLines) {
     EXPECT_EQ(list.GetRowCount(), 3u);
     list.UpdateList(std::vector<std::string>{"x", "y", "z", "w"});
     EXPECT_EQ(f.Rows(list), (std::vector<std::string>{"x", "y", "z", "w", ""}));
-    EXPECT_TRUE(f.Root()->GetSubItem(std::uint64_t{id_ControlCollection})->ContainsValue(list.GetListGroup()));
+    EXPECT_TRUE(f.Root()
+                    ->GetSubItem(std::uint64_t{id_ControlCollection})
+                    ->ContainsValue(list.GetListGroup()));
 }
 
 }  // namespace

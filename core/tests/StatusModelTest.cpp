@@ -141,7 +141,7 @@ TEST(StatusHierarchy, AllocateIdSkipsReservedIdsAndRecyclesAfterAThousand) {
         Child(root, id);
         root.RemoveSubItemAndNotify(id);
     }
-    EXPECT_EQ(root.AllocateID(), 147u);  // the oldest freed
+    EXPECT_EQ(root.AllocateID(), 147u);   // the oldest freed
     EXPECT_EQ(root.AllocateID(), 1148u);  // the bin is down to 1000 again
 }
 
@@ -206,8 +206,7 @@ TEST(StatusItem, VariantStreamForms) {
          "04 00 00 00 01 00 00 00 00 00 00 00"},
         {[](CNVLStatusVariant& v) { v.Set(std::uint16_t{0x102}); }, "05 00 00 00 02 01"},
         {[](CNVLStatusVariant& v) { v.Set(std::uint32_t{7}); }, "06 00 00 00 07 00 00 00"},
-        {[](CNVLStatusVariant& v) { v.Set(std::string("ab")); },
-         "07 00 00 00 02 00 00 00 61 62"},
+        {[](CNVLStatusVariant& v) { v.Set(std::string("ab")); }, "07 00 00 00 02 00 00 00 61 62"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hex);
@@ -254,7 +253,8 @@ TEST(StatusManager, AddsEditsAndRefusesDuplicates) {
 TEST(StatusManager, GroupsControlsAndEnumeration) {
     Manager m;
     CStatusDataItem* root = m.manager.GetStatusRoot();
-    auto* group = new CStatusDataItem(300, 5, 0, ItemGroup, posProcess, root, m.manager.GetNotifier());
+    auto* group =
+        new CStatusDataItem(300, 5, 0, ItemGroup, posProcess, root, m.manager.GetNotifier());
     m.manager.RegisterGroup(group);
     m.manager.RegisterGroup(group);
     CStatusDataItem* groups = root->GetSubItem(std::uint64_t{id_GroupCollection});
@@ -287,9 +287,8 @@ TEST(StatusManager, GroupsControlsAndEnumeration) {
     EXPECT_TRUE(visitor.seen.empty());
     params.SetStatusDataItem(HierarchyItemID{1});
     m.manager.Enumerate(params);
-    EXPECT_EQ(visitor.seen,
-              (std::vector<std::uint64_t>{id_ComponentGroup, id_GroupCollection,
-                                          id_ControlCollection, 300}));
+    EXPECT_EQ(visitor.seen, (std::vector<std::uint64_t>{id_ComponentGroup, id_GroupCollection,
+                                                        id_ControlCollection, 300}));
 
     m.manager.DeregisterGroup(group);
     EXPECT_EQ(groups->GetSubItemCount(), 1u);  // the component group

@@ -52,7 +52,9 @@ TEST(StatusXact, GoldenBytes) {
          [](CStatusXact& x) { x.BeginAdd(ItemGroup, posProcess, CStatusAdd(3, 4, 0x0105u)); },
          "01 00 00 00 06 00 00 00 02 00 00 00 01 03 00 04 00 05 01 00 00 10 00 00 00"},
         {"add by path",
-         [](CStatusXact& x) { x.BeginAdd(Other, posProcess, CStatusAdd(3, 0, {1, 5})); },
+         [](CStatusXact& x) {
+             x.BeginAdd(Other, posProcess, CStatusAdd(3, 0, {1, 5}));
+         },
          "01 00 00 00 0A 00 00 00 02 00 00 00 00 03 00 00 00 02 00 00 00 00 00 00 00 01 00 00 00 "
          "00 00 00 00 05 00 00 00 00 00 00 00 10 00 00 00"},
         {"string edit", [](CStatusXact& x) { x.EditStatusData(std::string("ok")); },
@@ -74,7 +76,8 @@ TEST(StatusXact, ReadingRefusesKindsThatDoNotDecodeAndAppendsToWhatIsHeld) {
     for (const char* hex : {"0E 00 00 00", "0F 00 00 00", "11 00 00 00", "00 00 00 00"}) {
         SCOPED_TRACE(hex);
         Bytes bytes;
-        for (std::size_t k = 0; k < 4; ++k) bytes.push_back(std::stoi(std::string(hex + 3 * k, 2), nullptr, 16));
+        for (std::size_t k = 0; k < 4; ++k)
+            bytes.push_back(std::stoi(std::string(hex + 3 * k, 2), nullptr, 16));
         XactReader reader;
         EXPECT_THROW(ReadFrom(bytes, reader), CStatusXactStreamException);
         EXPECT_TRUE(reader.xact.IsEmpty());
@@ -264,7 +267,8 @@ TEST(StatusTracker, QueuesEachSubscribedItemOnceInOrderOfFirstChange) {
     CStatusDataItem* a = provider.manager.AddSubItem(150, 1, 0, Other, posProcessSubItem);
     CStatusDataItem* b = provider.manager.AddSubItem(151, 1, 0, Other, posProcessSubItem);
     CStatusDataItem* quiet = provider.manager.AddSubItem(152, 1, 0, Other, posProcessSubItem);
-    auto* child = new CStatusDataItem(5, 1, 0, Other, posHandlerSubItem, b, provider.manager.GetNotifier());
+    auto* child =
+        new CStatusDataItem(5, 1, 0, Other, posHandlerSubItem, b, provider.manager.GetNotifier());
     b->AddSubItem(child, std::uint64_t{5});
     a->AddRecipient(3);
     b->AddRecipient(3);
@@ -315,9 +319,9 @@ TEST(StatusModelBuilder, ItemsNamingItemsAndGroups) {
     EXPECT_EQ(counter.adds, 3);
 
     StatusDef members[] = {{~std::uint64_t{0}, 12, 0, Other, posProcessSubItem, root}};
-    CStatusDataItem* group = builder.AddStatusGroup(
-        StatusGroupDef(~std::uint64_t{0}, 13, 0, posProcess, root), false, members, 1, true, true,
-        false);
+    CStatusDataItem* group =
+        builder.AddStatusGroup(StatusGroupDef(~std::uint64_t{0}, 13, 0, posProcess, root), false,
+                               members, 1, true, true, false);
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(counter.adds, 4);  // the member, not the group
     EXPECT_EQ(group->GetSubItemCount(), 1u);

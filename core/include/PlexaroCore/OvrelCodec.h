@@ -48,8 +48,7 @@ public:
                             int value, bool flag) = 0;
     // The five values in the order SendThrottle took them.
     virtual void OnOvrelThrottle(std::int32_t sender, const std::string& record,
-                                 std::int32_t sequence, int v1, int v2, int v3, int v4,
-                                 int v5) = 0;
+                                 std::int32_t sequence, int v1, int v2, int v3, int v4, int v5) = 0;
     virtual void OnOvrelNAK(std::int32_t sender, const std::string& record, std::int32_t sequence,
                             int code) = 0;
     virtual void OnOvrelInputStatus(std::int32_t sender, const COvrelStatusData& data,

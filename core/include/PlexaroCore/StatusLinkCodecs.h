@@ -178,8 +178,8 @@ public:
                                bool flag) {
         DoSubscriptionRequestOK(recipients, numericId, flag);
     }
-    void SubscriptionRequestOK(const nvldata::CRecipients& recipients,
-                               const HierarchyItemID& path, bool flag) {
+    void SubscriptionRequestOK(const nvldata::CRecipients& recipients, const HierarchyItemID& path,
+                               bool flag) {
         DoSubscriptionRequestOK(recipients, path, flag);
     }
 
@@ -247,8 +247,8 @@ public:
                                bool flag) {
         DoSubscriptionRequestOK(recipients, numericId, flag);
     }
-    void SubscriptionRequestOK(const nvldata::CRecipients& recipients,
-                               const HierarchyItemID& path, bool flag) {
+    void SubscriptionRequestOK(const nvldata::CRecipients& recipients, const HierarchyItemID& path,
+                               bool flag) {
         DoSubscriptionRequestOK(recipients, path, flag);
     }
     void SendCommandResponse(std::int32_t recipient, std::uint16_t controlId,

@@ -274,8 +274,7 @@ public:
     CStatusProviderControlResponseMsg() = default;
     CStatusProviderControlResponseMsg(std::int32_t recipient, std::uint16_t controlId,
                                       std::uint16_t commandId, const ControlParams& params,
-                                      const CCommandTarget& target, bool flag,
-                                      std::uint32_t value)
+                                      const CCommandTarget& target, bool flag, std::uint32_t value)
         : CStatusCommandMsg(recipient, controlId, commandId, params, target), m_flag(flag) {
         m_value = value;
     }
@@ -310,8 +309,8 @@ public:
     CStatusSubscriberSubscriptionMsg(std::int32_t recipient, std::uint32_t numericId, bool open,
                                      bool flag)
         : CStatusMsgBase(recipient), m_open(open), m_numericId(numericId), m_flag(flag) {}
-    CStatusSubscriberSubscriptionMsg(std::int32_t recipient, const HierarchyItemID& path,
-                                     bool open, bool flag)
+    CStatusSubscriberSubscriptionMsg(std::int32_t recipient, const HierarchyItemID& path, bool open,
+                                     bool flag)
         : CStatusMsgBase(recipient), m_open(open), m_path(path), m_flag(flag) {}
     std::uint32_t GetMsgId() const override { return id_SubscriberSubscription; }
     bool GetOpen() const { return m_open; }
@@ -353,7 +352,9 @@ public:
     CStatusSubscriberChallengeResponseMsg() = default;
     CStatusSubscriberChallengeResponseMsg(std::int32_t recipient, std::int32_t challengeId,
                                           const std::string& user, const std::string& response)
-        : CStatusMsgBase(recipient), m_challengeId(challengeId), m_user(user),
+        : CStatusMsgBase(recipient),
+          m_challengeId(challengeId),
+          m_user(user),
           m_response(response) {}
     std::uint32_t GetMsgId() const override { return id_SubscriberChallengeResponse; }
     std::int32_t GetChallengeID() const { return m_challengeId; }

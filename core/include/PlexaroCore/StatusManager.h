@@ -30,10 +30,10 @@ public:
     // What Enumerate visits among the start item's sub-items.
     enum EType : std::uint32_t {
         type_All = 0,
-        type_Groups = 1,          // item types ItemGroup and ItemMultiGroup
-        type_DataItems = 2,       // item types Control Only and Other
-        type_AllIfGroup = 3,      // every sub-item, only when the start item is a group
-        type_OtherItems = 4,      // item types other than the four above and Naming
+        type_Groups = 1,      // item types ItemGroup and ItemMultiGroup
+        type_DataItems = 2,   // item types Control Only and Other
+        type_AllIfGroup = 3,  // every sub-item, only when the start item is a group
+        type_OtherItems = 4,  // item types other than the four above and Naming
     };
 
     explicit CStatusEnumParams(IStatusEnum& callback) : m_callback(&callback) {}
@@ -84,9 +84,8 @@ public:
     void AddSubItem(CStatusDataItem* item);
     // Creates the item under the root, files it, notifies and returns it; a duplicate ID throws
     // CHierarchyItemDuplicateException (nothing created, nobody notified).
-    CStatusDataItem* AddSubItem(std::uint64_t id, std::uint16_t metadataId,
-                                std::uint16_t controlId, EStatusItemType type,
-                                EHierarchyPosition position);
+    CStatusDataItem* AddSubItem(std::uint64_t id, std::uint16_t metadataId, std::uint16_t controlId,
+                                EStatusItemType type, EHierarchyPosition position);
     // Take the item out, notify OnStatusRemove and return it: the caller deletes it.
     CStatusDataItem* RemoveSubItem(CStatusDataItem* item);
     CStatusDataItem* RemoveSubItem(std::uint64_t id);

@@ -49,7 +49,10 @@ struct StatusDef {
 struct StatusGroupDef {
     StatusGroupDef(std::uint64_t id, std::uint16_t metadataId, std::uint16_t controlId,
                    EHierarchyPosition position, CStatusDataItem* parent)
-        : id(id), metadataId(metadataId), controlId(controlId), position(position),
+        : id(id),
+          metadataId(metadataId),
+          controlId(controlId),
+          position(position),
           parent(parent) {}
 
     std::uint64_t id;
@@ -78,9 +81,8 @@ public:
                         std::size_t count, bool registerGroup, bool notify, bool registerControl);
     CStatusDataItem* AddStatusSubGroup(StatusGroupDef group, StatusDef* members, std::size_t count,
                                        bool notify, bool registerControl);
-    CStatusDataItem* AddMultiGroup(StatusGroupDef group,
-                                   const std::list<CStatusDataItem*>& members, bool registerGroup,
-                                   bool notify, bool registerControl);
+    CStatusDataItem* AddMultiGroup(StatusGroupDef group, const std::list<CStatusDataItem*>& members,
+                                   bool registerGroup, bool notify, bool registerControl);
 
 private:
     CStatusDataItem* CreateItem(const StatusDef& def, bool notify);

@@ -99,53 +99,54 @@ void COvrelResponderCodec::SendStatusPage(std::int32_t dest, const COvrelStatusP
 void COvrelResponderCodec::OnIpcDriverReadMsg(btl::BTLIpcMsgDriverEx* driver, std::uint32_t msgId,
                                               std::uint32_t bodyLength) {
     switch (msgId) {
-    case msgs::id_Connect: {
-        msgs::COvrelConnectMsg message;
-        driver->ReadMsg(&message);
-        m_sink->OnOvrelConnect(message.GetSender(), message.GetReply());
-        return;
-    }
-    case msgs::id_ACK: {
-        msgs::CACKMsg message;
-        driver->ReadMsg(&message);
-        m_sink->OnOvrelACK(message.GetSender(), message.GetRecord(), message.GetSequence(),
-                           message.GetValue(), message.GetFlag());
-        return;
-    }
-    case msgs::id_Throttle: {
-        msgs::CThrottleMsg message;
-        driver->ReadMsg(&message);
-        m_sink->OnOvrelThrottle(message.GetSender(), message.GetRecord(), message.GetSequence(),
-                                message.GetValue(0), message.GetValue(1), message.GetValue(2),
-                                message.GetValue(3), message.GetValue(4));
-        return;
-    }
-    case msgs::id_NAK: {
-        msgs::CNAKMsg message;
-        driver->ReadMsg(&message);
-        m_sink->OnOvrelNAK(message.GetSender(), message.GetRecord(), message.GetSequence(),
-                           message.GetCode());
-        return;
-    }
-    case msgs::id_ContributionState: {
-        msgs::COvrelContributionState message;
-        driver->ReadMsg(&message);
-        m_sink->OnOvrelContributionState(message.GetSender(), message.GetState());
-        return;
-    }
-    case msgs::id_InputStatus: {
-        msgs::COvrelInputStatus message;
-        driver->ReadMsg(&message);
-        m_sink->OnOvrelInputStatus(message.GetSender(), message.GetData(), message.GetFlag());
-        return;
-    }
-    case msgs::id_OutputStatus: {
-        msgs::COvrelOutputStatus message;
-        driver->ReadMsg(&message);
-        m_sink->OnOvrelOutputStatus(message.GetSender(), message.GetPage());
-        return;
-    }
-    default: COvrelCodecBase::OnIpcDriverReadMsg(driver, msgId, bodyLength);
+        case msgs::id_Connect: {
+            msgs::COvrelConnectMsg message;
+            driver->ReadMsg(&message);
+            m_sink->OnOvrelConnect(message.GetSender(), message.GetReply());
+            return;
+        }
+        case msgs::id_ACK: {
+            msgs::CACKMsg message;
+            driver->ReadMsg(&message);
+            m_sink->OnOvrelACK(message.GetSender(), message.GetRecord(), message.GetSequence(),
+                               message.GetValue(), message.GetFlag());
+            return;
+        }
+        case msgs::id_Throttle: {
+            msgs::CThrottleMsg message;
+            driver->ReadMsg(&message);
+            m_sink->OnOvrelThrottle(message.GetSender(), message.GetRecord(), message.GetSequence(),
+                                    message.GetValue(0), message.GetValue(1), message.GetValue(2),
+                                    message.GetValue(3), message.GetValue(4));
+            return;
+        }
+        case msgs::id_NAK: {
+            msgs::CNAKMsg message;
+            driver->ReadMsg(&message);
+            m_sink->OnOvrelNAK(message.GetSender(), message.GetRecord(), message.GetSequence(),
+                               message.GetCode());
+            return;
+        }
+        case msgs::id_ContributionState: {
+            msgs::COvrelContributionState message;
+            driver->ReadMsg(&message);
+            m_sink->OnOvrelContributionState(message.GetSender(), message.GetState());
+            return;
+        }
+        case msgs::id_InputStatus: {
+            msgs::COvrelInputStatus message;
+            driver->ReadMsg(&message);
+            m_sink->OnOvrelInputStatus(message.GetSender(), message.GetData(), message.GetFlag());
+            return;
+        }
+        case msgs::id_OutputStatus: {
+            msgs::COvrelOutputStatus message;
+            driver->ReadMsg(&message);
+            m_sink->OnOvrelOutputStatus(message.GetSender(), message.GetPage());
+            return;
+        }
+        default:
+            COvrelCodecBase::OnIpcDriverReadMsg(driver, msgId, bodyLength);
     }
 }
 

@@ -21,8 +21,7 @@ void CStatusChangeNotifier::OnStatusEdit(CStatusDataItem& item) {
 void CStatusChangeNotifier::OnStatusRemove(CStatusDataItem& item) {
     for (IStatusChange* listener : m_listeners) listener->OnStatusRemove(item);
 }
-void CStatusChangeNotifier::OnStatusRemoveFromGroup(CStatusDataItem& item,
-                                                    CStatusDataItem& group) {
+void CStatusChangeNotifier::OnStatusRemoveFromGroup(CStatusDataItem& item, CStatusDataItem& group) {
     for (IStatusChange* listener : m_listeners) listener->OnStatusRemoveFromGroup(item, group);
 }
 void CStatusChangeNotifier::OnStatusRename(CStatusDataItem& item) {
@@ -119,58 +118,60 @@ void CStatusDataItem::GetData(std::uint32_t& value) const {
 
 void CStatusDataItem::TweakValue() {
     switch (m_value.GetDataType()) {
-    case CNVLStatusVariant::type_Bool: {
-        bool value = false;
-        m_value.Get(value);
-        m_value.Set(!value);
-        break;
-    }
-    case CNVLStatusVariant::type_Int: {
-        std::int32_t value = 0;
-        m_value.Get(value);
-        m_value.Set(static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + 1u));
-        break;
-    }
-    case CNVLStatusVariant::type_ULong: {
-        std::uint32_t value = 0;
-        m_value.Get(value);
-        m_value.Set(static_cast<std::uint32_t>(value + 1u));
-        break;
-    }
-    case CNVLStatusVariant::type_UShort: {
-        std::uint16_t value = 0;
-        m_value.Get(value);
-        m_value.Set(static_cast<std::uint16_t>(value + 1u));
-        break;
-    }
-    case CNVLStatusVariant::type_Time:
-        m_value.Set(static_cast<std::int64_t>(std::time(nullptr)));
-        break;
-    default: throw CInvalidDataTypeException();
+        case CNVLStatusVariant::type_Bool: {
+            bool value = false;
+            m_value.Get(value);
+            m_value.Set(!value);
+            break;
+        }
+        case CNVLStatusVariant::type_Int: {
+            std::int32_t value = 0;
+            m_value.Get(value);
+            m_value.Set(static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + 1u));
+            break;
+        }
+        case CNVLStatusVariant::type_ULong: {
+            std::uint32_t value = 0;
+            m_value.Get(value);
+            m_value.Set(static_cast<std::uint32_t>(value + 1u));
+            break;
+        }
+        case CNVLStatusVariant::type_UShort: {
+            std::uint16_t value = 0;
+            m_value.Get(value);
+            m_value.Set(static_cast<std::uint16_t>(value + 1u));
+            break;
+        }
+        case CNVLStatusVariant::type_Time:
+            m_value.Set(static_cast<std::int64_t>(std::time(nullptr)));
+            break;
+        default:
+            throw CInvalidDataTypeException();
     }
 }
 
 void CStatusDataItem::DecrementValue() {
     switch (m_value.GetDataType()) {
-    case CNVLStatusVariant::type_Int: {
-        std::int32_t value = 0;
-        m_value.Get(value);
-        m_value.Set(static_cast<std::int32_t>(static_cast<std::uint32_t>(value) - 1u));
-        break;
-    }
-    case CNVLStatusVariant::type_ULong: {
-        std::uint32_t value = 0;
-        m_value.Get(value);
-        m_value.Set(static_cast<std::uint32_t>(value - 1u));
-        break;
-    }
-    case CNVLStatusVariant::type_UShort: {
-        std::uint16_t value = 0;
-        m_value.Get(value);
-        m_value.Set(static_cast<std::uint16_t>(value - 1u));
-        break;
-    }
-    default: throw CInvalidDataTypeException();
+        case CNVLStatusVariant::type_Int: {
+            std::int32_t value = 0;
+            m_value.Get(value);
+            m_value.Set(static_cast<std::int32_t>(static_cast<std::uint32_t>(value) - 1u));
+            break;
+        }
+        case CNVLStatusVariant::type_ULong: {
+            std::uint32_t value = 0;
+            m_value.Get(value);
+            m_value.Set(static_cast<std::uint32_t>(value - 1u));
+            break;
+        }
+        case CNVLStatusVariant::type_UShort: {
+            std::uint16_t value = 0;
+            m_value.Get(value);
+            m_value.Set(static_cast<std::uint16_t>(value - 1u));
+            break;
+        }
+        default:
+            throw CInvalidDataTypeException();
     }
 }
 

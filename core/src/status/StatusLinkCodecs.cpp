@@ -123,101 +123,103 @@ void CStatusCodecBase::DoSendCommand(std::int32_t recipient, std::uint16_t contr
 bool CStatusCodecBase::ReadAsProvider(btl::BTLIpcMsgDriverEx& driver, std::uint32_t msgId,
                                       IStatusProviderStatusDataSink& sink) {
     switch (msgId) {
-    case id_SubscriberReady: {
-        CStatusSubscriberReadyMsg message;
-        driver.ReadMsg(&message);
-        sink.OnStatusSubscriberReady(message.GetSender(), message.GetFlag());
-        return true;
-    }
-    case id_SubscriberSubscription: {
-        CStatusSubscriberSubscriptionMsg message;
-        driver.ReadMsg(&message);
-        try {
-            sink.OnStatusDataSubscription(message.GetSender(), message.GetPath(),
-                                          message.GetOpen(), message.GetFlag());
-        } catch (const CSubItemNotExistException& e) {
-            btl::LogErr("%s: Unable to open subscription for status item", e.what());
+        case id_SubscriberReady: {
+            CStatusSubscriberReadyMsg message;
+            driver.ReadMsg(&message);
+            sink.OnStatusSubscriberReady(message.GetSender(), message.GetFlag());
+            return true;
         }
-        return true;
-    }
-    case id_SubscriberControl: {
-        CStatusSubscriberControlMsg message;
-        driver.ReadMsg(&message);
-        sink.OnStatusSubscriberControl(message.GetSender(), message.GetControlID(),
-                                       message.GetCommandID(), message.GetParams(),
-                                       message.GetTarget());
-        return true;
-    }
-    case id_SubscriberLogon: {
-        CStatusSubscriberLogonMsg message;
-        driver.ReadMsg(&message);
-        sink.OnStatusSubscriberLogon(message.GetSender(), message.GetUser());
-        return true;
-    }
-    case id_SubscriberChallengeResponse: {
-        CStatusSubscriberChallengeResponseMsg message;
-        driver.ReadMsg(&message);
-        sink.OnStatusSubscriberChallengeResponse(message.GetSender(), message.GetChallengeID(),
-                                                 message.GetUser(), message.GetResponse());
-        return true;
-    }
-    default: return false;
+        case id_SubscriberSubscription: {
+            CStatusSubscriberSubscriptionMsg message;
+            driver.ReadMsg(&message);
+            try {
+                sink.OnStatusDataSubscription(message.GetSender(), message.GetPath(),
+                                              message.GetOpen(), message.GetFlag());
+            } catch (const CSubItemNotExistException& e) {
+                btl::LogErr("%s: Unable to open subscription for status item", e.what());
+            }
+            return true;
+        }
+        case id_SubscriberControl: {
+            CStatusSubscriberControlMsg message;
+            driver.ReadMsg(&message);
+            sink.OnStatusSubscriberControl(message.GetSender(), message.GetControlID(),
+                                           message.GetCommandID(), message.GetParams(),
+                                           message.GetTarget());
+            return true;
+        }
+        case id_SubscriberLogon: {
+            CStatusSubscriberLogonMsg message;
+            driver.ReadMsg(&message);
+            sink.OnStatusSubscriberLogon(message.GetSender(), message.GetUser());
+            return true;
+        }
+        case id_SubscriberChallengeResponse: {
+            CStatusSubscriberChallengeResponseMsg message;
+            driver.ReadMsg(&message);
+            sink.OnStatusSubscriberChallengeResponse(message.GetSender(), message.GetChallengeID(),
+                                                     message.GetUser(), message.GetResponse());
+            return true;
+        }
+        default:
+            return false;
     }
 }
 
 bool CStatusCodecBase::ReadAsSubscriber(btl::BTLIpcMsgDriverEx& driver, std::uint32_t msgId,
                                         IStatusSubscriberStatusDataSink& sink, bool traceSend) {
     switch (msgId) {
-    case id_ProviderReady: {
-        CStatusProviderReadyMsg message;
-        driver.ReadMsg(&message);
-        sink.OnStatusProviderReady(message.GetSender(), message.GetFlag());
-        return true;
-    }
-    case id_ProviderSend: {
-        CStatusProviderSendMsg message;
-        driver.ReadMsg(&message);
-        if (traceSend && IsProtoLogOn()) {
-            std::string text;
-            CStatusXact::ToString(message.GetXact(), text);
-            btl::LogProto("RECV  CInfraStatusDataCodec::OnSend( %d, %s )", message.GetSender(),
-                          text.c_str());
+        case id_ProviderReady: {
+            CStatusProviderReadyMsg message;
+            driver.ReadMsg(&message);
+            sink.OnStatusProviderReady(message.GetSender(), message.GetFlag());
+            return true;
         }
-        sink.OnSend(message.GetSender(), message.GetXact());
-        return true;
-    }
-    case id_ProviderSubscriptionResponse: {
-        CStatusProviderSubscriptionResponse message;
-        driver.ReadMsg(&message);
-        if (message.GetPath().empty())
-            sink.OnSubscriptionResponse(message.GetNumericID(), message.GetFlag());
-        else
-            sink.OnSubscriptionResponse(message.GetPath(), message.GetFlag());
-        return true;
-    }
-    case id_ProviderLogonChallenge: {
-        CStatusProviderLogonChallengeMsg message;
-        driver.ReadMsg(&message);
-        sink.OnLogonChallenge(message.GetSender(), message.GetChallengeID(), message.GetUser(),
-                              message.GetText1(), message.GetText2());
-        return true;
-    }
-    case id_ProviderLogonResult: {
-        CStatusProviderLogonResultMsg message;
-        driver.ReadMsg(&message);
-        sink.OnLogonResult(message.GetSender(), message.GetAccepted(),
-                           message.GetControlAllowed());
-        return true;
-    }
-    case id_ProviderControlResponse: {
-        CStatusProviderControlResponseMsg message;
-        driver.ReadMsg(&message);
-        sink.OnControlResponse(message.GetSender(), message.GetControlID(),
-                               message.GetCommandID(), message.GetParams(), message.GetTarget(),
-                               message.GetFlag(), message.GetValue());
-        return true;
-    }
-    default: return false;
+        case id_ProviderSend: {
+            CStatusProviderSendMsg message;
+            driver.ReadMsg(&message);
+            if (traceSend && IsProtoLogOn()) {
+                std::string text;
+                CStatusXact::ToString(message.GetXact(), text);
+                btl::LogProto("RECV  CInfraStatusDataCodec::OnSend( %d, %s )", message.GetSender(),
+                              text.c_str());
+            }
+            sink.OnSend(message.GetSender(), message.GetXact());
+            return true;
+        }
+        case id_ProviderSubscriptionResponse: {
+            CStatusProviderSubscriptionResponse message;
+            driver.ReadMsg(&message);
+            if (message.GetPath().empty())
+                sink.OnSubscriptionResponse(message.GetNumericID(), message.GetFlag());
+            else
+                sink.OnSubscriptionResponse(message.GetPath(), message.GetFlag());
+            return true;
+        }
+        case id_ProviderLogonChallenge: {
+            CStatusProviderLogonChallengeMsg message;
+            driver.ReadMsg(&message);
+            sink.OnLogonChallenge(message.GetSender(), message.GetChallengeID(), message.GetUser(),
+                                  message.GetText1(), message.GetText2());
+            return true;
+        }
+        case id_ProviderLogonResult: {
+            CStatusProviderLogonResultMsg message;
+            driver.ReadMsg(&message);
+            sink.OnLogonResult(message.GetSender(), message.GetAccepted(),
+                               message.GetControlAllowed());
+            return true;
+        }
+        case id_ProviderControlResponse: {
+            CStatusProviderControlResponseMsg message;
+            driver.ReadMsg(&message);
+            sink.OnControlResponse(message.GetSender(), message.GetControlID(),
+                                   message.GetCommandID(), message.GetParams(), message.GetTarget(),
+                                   message.GetFlag(), message.GetValue());
+            return true;
+        }
+        default:
+            return false;
     }
 }
 

@@ -74,8 +74,7 @@ CStatusDataItem* CStatusManager::GetCollection(CStatusDataItem* parent, std::uin
                                                EHierarchyPosition position) {
     CStatusDataItem* collection = parent->GetSubItem(id, true);
     if (collection == nullptr) {
-        collection =
-            new CStatusDataItem(id, 0, 0, ItemGroup, position, parent, m_notifier.get());
+        collection = new CStatusDataItem(id, 0, 0, ItemGroup, position, parent, m_notifier.get());
         parent->AddSubItem(collection, id);
     }
     return collection;
@@ -85,8 +84,7 @@ void CStatusManager::RegisterIn(CStatusDataItem* item, std::uint64_t collectionI
                                 bool checkPresence) {
     CStatusDataItem* parent = item->GetParent();
     if (parent == nullptr) return;
-    CStatusDataItem* collection =
-        GetCollection(parent, collectionId, item->GetHierarchyPosition());
+    CStatusDataItem* collection = GetCollection(parent, collectionId, item->GetHierarchyPosition());
     if (!checkPresence || !parent->Contains(item->GetIndex()))
         parent->AddSubItem(item, item->GetIndex());
     if (!checkPresence || !collection->ContainsValue(item)) collection->AddSubItem(item);
@@ -146,7 +144,8 @@ void CStatusManager::DeregisterControl(CStatusDataItem* item) {
 void CStatusManager::DeregisterControlKernel(CStatusDataItem* item) {
     CStatusDataItem* parent = item->GetParent();
     if (parent == nullptr) return;
-    CStatusDataItem* collection = parent->GetSubItem(std::uint64_t{id_KernelControlCollection}, true);
+    CStatusDataItem* collection =
+        parent->GetSubItem(std::uint64_t{id_KernelControlCollection}, true);
     if (collection == nullptr || !collection->ContainsValue(item)) return;
     collection->RemoveSubItem(item);
     parent->RemoveSubItemAndNotify(item);
@@ -182,8 +181,8 @@ CStatusDataItem* CStatusManager::BuildComponentGroup(CStatusDataItem* parent,
         std::uint16_t metadataId;
         std::uint16_t controlId;
     };
-    static const Entry process[] = {{59, 44, 0}, {58, 45, 0}, {129, 91, 52}, {130, 92, 51},
-                                    {134, 117, 55}};
+    static const Entry process[] = {
+        {59, 44, 0}, {58, 45, 0}, {129, 91, 52}, {130, 92, 51}, {134, 117, 55}};
     static const Entry kernelItems[] = {{id_Kernel59, 44, 0},
                                         {id_Kernel58, 45, 0},
                                         {id_KernelLoggingLevel, 91, 52},
@@ -196,8 +195,7 @@ CStatusDataItem* CStatusManager::BuildComponentGroup(CStatusDataItem* parent,
     if (parent->Contains(group->GetIndex())) {
         // A second component group under the same parent: keep the first.
         btl::LogErr("Unable to add hierarchy item: %s, id = %d",
-                    CHierarchyItemDuplicateException().what(),
-                    static_cast<int>(group->GetIndex()));
+                    CHierarchyItemDuplicateException().what(), static_cast<int>(group->GetIndex()));
         delete group;
         return nullptr;
     }
@@ -208,22 +206,27 @@ CStatusDataItem* CStatusManager::BuildComponentGroup(CStatusDataItem* parent,
     m_componentGroup = group;
 
     for (std::size_t k = 0; k < 5; ++k) {
-        auto* item = new CStatusDataItem(entries[k].id, entries[k].metadataId,
-                                         entries[k].controlId, Other, position, parent,
-                                         m_notifier.get());
+        auto* item = new CStatusDataItem(entries[k].id, entries[k].metadataId, entries[k].controlId,
+                                         Other, position, parent, m_notifier.get());
         if (!parent->AddSubItem(item, entries[k].id)) {
             delete item;
             continue;
         }
         group->AddSubItem(item);
         switch (k) {
-        case 0:
-        case 1: item->SetData(std::int32_t{0}, false); break;
-        case 2: item->SetData(static_cast<std::int32_t>(btl::GetLoggingLevel()), false); break;
-        case 3: item->SetData(btl::IsProtoLoggingEnabled(), false); break;
-        default:
-            item->SetData(ConvertLogFileSizeFromBytesToMB(btl::GetMaxLogSize()), false);
-            break;
+            case 0:
+            case 1:
+                item->SetData(std::int32_t{0}, false);
+                break;
+            case 2:
+                item->SetData(static_cast<std::int32_t>(btl::GetLoggingLevel()), false);
+                break;
+            case 3:
+                item->SetData(btl::IsProtoLoggingEnabled(), false);
+                break;
+            default:
+                item->SetData(ConvertLogFileSizeFromBytesToMB(btl::GetMaxLogSize()), false);
+                break;
         }
     }
     return group;
@@ -246,7 +249,8 @@ void CStatusManager::CreateComponentStatusGroupKernel() {
 void CStatusManager::Enumerate(const CStatusEnumParams& params) {
     const HierarchyItemID& start = params.GetStatusDataItem();
     if (start.empty()) return;
-    const CStatusDataItem* item = start.size() == 1 ? m_root.get() : m_root->GetSubItem(start, true);
+    const CStatusDataItem* item =
+        start.size() == 1 ? m_root.get() : m_root->GetSubItem(start, true);
     if (item == nullptr) return;
     const auto type = params.GetType();
     if (type == CStatusEnumParams::type_AllIfGroup && !item->IsGroup()) return;
@@ -255,17 +259,22 @@ void CStatusManager::Enumerate(const CStatusEnumParams& params) {
         const EStatusItemType subType = sub.GetStatusItemType();
         bool visit = false;
         switch (type) {
-        case CStatusEnumParams::type_All:
-        case CStatusEnumParams::type_AllIfGroup: visit = true; break;
-        case CStatusEnumParams::type_Groups: visit = sub.IsGroup(); break;
-        case CStatusEnumParams::type_DataItems:
-            visit = subType == ControlOnly || subType == Other;
-            break;
-        case CStatusEnumParams::type_OtherItems:
-            visit = !sub.IsGroup() && subType != Naming && subType != ControlOnly &&
-                subType != Other;
-            break;
-        default: return;
+            case CStatusEnumParams::type_All:
+            case CStatusEnumParams::type_AllIfGroup:
+                visit = true;
+                break;
+            case CStatusEnumParams::type_Groups:
+                visit = sub.IsGroup();
+                break;
+            case CStatusEnumParams::type_DataItems:
+                visit = subType == ControlOnly || subType == Other;
+                break;
+            case CStatusEnumParams::type_OtherItems:
+                visit = !sub.IsGroup() && subType != Naming && subType != ControlOnly &&
+                        subType != Other;
+                break;
+            default:
+                return;
         }
         if (visit) params.GetIStatusEnum().OnEnumStatusItem(sub);
     }

@@ -14,7 +14,8 @@ bool CStatusModelBuilder::FileUnderParent(CStatusDataItem* item, CStatusDataItem
 }
 
 CStatusDataItem* CStatusModelBuilder::CreateItem(const StatusDef& def, bool notify) {
-    const std::uint64_t id = CStatusModelHelpers::IsItemIDOk(def.id) ? def.id : def.parent->AllocateID();
+    const std::uint64_t id =
+        CStatusModelHelpers::IsItemIDOk(def.id) ? def.id : def.parent->AllocateID();
     auto* item = new CStatusDataItem(id, def.metadataId, def.controlId, def.type, def.position,
                                      def.parent, m_manager->GetNotifier());
     if (!FileUnderParent(item, def.parent, notify)) {
@@ -43,8 +44,7 @@ void CStatusModelBuilder::AddStatusDataItems(StatusDef* defs, std::size_t count,
     for (std::size_t k = 0; k < count; ++k) AddStatusDataItem(defs[k], notify, registerControl);
 }
 
-CStatusDataItem* CStatusModelBuilder::CreateGroup(const StatusGroupDef& def,
-                                                  EStatusItemType type) {
+CStatusDataItem* CStatusModelBuilder::CreateGroup(const StatusGroupDef& def, EStatusItemType type) {
     const std::uint64_t id =
         CStatusModelHelpers::IsItemIDOk(def.id) ? def.id : def.parent->AllocateID();
     return new CStatusDataItem(id, def.metadataId, def.controlId, type, def.position, def.parent,
@@ -55,8 +55,8 @@ CStatusDataItem* CStatusModelBuilder::AddStatusGroup(StatusGroupDef group, bool 
                                                      StatusDef* members, std::size_t count,
                                                      bool registerGroup, bool notify,
                                                      bool registerControl) {
-    auto groupItem = std::unique_ptr<CStatusDataItem>(CreateGroup(group, multi ? ItemMultiGroup
-                                                                               : ItemGroup));
+    auto groupItem =
+        std::unique_ptr<CStatusDataItem>(CreateGroup(group, multi ? ItemMultiGroup : ItemGroup));
     for (std::size_t k = 0; k < count; ++k) {
         CStatusDataItem* member = CreateItem(members[k], notify);
         groupItem->AddSubItem(member);
@@ -71,14 +71,14 @@ CStatusDataItem* CStatusModelBuilder::AddStatusGroup(StatusGroupDef group, bool 
 }
 
 void CStatusModelBuilder::AddStatusGroup(CStatusDataItem* memberParent, CStatusDataItem* group,
-                                         StatusDef* members, std::size_t count,
-                                         bool registerGroup, bool notify, bool registerControl) {
+                                         StatusDef* members, std::size_t count, bool registerGroup,
+                                         bool notify, bool registerControl) {
     for (std::size_t k = 0; k < count; ++k) {
         const StatusDef& def = members[k];
         const std::uint64_t id =
             CStatusModelHelpers::IsItemIDOk(def.id) ? def.id : def.parent->AllocateID();
-        auto* item = new CStatusDataItem(id, def.metadataId, def.controlId, def.type,
-                                         def.position, def.parent, m_manager->GetNotifier());
+        auto* item = new CStatusDataItem(id, def.metadataId, def.controlId, def.type, def.position,
+                                         def.parent, m_manager->GetNotifier());
         if (!FileUnderParent(item, memberParent, notify)) {
             delete item;
             continue;
@@ -151,8 +151,7 @@ bool CStatusModelHelpers::IsDescendant(const HierarchyItemID& a, const Hierarchy
     return a.size() < b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
-bool CStatusModelHelpers::GroupContains(const CStatusDataItem* group,
-                                        const CStatusDataItem* item) {
+bool CStatusModelHelpers::GroupContains(const CStatusDataItem* group, const CStatusDataItem* item) {
     return group != nullptr && group->ContainsValue(item);
 }
 

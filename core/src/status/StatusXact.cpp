@@ -151,27 +151,49 @@ void CStatusXact::Stream(btl::IBTLOutStream& out, nvlipcrt::CRoutingFrame& frame
             out.WriteUInt(record.position);
         }
         switch (record.kind) {
-        case op_BeginAdd: record.add.Stream(out); break;
-        case op_EndAdd:
-        case op_EndEdit: break;
-        case op_BeginEdit:
-        case op_Remove: WritePath(out, record.path); break;
-        case op_RemoveFromGroup:
-            WritePath(out, record.path);
-            WritePath(out, record.groupPath);
-            break;
-        case op_EditBool: out.WriteBool(record.value.b); break;
-        case op_EditInt: out.WriteInt(record.value.i); break;
-        case op_EditFloat: out.WriteDouble(record.value.f); break;
-        case op_EditTime: out.WriteInt64(record.value.t); break;
-        case op_EditUShort: out.WriteUShort(record.value.us); break;
-        case op_EditString: out << record.text; break;
-        case op_EditULong: out.WriteULong(record.value.ul); break;
-        case op_BeginChunk:
-            frame.BeginTearOff(record.recipients.data(), record.recipients.size(), out);
-            break;
-        case op_EndChunk: frame.EndTearOff(out); break;
-        default: break;  // never built: every operation comes from the builders above
+            case op_BeginAdd:
+                record.add.Stream(out);
+                break;
+            case op_EndAdd:
+            case op_EndEdit:
+                break;
+            case op_BeginEdit:
+            case op_Remove:
+                WritePath(out, record.path);
+                break;
+            case op_RemoveFromGroup:
+                WritePath(out, record.path);
+                WritePath(out, record.groupPath);
+                break;
+            case op_EditBool:
+                out.WriteBool(record.value.b);
+                break;
+            case op_EditInt:
+                out.WriteInt(record.value.i);
+                break;
+            case op_EditFloat:
+                out.WriteDouble(record.value.f);
+                break;
+            case op_EditTime:
+                out.WriteInt64(record.value.t);
+                break;
+            case op_EditUShort:
+                out.WriteUShort(record.value.us);
+                break;
+            case op_EditString:
+                out << record.text;
+                break;
+            case op_EditULong:
+                out.WriteULong(record.value.ul);
+                break;
+            case op_BeginChunk:
+                frame.BeginTearOff(record.recipients.data(), record.recipients.size(), out);
+                break;
+            case op_EndChunk:
+                frame.EndTearOff(out);
+                break;
+            default:
+                break;  // never built: every operation comes from the builders above
         }
     }
     out.WriteUInt(op_EndOfXact);
@@ -182,26 +204,43 @@ void CStatusXact::ReadRecord(btl::IBTLInStream& in, std::uint32_t kind) {
     in.ReadUInt(record.itemType);
     in.ReadUInt(record.position);
     switch (kind) {
-    case op_BeginAdd: record.add.Stream(in); break;
-    case op_BeginEdit:
-    case op_Remove: ReadPath(in, record.path); break;
-    case op_RemoveFromGroup:
-        ReadPath(in, record.path);
-        ReadPath(in, record.groupPath);
-        break;
-    case op_EditBool: in.ReadBool(record.value.b); break;
-    case op_EditInt: in.ReadInt(record.value.i); break;
-    case op_EditFloat: {
-        double value = 0;
-        in.ReadDouble(value);
-        record.value.f = static_cast<float>(value);
-        break;
-    }
-    case op_EditTime: in.ReadInt64(record.value.t); break;
-    case op_EditUShort: in.ReadUShort(record.value.us); break;
-    case op_EditString: in >> record.text; break;
-    case op_EditULong: in.ReadULong(record.value.ul); break;
-    default: break;
+        case op_BeginAdd:
+            record.add.Stream(in);
+            break;
+        case op_BeginEdit:
+        case op_Remove:
+            ReadPath(in, record.path);
+            break;
+        case op_RemoveFromGroup:
+            ReadPath(in, record.path);
+            ReadPath(in, record.groupPath);
+            break;
+        case op_EditBool:
+            in.ReadBool(record.value.b);
+            break;
+        case op_EditInt:
+            in.ReadInt(record.value.i);
+            break;
+        case op_EditFloat: {
+            double value = 0;
+            in.ReadDouble(value);
+            record.value.f = static_cast<float>(value);
+            break;
+        }
+        case op_EditTime:
+            in.ReadInt64(record.value.t);
+            break;
+        case op_EditUShort:
+            in.ReadUShort(record.value.us);
+            break;
+        case op_EditString:
+            in >> record.text;
+            break;
+        case op_EditULong:
+            in.ReadULong(record.value.ul);
+            break;
+        default:
+            break;
     }
 }
 
@@ -213,8 +252,9 @@ void CStatusXact::Stream(btl::IBTLInStream& in) {
             in.ReadUInt(kind);
             if (kind == op_EndOfXact) return;
             if (kind < op_BeginAdd || kind > op_EditULong) {
-                std::string text = "Streaming error reading a status transaction.  Cannot "
-                                   "continue.  Transaction type = [" +
+                std::string text =
+                    "Streaming error reading a status transaction.  Cannot "
+                    "continue.  Transaction type = [" +
                     std::to_string(kind) + "]";
                 btl::LogErr("%s", text.c_str());
                 throw CStatusXactStreamException(std::move(text));
@@ -239,22 +279,47 @@ void CStatusXact::Apply(IStatusXactApply* target) const {
         const auto position = static_cast<EHierarchyPosition>(record.position);
         try {
             switch (record.kind) {
-            case op_BeginAdd: target->OnBeginAdd(type, position, record.add); break;
-            case op_EndAdd: target->OnEndAdd(type, position); break;
-            case op_BeginEdit: target->OnBeginEdit(type, position, record.path); break;
-            case op_EndEdit: target->OnEndEdit(type, position); break;
-            case op_Remove: target->OnRemove(record.path); break;
-            case op_RemoveFromGroup: target->OnRemoveFromGroup(record.path, record.groupPath); break;
-            case op_EditBool: target->OnEditStatusData(record.value.b); break;
-            case op_EditInt: target->OnEditStatusData(record.value.i); break;
-            case op_EditFloat: target->OnEditStatusData(record.value.f); break;
-            case op_EditTime: target->OnEditStatusData(record.value.t); break;
-            case op_EditUShort:
-                target->OnEditStatusData(static_cast<std::int32_t>(record.value.us));
-                break;
-            case op_EditString: target->OnEditStatusData(record.text); break;
-            case op_EditULong: target->OnEditStatusData(record.value.ul); break;
-            default: break;
+                case op_BeginAdd:
+                    target->OnBeginAdd(type, position, record.add);
+                    break;
+                case op_EndAdd:
+                    target->OnEndAdd(type, position);
+                    break;
+                case op_BeginEdit:
+                    target->OnBeginEdit(type, position, record.path);
+                    break;
+                case op_EndEdit:
+                    target->OnEndEdit(type, position);
+                    break;
+                case op_Remove:
+                    target->OnRemove(record.path);
+                    break;
+                case op_RemoveFromGroup:
+                    target->OnRemoveFromGroup(record.path, record.groupPath);
+                    break;
+                case op_EditBool:
+                    target->OnEditStatusData(record.value.b);
+                    break;
+                case op_EditInt:
+                    target->OnEditStatusData(record.value.i);
+                    break;
+                case op_EditFloat:
+                    target->OnEditStatusData(record.value.f);
+                    break;
+                case op_EditTime:
+                    target->OnEditStatusData(record.value.t);
+                    break;
+                case op_EditUShort:
+                    target->OnEditStatusData(static_cast<std::int32_t>(record.value.us));
+                    break;
+                case op_EditString:
+                    target->OnEditStatusData(record.text);
+                    break;
+                case op_EditULong:
+                    target->OnEditStatusData(record.value.ul);
+                    break;
+                default:
+                    break;
             }
         } catch (const CStatusInvalidAddMsgException& e) {
             if (record.kind != op_BeginAdd && record.kind != op_EndAdd) throw;

@@ -210,35 +210,53 @@ void CStatusXactApplicator::OnRemoveFromGroup(HierarchyItemID& item, HierarchyIt
 
 void CStatusXactBuilder::BuildXact(const HierarchyItemID& path) {
     switch (m_type) {
-    case xact_Add: BuildAdd(path); break;
-    case xact_EndAdd: BuildEndAdd(); break;
-    case xact_AddSubItems: BuildAddSubItems(true); break;
-    case xact_Edit:
-        try {
-            BuildEdit(path);
-        } catch (const CStatusEditFailureException& e) {
-            btl::LogErr("%s", e.what());
-        }
-        break;
-    case xact_Remove: m_xact.Remove(path); break;
-    default: break;
+        case xact_Add:
+            BuildAdd(path);
+            break;
+        case xact_EndAdd:
+            BuildEndAdd();
+            break;
+        case xact_AddSubItems:
+            BuildAddSubItems(true);
+            break;
+        case xact_Edit:
+            try {
+                BuildEdit(path);
+            } catch (const CStatusEditFailureException& e) {
+                btl::LogErr("%s", e.what());
+            }
+            break;
+        case xact_Remove:
+            m_xact.Remove(path);
+            break;
+        default:
+            break;
     }
 }
 
 void CStatusXactBuilder::BuildXact(std::uint32_t id) {
     switch (m_type) {
-    case xact_Add: BuildAdd(id); break;
-    case xact_EndAdd: BuildEndAdd(); break;
-    case xact_AddSubItems: BuildAddSubItems(false); break;
-    case xact_Edit:
-        try {
-            BuildEdit(id);
-        } catch (const CStatusEditFailureException& e) {
-            btl::LogErr("%s", e.what());
-        }
-        break;
-    case xact_Remove: m_xact.Remove(id); break;
-    default: break;
+        case xact_Add:
+            BuildAdd(id);
+            break;
+        case xact_EndAdd:
+            BuildEndAdd();
+            break;
+        case xact_AddSubItems:
+            BuildAddSubItems(false);
+            break;
+        case xact_Edit:
+            try {
+                BuildEdit(id);
+            } catch (const CStatusEditFailureException& e) {
+                btl::LogErr("%s", e.what());
+            }
+            break;
+        case xact_Remove:
+            m_xact.Remove(id);
+            break;
+        default:
+            break;
     }
 }
 
@@ -288,50 +306,51 @@ void CStatusXactBuilder::BuildEndEdit() {
 void CStatusXactBuilder::BuildValue() {
     const CNVLStatusVariant& value = m_item.GetVariant();
     switch (value.GetDataType()) {
-    case CNVLStatusVariant::type_Bool: {
-        bool v = false;
-        value.Get(v);
-        m_xact.EditStatusData(v);
-        break;
-    }
-    case CNVLStatusVariant::type_Int: {
-        std::int32_t v = 0;
-        value.Get(v);
-        m_xact.EditStatusData(v);
-        break;
-    }
-    case CNVLStatusVariant::type_Float: {
-        float v = 0;
-        value.Get(v);
-        m_xact.EditStatusData(v);
-        break;
-    }
-    case CNVLStatusVariant::type_Time: {
-        std::int64_t v = 0;
-        value.Get(v);
-        m_xact.EditStatusData(v);
-        break;
-    }
-    case CNVLStatusVariant::type_UShort: {
-        std::uint16_t v = 0;
-        value.Get(v);
-        m_xact.EditStatusData(v);
-        break;
-    }
-    case CNVLStatusVariant::type_ULong: {
-        std::uint32_t v = 0;
-        value.Get(v);
-        m_xact.EditStatusData(v);
-        break;
-    }
-    case CNVLStatusVariant::type_String: {
-        // The value edit is appended in place, so the text is copied once.
-        std::string v;
-        value.Get(v);
-        m_xact.EditStatusData(v);
-        break;
-    }
-    default: throw CStatusEditFailureException();
+        case CNVLStatusVariant::type_Bool: {
+            bool v = false;
+            value.Get(v);
+            m_xact.EditStatusData(v);
+            break;
+        }
+        case CNVLStatusVariant::type_Int: {
+            std::int32_t v = 0;
+            value.Get(v);
+            m_xact.EditStatusData(v);
+            break;
+        }
+        case CNVLStatusVariant::type_Float: {
+            float v = 0;
+            value.Get(v);
+            m_xact.EditStatusData(v);
+            break;
+        }
+        case CNVLStatusVariant::type_Time: {
+            std::int64_t v = 0;
+            value.Get(v);
+            m_xact.EditStatusData(v);
+            break;
+        }
+        case CNVLStatusVariant::type_UShort: {
+            std::uint16_t v = 0;
+            value.Get(v);
+            m_xact.EditStatusData(v);
+            break;
+        }
+        case CNVLStatusVariant::type_ULong: {
+            std::uint32_t v = 0;
+            value.Get(v);
+            m_xact.EditStatusData(v);
+            break;
+        }
+        case CNVLStatusVariant::type_String: {
+            // The value edit is appended in place, so the text is copied once.
+            std::string v;
+            value.Get(v);
+            m_xact.EditStatusData(v);
+            break;
+        }
+        default:
+            throw CStatusEditFailureException();
     }
     BuildEndEdit();
 }

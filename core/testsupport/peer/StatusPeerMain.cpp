@@ -11,11 +11,11 @@
 // "response" is accepted) and subscriptions (the root's path [1] subscribes the first
 // <subscribed sections> sections, 0 all), then, once every listed subscriber has subscribed,
 // applies <rounds> changes while it drains its tracker at the pace of the link, and ends every
-// subscription with a subscription response whose flag is false. A subscriber listed in <victims> gets a status transaction with
-// an unknown operation kind instead of its image. <dump> receives the provider's tree or the
-// subscriber's replica. A negative <rounds> applies that many value edits only. Both print
-// their counts and the monotonic clock (ns) where the run started (provider) or ended
-// (subscriber), so that a driver can time the whole trip.
+// subscription with a subscription response whose flag is false. A subscriber listed in <victims>
+// gets a status transaction with an unknown operation kind instead of its image. <dump> receives
+// the provider's tree or the subscriber's replica. A negative <rounds> applies that many value
+// edits only. Both print their counts and the monotonic clock (ns) where the run started (provider)
+// or ended (subscriber), so that a driver can time the whole trip.
 //
 // The raw pair is the baseline of the status benchmark: the framed driver alone, carrying
 // <count> bodies of <body bytes> framed to the subscribers through the router, counted by each
@@ -45,11 +45,11 @@
 namespace {
 
 using namespace nvlstatus;
-using nvlstatus::testing::CStatusSource;
-using nvlstatus::testing::DumpStatusTree;
 using nvldata::testing::CHelloMsg;
 using nvldata::testing::ConnectLx;
 using nvldata::testing::PumpIo;
+using nvlstatus::testing::CStatusSource;
+using nvlstatus::testing::DumpStatusTree;
 
 constexpr std::uint32_t c_connectTimeout_ms = 20000;
 constexpr auto c_runTimeout = std::chrono::seconds(120);
@@ -101,8 +101,9 @@ public:
           m_expected(std::move(subscribers)),
           m_victims(std::move(victims)),
           m_subscribedSections(subscribedSections) {
-        m_source.SetSender([this](const nvldata::CRecipients& recipients,
-                                  const CStatusXact& xact) { m_codec.Send(recipients, xact); });
+        m_source.SetSender([this](const nvldata::CRecipients& recipients, const CStatusXact& xact) {
+            m_codec.Send(recipients, xact);
+        });
     }
 
     CStatusCodecBase& Codec() { return m_codec; }
@@ -125,8 +126,7 @@ public:
     void OnStatusSubscriberLogon(std::int32_t sender, const std::string& user) override {
         m_codec.LogonChallenge(sender, user, "salt", "challenge");
     }
-    void OnStatusSubscriberChallengeResponse(std::int32_t sender, std::int32_t,
-                                             const std::string&,
+    void OnStatusSubscriberChallengeResponse(std::int32_t sender, std::int32_t, const std::string&,
                                              const std::string& response) override {
         const bool accepted = response == "response";
         m_codec.LogonResult(sender, accepted, accepted);
@@ -209,7 +209,8 @@ int RunProvider(const std::vector<std::string>& args) {
 
 class CSubscriber : public IStatusSubscriberStatusDataSink {
 public:
-    CSubscriber(btl::IBTLIpcIO* io, std::int32_t provider) : m_codec(io, this), m_provider(provider) {
+    CSubscriber(btl::IBTLIpcIO* io, std::int32_t provider)
+        : m_codec(io, this), m_provider(provider) {
         m_replica.SetStatusRoot(
             new CStatusDataItem(1, 0, 0, Process, posProcess, nullptr, m_replica.GetNotifier()));
     }

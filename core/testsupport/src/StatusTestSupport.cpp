@@ -12,18 +12,54 @@ std::string ValueText(const CNVLStatusVariant& value) {
     std::ostringstream text;
     // Unsigned shorts are replayed as ints (a transaction has no unsigned short replay).
     const auto type = value.GetDataType() == CNVLStatusVariant::type_UShort
-        ? CNVLStatusVariant::type_Int
-        : value.GetDataType();
+                          ? CNVLStatusVariant::type_Int
+                          : value.GetDataType();
     text << CNVLStatusVariant::GetTypeName(type) << ":";
     switch (value.GetDataType()) {
-    case CNVLStatusVariant::type_Bool: { bool v; value.Get(v); text << v; break; }
-    case CNVLStatusVariant::type_Int: { std::int32_t v; value.Get(v); text << v; break; }
-    case CNVLStatusVariant::type_Float: { float v; value.Get(v); text << v; break; }
-    case CNVLStatusVariant::type_Time: { std::int64_t v; value.Get(v); text << v; break; }
-    case CNVLStatusVariant::type_UShort: { std::uint16_t v; value.Get(v); text << v; break; }
-    case CNVLStatusVariant::type_ULong: { std::uint32_t v; value.Get(v); text << v; break; }
-    case CNVLStatusVariant::type_String: { std::string v; value.Get(v); text << v; break; }
-    default: break;
+        case CNVLStatusVariant::type_Bool: {
+            bool v;
+            value.Get(v);
+            text << v;
+            break;
+        }
+        case CNVLStatusVariant::type_Int: {
+            std::int32_t v;
+            value.Get(v);
+            text << v;
+            break;
+        }
+        case CNVLStatusVariant::type_Float: {
+            float v;
+            value.Get(v);
+            text << v;
+            break;
+        }
+        case CNVLStatusVariant::type_Time: {
+            std::int64_t v;
+            value.Get(v);
+            text << v;
+            break;
+        }
+        case CNVLStatusVariant::type_UShort: {
+            std::uint16_t v;
+            value.Get(v);
+            text << v;
+            break;
+        }
+        case CNVLStatusVariant::type_ULong: {
+            std::uint32_t v;
+            value.Get(v);
+            text << v;
+            break;
+        }
+        case CNVLStatusVariant::type_String: {
+            std::string v;
+            value.Get(v);
+            text << v;
+            break;
+        }
+        default:
+            break;
     }
     return text.str();
 }
@@ -33,9 +69,9 @@ void Dump(const CStatusDataItem& item, int depth, std::string& out) {
         const CStatusDataItem& sub = *it->second;
         out.append(static_cast<std::size_t>(depth), ' ');
         out += std::to_string(it->first) + " " + GetStatusItemTypeName(sub.GetStatusItemType()) +
-            " " + GetHierarchyPositionName(sub.GetHierarchyPosition()) + " m" +
-            std::to_string(sub.GetMetadataID()) + " c" + std::to_string(sub.GetControlID()) +
-            " " + ValueText(sub.GetVariant());
+               " " + GetHierarchyPositionName(sub.GetHierarchyPosition()) + " m" +
+               std::to_string(sub.GetMetadataID()) + " c" + std::to_string(sub.GetControlID()) +
+               " " + ValueText(sub.GetVariant());
         if (sub.IsGroup()) {
             out += " members";
             for (auto m = sub.GetSubItemBegin(); m != sub.GetSubItemEnd(); ++m)
@@ -56,8 +92,7 @@ std::string DumpStatusTree(const CStatusDataItem& root) {
     return out;
 }
 
-CStatusSource::CStatusSource(std::uint32_t seed, std::size_t sections,
-                             std::size_t leavesPerSection)
+CStatusSource::CStatusSource(std::uint32_t seed, std::size_t sections, std::size_t leavesPerSection)
     : m_random(seed) {
     m_manager.SetStatusRoot(
         new CStatusDataItem(1, 0, 0, Process, posProcess, nullptr, m_manager.GetNotifier()));
@@ -95,13 +130,27 @@ std::size_t CStatusSource::GetLeafCount() const {
 void CStatusSource::SetRandomValue(CStatusDataItem& leaf, bool notify) {
     const std::uint32_t r = m_random();
     switch (leaf.GetMetadataID() % 7) {
-    case 0: leaf.SetData((r & 1) != 0, notify); break;
-    case 1: leaf.SetData(static_cast<std::int32_t>(r), notify); break;
-    case 2: leaf.SetData(static_cast<float>(r % 100000) / 8.0f, notify); break;
-    case 3: leaf.SetData(static_cast<std::int64_t>(r) * 1000, notify); break;
-    case 4: leaf.SetData(static_cast<std::uint16_t>(r), notify); break;
-    case 5: leaf.SetData(static_cast<std::uint32_t>(r), notify); break;
-    default: leaf.SetData("v" + std::to_string(r % 1000), notify); break;
+        case 0:
+            leaf.SetData((r & 1) != 0, notify);
+            break;
+        case 1:
+            leaf.SetData(static_cast<std::int32_t>(r), notify);
+            break;
+        case 2:
+            leaf.SetData(static_cast<float>(r % 100000) / 8.0f, notify);
+            break;
+        case 3:
+            leaf.SetData(static_cast<std::int64_t>(r) * 1000, notify);
+            break;
+        case 4:
+            leaf.SetData(static_cast<std::uint16_t>(r), notify);
+            break;
+        case 5:
+            leaf.SetData(static_cast<std::uint32_t>(r), notify);
+            break;
+        default:
+            leaf.SetData("v" + std::to_string(r % 1000), notify);
+            break;
     }
 }
 
@@ -154,10 +203,10 @@ void CStatusSource::Change(std::uint64_t round, bool editsOnly) {
     }
     if (op < 95) {
         const std::uint64_t id = section->AllocateID();
-        CStatusDataItem* leaf = m_builder.AddStatusDataItem(
-            StatusDef(id, static_cast<std::uint16_t>(21 + round % 7), 0, Other, posHandlerSubItem,
-                      section),
-            false, false);
+        CStatusDataItem* leaf =
+            m_builder.AddStatusDataItem(StatusDef(id, static_cast<std::uint16_t>(21 + round % 7), 0,
+                                                  Other, posHandlerSubItem, section),
+                                        false, false);
         if (leaf == nullptr) return;
         SetRandomValue(*leaf, false);
         for (std::int32_t recipient : section->GetRecipientsVec()) leaf->AddRecipient(recipient);
@@ -174,8 +223,7 @@ void CStatusSource::Change(std::uint64_t round, bool editsOnly) {
 }
 
 void CStatusSource::Send(const CStatusDataItem& item, const CStatusXact& xact) {
-    if (m_sender)
-        m_sender(nvldata::CRecipients{item.GetRecipients(), item.GetRecipCount()}, xact);
+    if (m_sender) m_sender(nvldata::CRecipients{item.GetRecipients(), item.GetRecipCount()}, xact);
 }
 
 bool CStatusSource::DrainOne() {
