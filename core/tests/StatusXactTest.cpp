@@ -232,6 +232,11 @@ TEST(StatusApplier, SkipsWhatItCannotCarryOutAndAlwaysEnds) {
     xact.BeginEdit(Other, posProcessSubItem, HierarchyItemID{1, 8});
     xact.EditStatusData(std::int32_t{97});
     xact.EndEdit(Other, posProcessSubItem);
+    // An add under a group (which owns nothing), and an absurdly deep one.
+    xact.BeginAdd(ItemGroup, posProcess, CStatusAdd(1, 0, {1, 60}));
+    xact.EndAdd(ItemGroup, posProcess);
+    xact.BeginAdd(Other, posHandlerSubItem, CStatusAdd(1, 0, {1, 60, 61}));
+    xact.BeginAdd(Other, posHandlerSubItem, CStatusAdd(1, 0, HierarchyItemID(100, 1)));
     // A remove from a group that the item is not in.
     xact.RemoveFromGroup(HierarchyItemID{1, 7}, HierarchyItemID{1, 7});
     // And one good edit at the end.
@@ -245,7 +250,8 @@ TEST(StatusApplier, SkipsWhatItCannotCarryOutAndAlwaysEnds) {
     EXPECT_EQ(value, 5);
     EXPECT_EQ(counter.edits, 1);
     EXPECT_EQ(counter.ends, 1);
-    EXPECT_EQ(replica.manager.GetStatusRoot()->GetSubItemCount(), 1u);
+    EXPECT_EQ(replica.manager.GetStatusRoot()->GetSubItemCount(), 2u);
+    EXPECT_EQ(replica.manager.GetStatusRoot()->GetSubItem(std::uint64_t{60})->GetSubItemCount(), 0u);
 }
 
 struct Owner : IStatusTrackerIf {

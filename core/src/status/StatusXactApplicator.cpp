@@ -6,6 +6,8 @@ namespace nvlstatus {
 
 namespace {
 
+constexpr std::size_t c_maxAddDepth = 64;
+
 bool IsWithin(const CStatusDataItem* item, const CStatusDataItem* top) {
     for (; item != nullptr; item = item->GetParent())
         if (item == top) return true;
@@ -58,6 +60,12 @@ void CStatusXactApplicator::JoinGroup(CStatusDataItem& item, CStatusDataItem& gr
 void CStatusXactApplicator::OnBeginAdd(EStatusItemType type, EHierarchyPosition position,
                                        CStatusAdd& add) {
     const HierarchyItemID& path = add.GetPath();
+    if (path.size() > c_maxAddDepth) {
+        // Status trees are a few levels deep; a deeper one could only exhaust the stack of
+        // the recursive walks that remove and destroy items.
+        btl::LogErr("Unable to add status data item: its path holds %zu levels", path.size());
+        return;
+    }
     if (path.size() <= 1) {
         if (path.size() == 1 && path[0] == 1) return;
         btl::LogErr("Unrecognised status data item identifier");
@@ -105,6 +113,12 @@ void CStatusXactApplicator::AddNew(EStatusItemType type, EHierarchyPosition posi
                         label.c_str());
             return;
         }
+    }
+    if (parent->IsGroup()) {
+        // A group refers to items that live elsewhere: an item filed under it would belong to
+        // nobody.
+        btl::LogErr("Unable to add status data item under a group");
+        return;
     }
     auto* item = new CStatusDataItem(path.back(), add.GetMetadataID(), add.GetControlID(), type,
                                      position, parent, m_root->GetStatusChangeNotifier());
