@@ -13,7 +13,7 @@
 #include <PlexaroCore/StatusDataItem.h>
 
 #include <Strandel/QZString.h>
-#include <Strandel/QZValDlist.h>
+#include <Strandel/QZDlists.h>
 
 #include <cstdint>
 #include <map>

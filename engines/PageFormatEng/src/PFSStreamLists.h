@@ -5,7 +5,7 @@
 
 #include <Brantel/BTLException.h>
 #include <Brantel/BTLPersist.h>
-#include <PLXPageFormatEngine/QZDlists.h>
+#include <Strandel/QZDlists.h>
 
 #include <cstdint>
 #include <memory>

@@ -23,7 +23,7 @@
 //
 // Objects are used by one thread at a time.
 
-#include <PLXPageFormatEngine/QZDlists.h>
+#include <Strandel/QZDlists.h>
 #include <Strandel/QZString.h>
 
 #include <cstdint>

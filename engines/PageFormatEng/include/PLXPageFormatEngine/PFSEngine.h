@@ -19,7 +19,7 @@
 #include <PLXPageFormatEngine/FieldValue.h>
 #include <PLXPageFormatEngine/PFSConfigDef.h>
 #include <PLXPageFormatEngine/PFSPageImage.h>
-#include <PLXPageFormatEngine/QZDlists.h>
+#include <Strandel/QZDlists.h>
 #include <Strandel/QZString.h>
 
 #include <memory>

@@ -1,7 +1,6 @@
 #pragma once
 
-// The doubly linked lists through which records' values and chains' member names reach the
-// page formatting engine:
+// Doubly linked lists of the Strandel family, walked from the first element to the last:
 //
 //   qz::TPtrDlist<T>          pointers in insertion order; the list never deletes them, its
 //                             owner decides whether it owns its elements
@@ -95,6 +94,10 @@ public:
     void append(const T& value) {
         if (m_items.size() >= m_items.max_size()) throw std::length_error("list<T> too long");
         m_items.push_back(value);
+    }
+    void prepend(const T& value) {
+        if (m_items.size() >= m_items.max_size()) throw std::length_error("list<T> too long");
+        m_items.push_front(value);
     }
     size_t entries() const { return m_items.size(); }
     bool isEmpty() const { return m_items.empty(); }
