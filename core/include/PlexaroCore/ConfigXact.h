@@ -135,7 +135,7 @@ public:
 
     void Stream(btl::IBTLOutStream& out) const override { m_operations.Stream(out); }
     // Replaces the operations by those read.
-    void Stream(btl::IBTLInStream& in) override { m_operations.Stream(in); }
+    void Stream(btl::IBTLInStream& in) override;
 
 private:
     void ValidateBeginEdit(Entity entity);

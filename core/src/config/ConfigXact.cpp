@@ -137,6 +137,18 @@ void CConfigXact::COperation::Stream(btl::IBTLInStream& in) {
     }
 }
 
+void CConfigXact::Stream(btl::IBTLInStream& in) {
+    std::uint64_t count = 0;
+    in.ReadUInt64(count);
+    btl::CheckRemaining(in, count, 1);
+    m_operations.clear();
+    // Each operation is read in place: no copy of its text or array.
+    for (std::uint64_t k = 0; k < count; ++k) {
+        m_operations.emplace_back();
+        m_operations.back().Stream(in);
+    }
+}
+
 CConfigXact::COperation& CConfigXact::Append(std::int32_t type, std::uint32_t argument) {
     m_operations.emplace_back(type, argument);
     return m_operations.back();
