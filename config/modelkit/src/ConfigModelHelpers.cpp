@@ -171,6 +171,5 @@ bool CopyConfiguration(const nvlcfg::CConfig* source, nvlcfg::CConfig* target,
     writer.Close();
     xact.EndEdit(nvlcfg::Config);
     CConfigXactApplicator applicator(*target, false, false);
-    xact.Apply(&applicator);
-    return true;
+    return xact.Apply(&applicator);
 }

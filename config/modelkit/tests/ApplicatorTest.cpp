@@ -49,6 +49,23 @@ TEST_F(ApplicatorTest, RecordSetOutsideHandlerStopsTheTransaction) {
     EXPECT_STREQ(CConfigXactApplyException().what(), "Invalid config transaction");
 }
 
+TEST_F(ApplicatorTest, ApplyOfARecordSetOutsideHandlerReportsFailureAndStops) {
+    nvlcfg::CConfigXact xact;
+    // Fatal logging is off here, so the recorder logs the misnesting and records it anyway.
+    xact.BeginAdd(nvlcfg::RecordSet, "R1");
+    xact.EndEdit(nvlcfg::RecordSet);
+    xact.BeginAdd(nvlcfg::Handler, "Later");
+    xact.EndEdit(nvlcfg::Handler);
+    Errors().clear();
+    CConfigXactApplicator applicator(config_);
+    EXPECT_FALSE(xact.Apply(&applicator));
+    EXPECT_TRUE(config_.Handlers().empty());
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0],
+              "Exception thrown in CConfigXact::Apply() : [Invalid config transaction: Can't add "
+              "RecordSet [R1] outside Handler]");
+}
+
 TEST_F(ApplicatorTest, PropertyEditAfterHandlerEndGoesToTheConfiguration) {
     nvlcfg::CConfigXact xact;
     xact.BeginAdd(nvlcfg::Handler, "H");
