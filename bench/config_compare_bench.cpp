@@ -38,11 +38,15 @@ void Build(nvlcfg::CConfig& config) {
             nvlcfg::CRecordSet& rs = handler.RecordSets().Add(Name("RS", s));
             rs.Properties().SetBool(nvlcfg::CRecordSet::PageBased, false, false);
             for (int f = 0; f < kFields; ++f)
-                rs.Fields().Add(Name("F", f)).Properties().SetInt(nvlcfg::CField::Length, 10,
-                                                                  false);
+                rs.Fields()
+                    .Add(Name("F", f))
+                    .Properties()
+                    .SetInt(nvlcfg::CField::Length, 10, false);
             for (int r = 0; r < kRecords; ++r)
-                rs.Records().Add(Name("R", r)).Properties().SetString(nvlcfg::CRecord::Comment,
-                                                                      "c", false);
+                rs.Records()
+                    .Add(Name("R", r))
+                    .Properties()
+                    .SetString(nvlcfg::CRecord::Comment, "c", false);
         }
     }
 }
@@ -52,10 +56,14 @@ void Change(nvlcfg::CConfig& config) {
     for (int h : {3, 50, 97}) {
         nvlcfg::CRecordSet& rs =
             config.Handlers().GetByName(Name("H", h)).RecordSets().GetByName(Name("RS", 7));
-        rs.Records().GetByName(Name("R", 250)).Properties().SetString(nvlcfg::CRecord::Comment,
-                                                                      "changed", false);
-        rs.Fields().GetByName(Name("F", 3)).Properties().SetString(nvlcfg::CField::Formula, "1",
-                                                                   false);
+        rs.Records()
+            .GetByName(Name("R", 250))
+            .Properties()
+            .SetString(nvlcfg::CRecord::Comment, "changed", false);
+        rs.Fields()
+            .GetByName(Name("F", 3))
+            .Properties()
+            .SetString(nvlcfg::CField::Formula, "1", false);
     }
 }
 

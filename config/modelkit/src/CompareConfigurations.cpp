@@ -52,7 +52,9 @@ bool HandlersDiffer(const nvlcfg::CHandler& a, const nvlcfg::CHandler& b, bool i
 CCompareConfigurations::CCompareConfigurations(EMode mode, bool ignoreRuntime)
     : m_mode(mode), m_ignoreRuntime(ignoreRuntime) {}
 
-CCompareConfigurations::~CCompareConfigurations() { CleanUp(); }
+CCompareConfigurations::~CCompareConfigurations() {
+    CleanUp();
+}
 
 CConfigXactEntityLocator* CCompareConfigurations::Locator() const {
     if (m_mode == HandlerXacts) return m_handlerLocator.get();
@@ -301,8 +303,8 @@ int CCompareConfigurations::CheckHandlerChange(const nvlcfg::CRecord& record, bo
     const RS& recordSet = record.GetParent();
     const IHcdConfigChangesAction* action = GetChangeAction(recordSet.GetParent());
     if (action == nullptr) return 0;
-    const bool pageRecord = IsPageBased(recordSet) &&
-                            !ReadBool(recordSet.Properties(), RSP::DynRecdBased, false);
+    const bool pageRecord =
+        IsPageBased(recordSet) && !ReadBool(recordSet.Properties(), RSP::DynRecdBased, false);
     const int answer =
         pageRecord ? action->CheckPageRecordChanged(recordSet.GetName(), record.GetName(), add)
                    : action->CheckRecordChange(recordSet.GetName(), record.GetName(), add);
@@ -335,8 +337,7 @@ int CCompareConfigurations::CheckRecordSetPropertyChange(const RS& recordSet, un
                 btl::LogErr(
                     "Serious error checking record set configuration change for record set [%s] "
                     "in handler [%s] - [%s].",
-                    recordSet.GetName().c_str(), recordSet.GetParent().GetName().c_str(),
-                    e.what());
+                    recordSet.GetName().c_str(), recordSet.GetParent().GetName().c_str(), e.what());
                 return 0;
             }
             break;
@@ -368,7 +369,7 @@ int CCompareConfigurations::CheckFieldPropertyChangeImpl(const nvlcfg::CField& f
     if (answer == 1) return 1;
     if (answer == 2)
         return CheckHandlerChange(field, false) != 0 && CheckHandlerChange(field, true) != 0 ? 2
-                                                                                              : 0;
+                                                                                             : 0;
     if (answer == 3 && !IsInputHandler(recordSet.GetParent()) &&
         CanHandlerCopeWithChange(recordSet, false) && CanHandlerCopeWithChange(recordSet, true))
         return 3;
@@ -382,8 +383,8 @@ int CCompareConfigurations::CheckFieldPropertyChange(const nvlcfg::CField& field
     const IHcdConfigChangesAction* action = GetChangeAction(recordSet.GetParent());
     if (action == nullptr || id != nvlcfg::CField::Length) return 0;
     return CheckFieldPropertyChangeImpl(
-        field, action->CheckFieldLengthChange(recordSet.GetName(), field.GetName(), oldValue,
-                                              newValue));
+        field,
+        action->CheckFieldLengthChange(recordSet.GetName(), field.GetName(), oldValue, newValue));
 }
 
 int CCompareConfigurations::CheckFieldPropertyChange(const nvlcfg::CField& field, unsigned int id,

@@ -83,8 +83,9 @@ void CCompareConfigurations::CompareRecordSets(const RS& original, const RS& fin
         if (id == RSP::DRNameSourceField && !outputOrValueAdded) continue;
         if (PropertyDifference(id, original.Properties(), final.Properties()) == 0) continue;
         if (outputOrValueAdded) {
-            btl::LogDbg("Record set [%s] has a change that requires it to be dropped and then added.",
-                        original.GetName().c_str());
+            btl::LogDbg(
+                "Record set [%s] has a change that requires it to be dropped and then added.",
+                original.GetName().c_str());
             DropAndAddOrRestart(original, final);
             btl::LogDbg(stop, original.GetName().c_str());
             return;
@@ -93,7 +94,8 @@ void CCompareConfigurations::CompareRecordSets(const RS& original, const RS& fin
         if (m_mode != ConfigXact) return;
         break;
     }
-    for (unsigned int id : {RSP::PrivCfg, RSP::PageFormatting, RSP::PageStripping, RSP::MaxDynRecs}) {
+    for (unsigned int id :
+         {RSP::PrivCfg, RSP::PageFormatting, RSP::PageStripping, RSP::MaxDynRecs}) {
         if (!DoRecordSetChecks(original, final, id)) {
             btl::LogDbg(stop, original.GetName().c_str());
             return;
@@ -120,11 +122,13 @@ bool CCompareConfigurations::DoRecordSetChecks(const RS& original, const RS& fin
     int verdict = 0;
     switch (fp.GetPropertyType(id)) {
         case nvlcmn::PT_Long:
-            verdict = CheckRecordSetPropertyChange(final, id, ReadInt(op, id, 0), ReadInt(fp, id, 0));
+            verdict =
+                CheckRecordSetPropertyChange(final, id, ReadInt(op, id, 0), ReadInt(fp, id, 0));
             break;
         case nvlcmn::PT_String:
         case nvlcmn::PT_XmlString:
-            verdict = CheckRecordSetPropertyChange(final, id, ReadString(op, id), ReadString(fp, id));
+            verdict =
+                CheckRecordSetPropertyChange(final, id, ReadString(op, id), ReadString(fp, id));
             break;
         default:
             break;
@@ -181,14 +185,16 @@ bool CCompareConfigurations::CompareAllSourcesInRecordSets(const RS& original, c
 bool CCompareConfigurations::CompareSources(const S& original, const S& final) {
     const auto& op = original.Properties();
     const auto& fp = final.Properties();
-    if (PropertyDifference(S::Handler, op, fp) == 0 && PropertyDifference(S::RecordSet, op, fp) == 0 &&
+    if (PropertyDifference(S::Handler, op, fp) == 0 &&
+        PropertyDifference(S::RecordSet, op, fp) == 0 &&
         PropertyDifference(S::DRNameSourceField, op, fp) == 0) {
         CompareItemProperties(original, final, 3);
         return true;
     }
     const RS& finalRecordSet = final.GetParent();
-    btl::LogDbg("Source [%s] has had a change that requires recordset [%s] to be dropped and added.",
-                original.GetName().c_str(), finalRecordSet.GetName().c_str());
+    btl::LogDbg(
+        "Source [%s] has had a change that requires recordset [%s] to be dropped and added.",
+        original.GetName().c_str(), finalRecordSet.GetName().c_str());
     DropAndAddOrRestart(original.GetParent(), finalRecordSet);
     btl::LogDbg("Stopping comparison of recordset [%s]", finalRecordSet.GetName().c_str());
     return false;
@@ -355,7 +361,8 @@ bool CCompareConfigurations::CompareAllMappingsInRecords(const nvlcfg::CRecord& 
         return false;
     }
     for (const nvlcfg::CSourceMapping& mapping : final.SourceMappings()) {
-        const nvlcfg::CSourceMapping* before = original.SourceMappings().FindByName(mapping.GetName());
+        const nvlcfg::CSourceMapping* before =
+            original.SourceMappings().FindByName(mapping.GetName());
         if (before != nullptr) {
             CompareSourceMappings(*before, mapping);
             continue;

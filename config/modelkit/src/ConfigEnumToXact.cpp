@@ -55,4 +55,6 @@ void CConfigEnumToXact::OnSourceMapping(const nvlcfg::CHandler& handler,
     WriteAllProperties(mapping.Properties(), m_xact, m_includeRuntime);
 }
 
-void CConfigEnumToXact::Close() { Locator().CloseHandler(); }
+void CConfigEnumToXact::Close() {
+    Locator().CloseHandler();
+}

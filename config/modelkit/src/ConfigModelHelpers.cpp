@@ -20,7 +20,9 @@ bool HasTypeBit(const nvlcfg::CHandler& handler, std::int32_t bit) {
     return (p.GetPropertyLong(nvlcfg::CHandler::rt_Type) & bit) != 0;
 }
 
-bool IsValueAddedHandler(const nvlcfg::CHandler& handler) { return HasTypeBit(handler, 0x4); }
+bool IsValueAddedHandler(const nvlcfg::CHandler& handler) {
+    return HasTypeBit(handler, 0x4);
+}
 
 bool ReadBool(const nvlcfg::CRecordSet& recordSet, unsigned int id) {
     try {
@@ -52,9 +54,15 @@ bool ReadBlock(Read&& read) {
 
 }  // namespace
 
-bool IsInputHandler(const nvlcfg::CHandler& handler) { return HasTypeBit(handler, 0x1); }
-bool IsOutputHandler(const nvlcfg::CHandler& handler) { return HasTypeBit(handler, 0x2); }
-bool IsManagedProcess(const nvlcfg::CHandler& handler) { return HasTypeBit(handler, 0x20000); }
+bool IsInputHandler(const nvlcfg::CHandler& handler) {
+    return HasTypeBit(handler, 0x1);
+}
+bool IsOutputHandler(const nvlcfg::CHandler& handler) {
+    return HasTypeBit(handler, 0x2);
+}
+bool IsManagedProcess(const nvlcfg::CHandler& handler) {
+    return HasTypeBit(handler, 0x20000);
+}
 
 bool IsInputOrValueAddedHandler(const nvlcfg::CHandler& handler) {
     return IsInputHandler(handler) || IsValueAddedHandler(handler);

@@ -49,12 +49,16 @@ std::string Detail(const char* format, const char* a, const std::string& b, cons
 }  // namespace
 
 CConfigXactApplyException::CConfigXactApplyException(const std::string& detail)
-    : m_text(detail.empty() ? "Invalid config transaction" : "Invalid config transaction: " + detail) {
+    : m_text(detail.empty() ? "Invalid config transaction"
+                            : "Invalid config transaction: " + detail) {}
+
+const std::string& CConfigXactApplicator::GetAddName(Entity, const std::string& name) {
+    return name;
 }
 
-const std::string& CConfigXactApplicator::GetAddName(Entity, const std::string& name) { return name; }
-
-const std::string& CConfigXactApplicator::GetEditName(Entity, const std::string& name) { return name; }
+const std::string& CConfigXactApplicator::GetEditName(Entity, const std::string& name) {
+    return name;
+}
 
 void CConfigXactApplicator::Reset() {
     m_level = nvlcfg::Config;
@@ -66,7 +70,9 @@ void CConfigXactApplicator::Reset() {
     m_mapping = nullptr;
 }
 
-void CConfigXactApplicator::OnXactBegin() { Reset(); }
+void CConfigXactApplicator::OnXactBegin() {
+    Reset();
+}
 
 void CConfigXactApplicator::OnXactEnd() {
     Reset();
@@ -120,7 +126,8 @@ void CConfigXactApplicator::OnBeginAdd(Entity entity, const std::string& name) {
     switch (entity) {
         case nvlcfg::Handler:
             if (m_replaceHandlers && m_target->Handlers().FindByName(name) != nullptr) {
-                if (m_handler != nullptr && m_handler->GetName() == name) ClearFrom(nvlcfg::Handler);
+                if (m_handler != nullptr && m_handler->GetName() == name)
+                    ClearFrom(nvlcfg::Handler);
                 m_target->Handlers().Remove(name);
             }
             m_handler = &m_target->Handlers().Add(newName);
@@ -135,8 +142,8 @@ void CConfigXactApplicator::OnBeginAdd(Entity entity, const std::string& name) {
             break;
         case nvlcfg::Field: {
             CheckParent("add", entity, name);
-            nvlcfg::CField* existing = m_markDeleted ? m_recordSet->Fields().FindByName(newName)
-                                                     : nullptr;
+            nvlcfg::CField* existing =
+                m_markDeleted ? m_recordSet->Fields().FindByName(newName) : nullptr;
             if (existing != nullptr) {
                 existing->Properties().SetBool(nvlcfg::CField::rt_Deleted, false, true);
                 m_field = existing;
@@ -147,8 +154,8 @@ void CConfigXactApplicator::OnBeginAdd(Entity entity, const std::string& name) {
         }
         case nvlcfg::Record: {
             CheckParent("add", entity, name);
-            nvlcfg::CRecord* existing = m_markDeleted ? m_recordSet->Records().FindByName(newName)
-                                                      : nullptr;
+            nvlcfg::CRecord* existing =
+                m_markDeleted ? m_recordSet->Records().FindByName(newName) : nullptr;
             if (existing != nullptr && existing->SourceMappings().empty()) {
                 existing->Properties().SetBool(nvlcfg::CRecord::rt_Deleted, false, true);
                 m_record = existing;
@@ -325,7 +332,8 @@ void CConfigXactApplicator::EditCurrent(Edit&& edit) {
     }
 }
 
-void CConfigXactApplicator::OnEditProperty(unsigned int id, const std::vector<std::int32_t>& values) {
+void CConfigXactApplicator::OnEditProperty(unsigned int id,
+                                           const std::vector<std::int32_t>& values) {
     EditCurrent([&](auto& set) { set.SetArray(id, values.data(), values.size(), true); });
 }
 

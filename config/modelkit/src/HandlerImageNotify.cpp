@@ -15,12 +15,14 @@ bool CHandlerImageNotify::HasNotifications(const std::string& handlerName) const
     return m_notifications.count(handlerName) != 0;
 }
 
-void CHandlerImageNotify::GetNotifications(const std::string& handlerName,
-                                           btl::BTLVector<nvlcfg::CImageNotification, btl::Persistent<nvlcfg::CImageNotification>>& out) const {
+void CHandlerImageNotify::GetNotifications(
+    const std::string& handlerName,
+    btl::BTLVector<nvlcfg::CImageNotification, btl::Persistent<nvlcfg::CImageNotification>>& out)
+    const {
     auto range = m_notifications.equal_range(handlerName);
     for (auto it = range.first; it != range.second; ++it)
-        out.push_back(nvlcfg::CImageNotification(it->second.recordSet->GetName(),
-                                                 it->second.destinationId));
+        out.push_back(
+            nvlcfg::CImageNotification(it->second.recordSet->GetName(), it->second.destinationId));
 }
 
 void CHandlerImageNotify::AddNotification(const CSource& source) {
@@ -42,10 +44,11 @@ void CHandlerImageNotify::AddNotification(const CSource& source) {
         for (auto it = range.first; it != range.second; ++it)
             if (it->second.recordSet == recordSet && it->second.destinationId == id) return;
         m_notifications.emplace(sourceHandler->GetName(), Entry{recordSet, id});
-        btl::LogDbg("Notification generated: Handler [%s] send image of recordset [%s] to handler "
-                    "[%s [%d] ]",
-                    sourceHandler->GetName().c_str(), recordSet->GetName().c_str(),
-                    destination.GetName().c_str(), id);
+        btl::LogDbg(
+            "Notification generated: Handler [%s] send image of recordset [%s] to handler "
+            "[%s [%d] ]",
+            sourceHandler->GetName().c_str(), recordSet->GetName().c_str(),
+            destination.GetName().c_str(), id);
     } catch (const std::exception& e) {
         btl::LogWarn("Unable to generate notification using source [%s:%s:%s] - %s",
                      destination.GetName().c_str(), destinationSet.GetName().c_str(),
@@ -59,7 +62,8 @@ void CHandlerImageNotify::NotifyAllSourceHandlers(const CHandler& handler,
     for (const CSource& source : recordSet.Sources()) AddNotification(source);
 }
 
-void CHandlerImageNotify::NotifyForSourceNamed(const CRecordSet& recordSet, const std::string& name) {
+void CHandlerImageNotify::NotifyForSourceNamed(const CRecordSet& recordSet,
+                                               const std::string& name) {
     if (const CSource* source = recordSet.Sources().FindByName(name)) AddNotification(*source);
 }
 
@@ -100,7 +104,8 @@ void CHandlerImageNotify::OnSourceEdit(const CHandler& handler, const CRecordSet
             NotifyAllSourceHandlers(handler, recordSet);
     } else if (id == CSource::DRNameSourceField) {
         const auto& p = recordSet.Properties();
-        if (!p.IsPropertyNull(CRecordSet::DynRecdBased) && p.GetPropertyBool(CRecordSet::DynRecdBased))
+        if (!p.IsPropertyNull(CRecordSet::DynRecdBased) &&
+            p.GetPropertyBool(CRecordSet::DynRecdBased))
             NotifyAllSourceHandlers(handler, recordSet);
     }
 }

@@ -165,8 +165,9 @@ TEST_F(ApplicatorTest, ErrorsOfNamesAndLevels) {
         applicator.OnBeginEdit(nvlcfg::SourceMapping, "M");
         FAIL();
     } catch (const CConfigXactApplyException& e) {
-        EXPECT_STREQ(e.what(), "Invalid config transaction: Can't edit SourceMapping [M] outside "
-                               "Record");
+        EXPECT_STREQ(e.what(),
+                     "Invalid config transaction: Can't edit SourceMapping [M] outside "
+                     "Record");
     }
 }
 

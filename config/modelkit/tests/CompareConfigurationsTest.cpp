@@ -17,8 +17,12 @@ namespace {
 
 using Mutate = std::function<void(nvlcfg::CConfig&)>;
 
-RS& P(nvlcfg::CConfig& c) { return c.Handlers().GetByName("OUT").RecordSets().GetByName("P"); }
-RS& Q(nvlcfg::CConfig& c) { return c.Handlers().GetByName("IN").RecordSets().GetByName("Q"); }
+RS& P(nvlcfg::CConfig& c) {
+    return c.Handlers().GetByName("OUT").RecordSets().GetByName("P");
+}
+RS& Q(nvlcfg::CConfig& c) {
+    return c.Handlers().GetByName("IN").RecordSets().GetByName("Q");
+}
 
 struct Case {
     const char* name;
@@ -45,8 +49,8 @@ std::vector<Case> Cases() {
          },
          false,
          {},
-         {"edit Handler OUT", "remove RecordSet P", "add RecordSet P", "add Source S1",
-          "set 2=Q2", "add Field BID", "add Record Y1", "add SourceMapping S1"}},
+         {"edit Handler OUT", "remove RecordSet P", "add RecordSet P", "add Source S1", "set 2=Q2",
+          "add Field BID", "add Record Y1", "add SourceMapping S1"}},
         {"handler configuration the class copes with",
          [](nvlcfg::CConfig& c) {
              c.Handlers().GetByName("OUT").Properties().SetString(H::PrivCfg, "tuned", false);
@@ -101,9 +105,7 @@ std::vector<Case> Cases() {
          {},
          {"edit RecordSet P", "remove Field BID", "add Field BID", "set 1=200"}},
         {"mapping added to an output record",
-         [](nvlcfg::CConfig& c) {
-             AddMapping(P(c).Records().GetByName("Y1"), "S9", "X1");
-         },
+         [](nvlcfg::CConfig& c) { AddMapping(P(c).Records().GetByName("Y1"), "S9", "X1"); },
          false,
          {},
          {"edit Record Y1", "add SourceMapping S9", "set 1=X1"}},
@@ -113,9 +115,7 @@ std::vector<Case> Cases() {
          {},
          {"remove RecordSet P", "add RecordSet P", "set 4=dropadd"}},
         {"mapping removed from an output record",
-         [](nvlcfg::CConfig& c) {
-             P(c).Records().GetByName("Y1").SourceMappings().Remove("S1");
-         },
+         [](nvlcfg::CConfig& c) { P(c).Records().GetByName("Y1").SourceMappings().Remove("S1"); },
          false,
          {},
          {"remove RecordSet P", "add RecordSet P", "add Record Y1"}},

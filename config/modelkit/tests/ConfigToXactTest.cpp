@@ -37,8 +37,8 @@ TEST_F(ConfigToXactTest, WholeConfigurationBecomesNestedAdds) {
     writer.Close();
     EXPECT_EQ(Structure(xact),
               (std::vector<std::string>{"add Handler H", "add RecordSet R", "add Source S", "end",
-                                        "add Field F", "end", "add Record X",
-                                        "add SourceMapping S", "end", "end", "end", "end"}));
+                                        "add Field F", "end", "add Record X", "add SourceMapping S",
+                                        "end", "end", "end", "end"}));
     const auto ops = Ops(xact);
     EXPECT_NE(std::find(ops.begin(), ops.end(), "set 5=7"), ops.end());  // rt_HandId
 }
@@ -83,10 +83,10 @@ TEST_F(ConfigToXactTest, LocatorEndsWhatIsOpenBelowOnly) {
     locator.GoSourceMapping(&r.SourceMappings().GetByName("S"), true);
     locator.GoField(&rs.Fields().GetByName("F"), false);  // ends mapping and record first
     locator.CloseHandler();
-    EXPECT_EQ(Ops(xact), (std::vector<std::string>{
-                             "edit Handler H", "edit RecordSet R", "edit Record X",
-                             "edit SourceMapping S", "end", "edit SourceMapping S", "end", "end",
-                             "add Field F", "end", "end", "end"}));
+    EXPECT_EQ(Ops(xact),
+              (std::vector<std::string>{"edit Handler H", "edit RecordSet R", "edit Record X",
+                                        "edit SourceMapping S", "end", "edit SourceMapping S",
+                                        "end", "end", "add Field F", "end", "end", "end"}));
 }
 
 TEST_F(ConfigToXactTest, FieldCollectorKeepsVisitingOrder) {

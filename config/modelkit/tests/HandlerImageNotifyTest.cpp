@@ -13,7 +13,9 @@ using namespace modelkittest;
 
 namespace {
 
-RS& P(nvlcfg::CConfig& c) { return c.Handlers().GetByName("OUT").RecordSets().GetByName("P"); }
+RS& P(nvlcfg::CConfig& c) {
+    return c.Handlers().GetByName("OUT").RecordSets().GetByName("P");
+}
 
 // Two output handlers OUT (ID 2) and OUT2 (ID 3) both take record set Q of IN through S1.
 class HandlerImageNotifyTest : public ::testing::Test {
@@ -122,8 +124,12 @@ TEST_F(HandlerImageNotifyTest, ScheduledRestartEditsBecomeOneTransaction) {
     }));
     ASSERT_TRUE(restarts_.HasXact());
     const nvlcfg::CConfigXact* xact = restarts_.GetXact();
-    const std::vector<std::string> expected{"edit Handler OUT", "set 7=OUT-restart", "end",
-                                            "edit Handler IN",  "set 7=IN-restart",  "null 7",
+    const std::vector<std::string> expected{"edit Handler OUT",
+                                            "set 7=OUT-restart",
+                                            "end",
+                                            "edit Handler IN",
+                                            "set 7=IN-restart",
+                                            "null 7",
                                             "end"};
     EXPECT_EQ(Ops(*xact), expected);
     EXPECT_EQ(restarts_.GetXact(), xact);

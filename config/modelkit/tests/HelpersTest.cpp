@@ -19,10 +19,8 @@ TEST(HelpersTest, HandlerClassificationByTypeWord) {
         std::int32_t type;  // 0: null
         bool input, output, managed, inOrVa, outOrVa;
     } cases[] = {
-        {0, false, false, false, false, false},
-        {0x1, true, false, false, true, false},
-        {0x3, true, true, false, true, true},
-        {0x4, false, false, false, true, true},
+        {0, false, false, false, false, false},      {0x1, true, false, false, true, false},
+        {0x3, true, true, false, true, true},        {0x4, false, false, false, true, true},
         {0x20000, false, false, true, false, false},
     };
     for (const Case& c : cases) {
@@ -54,8 +52,12 @@ TEST(HelpersTest, InputResolution) {
     BuildPair(config);
     const RS& p = config.Handlers().GetByName("OUT").RecordSets().GetByName("P");
     const S& s1 = p.Sources().GetByName("S1");
-    EXPECT_EQ(GetInputRecordSet(config, s1), config.Handlers().GetByName("IN").RecordSets().FindByName("Q"));
-    EXPECT_EQ(GetInputRecord(config, s1, p.Records().GetByName("Y1").SourceMappings().GetByName("S1"))->GetName(), "X1");
+    EXPECT_EQ(GetInputRecordSet(config, s1),
+              config.Handlers().GetByName("IN").RecordSets().FindByName("Q"));
+    EXPECT_EQ(
+        GetInputRecord(config, s1, p.Records().GetByName("Y1").SourceMappings().GetByName("S1"))
+            ->GetName(),
+        "X1");
     EXPECT_EQ(GetInputField(config, s1, p.Fields().GetByName("BID")), nullptr);  // SourceField null
     S& dangling = AddSource(const_cast<RS&>(p), "S2", "NOPE", "Q");
     EXPECT_EQ(GetInputRecordSet(config, dangling), nullptr);
@@ -68,7 +70,7 @@ TEST(HelpersTest, PrivateBlocks) {
     R& r = AddRecord(rs, "X");
     CPrivatePropertyXML schema;
     CPrivateProperty bag("PrivCfg");
-    EXPECT_TRUE(GetHandlerProperty(h, H::OutputGate, schema, bag));  // null: empty bag
+    EXPECT_TRUE(GetHandlerProperty(h, H::OutputGate, schema, bag));   // null: empty bag
     EXPECT_FALSE(GetRecordProperty(r, R::PageBuilder, schema, bag));  // null record block
     rs.Properties().SetString(RS::OutputControl, "<not xml", false);
     EXPECT_FALSE(GetRecordSetProperty(rs, RS::OutputControl, schema, bag));

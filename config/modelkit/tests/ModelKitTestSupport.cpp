@@ -6,7 +6,7 @@ namespace modelkittest {
 
 namespace {
 const char* Word(std::uint32_t entity) {
-    static const char* const words[] = {"Config", "Handler", "RecordSet", "Source",
+    static const char* const words[] = {"Config", "Handler", "RecordSet",    "Source",
                                         "Field",  "Record",  "SourceMapping"};
     return entity < 7 ? words[entity] : "?";
 }
@@ -73,7 +73,9 @@ F& AddField(RS& recordSet, const std::string& name, std::int32_t length) {
     return field;
 }
 
-R& AddRecord(RS& recordSet, const std::string& name) { return recordSet.Records().Add(name); }
+R& AddRecord(RS& recordSet, const std::string& name) {
+    return recordSet.Records().Add(name);
+}
 
 S& AddSource(RS& recordSet, const std::string& name, const std::string& handler,
              const std::string& inputRecordSet) {

@@ -54,4 +54,6 @@ extern "C" int TCDProc(int index, void** out) {
     return 0;
 }
 
-extern "C" int TcdReleaseCount() { return g_released; }
+extern "C" int TcdReleaseCount() {
+    return g_released;
+}

@@ -66,8 +66,7 @@ private:
     bool DoHandlerChecks(const nvlcfg::CHandler& original, const nvlcfg::CHandler& final,
                          unsigned int id);
     bool CanHandlerCopeWithPropertyChange(const std::string& className, unsigned int id,
-                                          const std::string& oldValue,
-                                          const std::string& newValue);
+                                          const std::string& oldValue, const std::string& newValue);
     const IHcdConfigChangesAction* GetChangeAction(const nvlcfg::CHandler& handler) const;
     bool CanHandlerCopeWithChange(const RS& recordSet, bool add) const;
     int CheckHandlerChange(const nvlcfg::CSource& source, bool add) const;
@@ -97,8 +96,7 @@ private:
                        unsigned int id);
     bool CompareAllRecordsInRecordSets(const RS& original, const RS& final);
     bool CompareRecords(const nvlcfg::CRecord& original, const nvlcfg::CRecord& final);
-    bool CompareAllMappingsInRecords(const nvlcfg::CRecord& original,
-                                     const nvlcfg::CRecord& final);
+    bool CompareAllMappingsInRecords(const nvlcfg::CRecord& original, const nvlcfg::CRecord& final);
     void CompareSourceMappings(const nvlcfg::CSourceMapping& original,
                                const nvlcfg::CSourceMapping& final);
     // The handler cannot take the change: logs `text`, marks the handler for restart; true

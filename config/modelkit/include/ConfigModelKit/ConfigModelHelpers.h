@@ -54,5 +54,4 @@ bool SetHandlerTypes(nvlcfg::CConfig* config);
 // Adds every handler of `source`, with everything below it, to `target` (not emptied first),
 // through a transaction. Run-time properties only with `includeRuntime`. False when the
 // transaction could not be applied in full (the reason is logged; what was applied stays).
-bool CopyConfiguration(const nvlcfg::CConfig* source, nvlcfg::CConfig* target,
-                       bool includeRuntime);
+bool CopyConfiguration(const nvlcfg::CConfig* source, nvlcfg::CConfig* target, bool includeRuntime);

@@ -33,7 +33,8 @@ public:
     bool HasNotifications(const std::string& handlerName) const;
     // Appends (record set name, destination handler ID) per entry of that source handler.
     void GetNotifications(const std::string& handlerName,
-                          btl::BTLVector<nvlcfg::CImageNotification, btl::Persistent<nvlcfg::CImageNotification>>& out) const;
+                          btl::BTLVector<nvlcfg::CImageNotification,
+                                         btl::Persistent<nvlcfg::CImageNotification>>& out) const;
 
     void OnSourceEdit(const nvlcfg::CHandler& handler, const nvlcfg::CRecordSet& recordSet,
                       const nvlcfg::CSource& source, nvlcfg::CSource::PropIds id) override;

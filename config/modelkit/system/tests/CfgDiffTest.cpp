@@ -61,8 +61,8 @@ struct Output {
 class CfgDiffTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const fs::path& from : {plexaro::testing::BinDir() / "cfgdiff",
-                                     fs::path(HCDTEST_GOOD_DIR) / "good.hcd"}) {
+        for (const fs::path& from :
+             {plexaro::testing::BinDir() / "cfgdiff", fs::path(HCDTEST_GOOD_DIR) / "good.hcd"}) {
             const fs::path to = install_.Path("bin") / from.filename();
             fs::copy_file(from, to, fs::copy_options::overwrite_existing);
             fs::permissions(to, fs::perms::owner_all | fs::perms::group_read |
@@ -106,30 +106,49 @@ TEST_F(CfgDiffTest, TableOfConfigurationPairs) {
         const char* mode;
         std::vector<std::string> expected;
     } cases[] = {
-        {"equal", [](nvlcfg::CConfig&) {}, nullptr,
+        {"equal",
+         [](nvlcfg::CConfig&) {},
+         nullptr,
          {"Equal: yes\nServer restart: no\nRestart handlers: none\nTransaction:\n"}},
         {"class change",
          [](nvlcfg::CConfig& c) {
              c.Handlers().GetByName("OUT").Properties().SetString(H::Class, "TIN", false);
          },
-         "compare", {"Equal: no\nServer restart: yes\n"}},
+         "compare",
+         {"Equal: no\nServer restart: yes\n"}},
         {"source pointed elsewhere",
          [](nvlcfg::CConfig& c) {
-             c.Handlers().GetByName("OUT").RecordSets().GetByName("P").Sources().GetByName("S1")
-                 .Properties().SetString(nvlcfg::CSource::RecordSet, "Q2", false);
+             c.Handlers()
+                 .GetByName("OUT")
+                 .RecordSets()
+                 .GetByName("P")
+                 .Sources()
+                 .GetByName("S1")
+                 .Properties()
+                 .SetString(nvlcfg::CSource::RecordSet, "Q2", false);
          },
-         "config", {"Equal: no\nServer restart: no\nRestart handlers: none\n", "RecordSet", "P"}},
+         "config",
+         {"Equal: no\nServer restart: no\nRestart handlers: none\n", "RecordSet", "P"}},
         {"field added the class copes with",
          [](nvlcfg::CConfig& c) {
-             c.Handlers().GetByName("OUT").RecordSets().GetByName("P").Fields().Add("ASK").Properties().SetInt(nvlcfg::CField::Length, 4, false);
+             c.Handlers()
+                 .GetByName("OUT")
+                 .RecordSets()
+                 .GetByName("P")
+                 .Fields()
+                 .Add("ASK")
+                 .Properties()
+                 .SetInt(nvlcfg::CField::Length, 4, false);
          },
-         "handler", {"Restart handlers: none\n", "Transaction for handler [OUT]:\n", "ASK"}},
+         "handler",
+         {"Restart handlers: none\n", "Transaction for handler [OUT]:\n", "ASK"}},
         {"record set the class must restart for",
          [](nvlcfg::CConfig& c) {
              c.Handlers().GetByName("OUT").RecordSets().Add("N").Properties().SetString(
                  RS::PrivCfg, "<property name=\"Mode\" value=\"fixed\"/>", false);
          },
-         "compare", {"Server restart: no\nRestart handlers: OUT\n"}},
+         "compare",
+         {"Server restart: no\nRestart handlers: OUT\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,15 +159,14 @@ TEST_F(CfgDiffTest, TableOfConfigurationPairs) {
 }
 
 TEST_F(CfgDiffTest, BadUsageAndMissingFile) {
-    ChildProcess usage("/bin/sh", {"/bin/sh", "-c",
-                                   "'" + (install_.Path("bin") / "cfgdiff").string() +
-                                       "' one 2>/dev/null"});
+    ChildProcess usage(
+        "/bin/sh",
+        {"/bin/sh", "-c", "'" + (install_.Path("bin") / "cfgdiff").string() + "' one 2>/dev/null"});
     EXPECT_EQ(usage.Wait(std::chrono::seconds(30)).value_or(-1), 2);
-    ChildProcess missing("/bin/sh",
-                         {"/bin/sh", "-c",
-                          "'" + (install_.Path("bin") / "cfgdiff").string() + "' '" +
-                              install_.Path("none.xml").string() + "' '" +
-                              install_.Path("none.xml").string() + "' 2>/dev/null"});
+    ChildProcess missing("/bin/sh", {"/bin/sh", "-c",
+                                     "'" + (install_.Path("bin") / "cfgdiff").string() + "' '" +
+                                         install_.Path("none.xml").string() + "' '" +
+                                         install_.Path("none.xml").string() + "' 2>/dev/null"});
     EXPECT_EQ(missing.Wait(std::chrono::seconds(30)).value_or(-1), 1);
 }
 

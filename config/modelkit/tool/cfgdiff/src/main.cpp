@@ -41,7 +41,8 @@ bool Load(const char* path, nvlcfg::CConfig& config, IHCDLookup& lookup) {
         std::fprintf(stderr, "Error: cannot read [%s]: %s\n", path, e.what());
         return false;
     }
-    for (const std::string& message : messages) std::fprintf(stderr, "%s: %s\n", path, message.c_str());
+    for (const std::string& message : messages)
+        std::fprintf(stderr, "%s: %s\n", path, message.c_str());
     if (!ok) std::fprintf(stderr, "Error: [%s] is not a valid configuration file\n", path);
     SetHandlerTypes(&config);
     return ok;
