@@ -114,6 +114,20 @@ std::vector<Case> Cases() {
          false,
          {},
          {"remove RecordSet P", "add RecordSet P", "set 4=dropadd"}},
+        {"page type of an output record set",
+         [](nvlcfg::CConfig& c) { P(c).Properties().SetInt(RS::PageType, 2, false); },
+         false,
+         {},
+         {"edit Handler OUT", "remove RecordSet P", "add RecordSet P", "set 12=2", "add Source S1",
+          "add Field BID", "add Record Y1", "add SourceMapping S1"}},
+        {"two record set properties, the first refused",
+         [](nvlcfg::CConfig& c) {
+             P(c).Properties().SetString(RS::PrivCfg, "restart", false);
+             P(c).Properties().SetInt(RS::MaxDynRecs, 9, false);
+         },
+         false,
+         {"OUT"},
+         {"edit RecordSet P", "set 4=restart", "set 7=9"}},
         {"mapping removed from an output record",
          [](nvlcfg::CConfig& c) { P(c).Records().GetByName("Y1").SourceMappings().Remove("S1"); },
          false,
@@ -178,6 +192,21 @@ TEST_F(CompareConfigurationsTest, TableOfChanges) {
         EXPECT_TRUE(check.ConfigurationsAreEqual());
         EXPECT_EQ(Dump(work), Dump(final));
     }
+}
+
+TEST_F(CompareConfigurationsTest, DropAndAddWritesNoEditOfTheRecordSet) {
+    nvlcfg::CConfig original;
+    BuildPair(original);
+    nvlcfg::CConfig final;
+    BuildPair(final);
+    P(final).Properties().SetInt(RS::PageType, 2, false);
+    nvlcfg::CConfigXact xact;
+    CCompareConfigurations writer(CCompareConfigurations::ConfigXact);
+    writer.CompareConfigurations(&original, &final, &xact);
+    const auto ops = Ops(xact);
+    EXPECT_EQ(std::count(ops.begin(), ops.end(), "edit RecordSet P"), 0);
+    EXPECT_EQ(std::count(ops.begin(), ops.end(), "add RecordSet P"), 1);
+    EXPECT_FALSE(writer.HasAnyHandlerRestarts());
 }
 
 TEST_F(CompareConfigurationsTest, HandlerTransactions) {
