@@ -105,10 +105,12 @@ TEST(ConfigXact, FailingApplierStopsTheReplayButStillEnds) {
     CConfigXact xact;
     BuildSampleConfigXact(xact);
     ::testing::internal::CaptureStderr();
-    xact.Apply(&failing);
+    EXPECT_FALSE(xact.Apply(&failing));
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ((std::vector<std::string>{"begin", "string 0 root comment", "add 1 H1", "end"}),
               failing.lines);
+    CConfigXactRecorder whole;
+    EXPECT_TRUE(xact.Apply(&whole));
 }
 
 TEST(ConfigXact, WrongNestingIsFatal) {

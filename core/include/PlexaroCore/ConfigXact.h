@@ -126,8 +126,9 @@ public:
 
     // Replays every operation between OnXactBegin and OnXactEnd. A std::exception from the
     // applier is logged ("Exception thrown in CConfigXact::Apply() : [...]") and ends the
-    // replay; OnXactEnd still follows and Apply does not throw it on.
-    void Apply(IConfigXactApply* applier) const;
+    // replay; OnXactEnd still follows and Apply does not throw it on. True when every
+    // operation was applied.
+    bool Apply(IConfigXactApply* applier) const;
 
     // The indented text form; a text of 16000 characters or more is preceded by the line
     // "*** dump may be truncated ***".

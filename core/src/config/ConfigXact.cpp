@@ -209,8 +209,9 @@ void CConfigXact::EditPropertyNull(unsigned int id) {
     Append(OT_EditNull, id);
 }
 
-void CConfigXact::Apply(IConfigXactApply* applier) const {
+bool CConfigXact::Apply(IConfigXactApply* applier) const {
     applier->OnXactBegin();
+    bool complete = true;
     try {
         for (const COperation& op : m_operations) {
             const auto entity = static_cast<Entity>(op.m_argument);
@@ -248,8 +249,10 @@ void CConfigXact::Apply(IConfigXactApply* applier) const {
         }
     } catch (const std::exception& e) {
         btl::LogErr("Exception thrown in CConfigXact::Apply() : [%s]", e.what());
+        complete = false;
     }
     applier->OnXactEnd();
+    return complete;
 }
 
 void CConfigXact::ToString(const CConfigXact& xact, std::string& out) {
