@@ -33,7 +33,8 @@ std::string SeriesPattern(const std::string& prefix) {
 
 bool CDelayKit::PersistedDelayDataPossible(const std::string& folder, const std::string& prefix) {
     const std::string absolute = AbsoluteFolder(folder);
-    return btl::DirectoryExists(absolute) && btl::FileExists(SeriesPattern(prefix), absolute.c_str());
+    return btl::DirectoryExists(absolute) &&
+           btl::FileExists(SeriesPattern(prefix), absolute.c_str());
 }
 
 bool CDelayKit::Initialise(const std::string& folder, const std::string& prefix,

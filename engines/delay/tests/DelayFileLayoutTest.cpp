@@ -66,14 +66,16 @@ TEST_F(DelayFileLayoutTest, HeaderAndItemsAreWrittenByteForByte) {
     EXPECT_EQ(Load<uint32_t>(bytes, 52), check);
 
     // The FILETIME rule: (seconds since 1970 + 11644473600) x 10^7 + ns / 100.
-    EXPECT_EQ(Load<uint64_t>(bytes, 24), (seconds + 11'644'473'600ull) * 10'000'000ull + 2'000'000u);
+    EXPECT_EQ(Load<uint64_t>(bytes, 24),
+              (seconds + 11'644'473'600ull) * 10'000'000ull + 2'000'000u);
 
     struct Item {
         size_t at;
         uint64_t inserted;
         std::string data;
     };
-    for (const Item& item : {Item{56, At(10, 0, 0, 200), "abc"}, Item{95, At(10, 0, 0, 900), "hello"}}) {
+    for (const Item& item :
+         {Item{56, At(10, 0, 0, 200), "abc"}, Item{95, At(10, 0, 0, 900), "hello"}}) {
         SCOPED_TRACE(item.data);
         EXPECT_EQ(Load<uint64_t>(bytes, item.at), item.inserted);
         EXPECT_EQ(bytes.substr(item.at + 8, 8), std::string(8, '\0'));  // pending, then zero
@@ -137,10 +139,11 @@ TEST_F(DelayFileLayoutTest, RestoreRefusesForeignAndDamagedFiles) {
     const Case cases[] = {
         {"40 bytes", [](std::string& b) { b.resize(40); }, "has an unrecognised header", false},
         {"signature", [](std::string& b) { b[3] = 'x'; }, "has an unrecognised type", false},
-        {"version 2", [](std::string& b) { Store<uint64_t>(b, 16, 2); }, "has an invalid version type",
-         false},
+        {"version 2", [](std::string& b) { Store<uint64_t>(b, 16, 2); },
+         "has an invalid version type", false},
         {"header check", [](std::string& b) { b[52] ^= 1; }, "failed checksum check", true},
-        {"second item", [](std::string& b) { b[95 + 24] ^= 1; }, "encountered a corrupt item", true},
+        {"second item", [](std::string& b) { b[95 + 24] ^= 1; }, "encountered a corrupt item",
+         true},
         {"item length", [](std::string& b) { Store<uint64_t>(b, 95 + 16, ~0ull); },
          "encountered a corrupt item", true},
         {"zero bytes", [](std::string& b) { b.clear(); }, "is zero bytes in length", false},
@@ -164,8 +167,9 @@ TEST_F(DelayFileLayoutTest, RestoreRefusesForeignAndDamagedFiles) {
         EXPECT_EQ(m_log.Count(btl::LOG_LEVEL_ERROR, c.message), 1);
         EXPECT_EQ(kit->GetFileCount(), 0u);
         EXPECT_EQ(fs::exists(file), !c.deleted);
-        EXPECT_EQ(m_log.Count(btl::LOG_LEVEL_MESG, "Deleted delay data file [" + file.string() + "]."),
-                  c.deleted ? 1 : 0);
+        EXPECT_EQ(
+            m_log.Count(btl::LOG_LEVEL_MESG, "Deleted delay data file [" + file.string() + "]."),
+            c.deleted ? 1 : 0);
         if (!c.deleted) {
             EXPECT_EQ(ReadBytes(file), bytes);  // a refused file is never modified
         }

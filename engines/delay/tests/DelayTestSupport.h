@@ -95,7 +95,8 @@ public:
     // How many entries at `level` contain `part`.
     int Count(int level, const std::string& part) const {
         int n = 0;
-        for (const Entry& e : Entries()) n += e.level == level && e.text.find(part) != std::string::npos;
+        for (const Entry& e : Entries())
+            n += e.level == level && e.text.find(part) != std::string::npos;
         return n;
     }
     void Clear() { Entries().clear(); }

@@ -16,7 +16,8 @@ inline constexpr size_t kBlockSize = 1'500'000;
 inline std::string Block(int index) {
     std::string block = std::to_string(index) + ":";
     block.reserve(kBlockSize);
-    while (block.size() < kBlockSize) block.push_back(static_cast<char>('a' + (block.size() * 7 + index) % 26));
+    while (block.size() < kBlockSize)
+        block.push_back(static_cast<char>('a' + (block.size() * 7 + index) % 26));
     return block;
 }
 

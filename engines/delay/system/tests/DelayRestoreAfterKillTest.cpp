@@ -57,8 +57,8 @@ TEST(DelayRestoreAfterKillTest, EveryHeldBlockComesOutOnceInOrderAndNotEarly) {
     const uint64_t second = kFileTimeUnitsPerSecond;
 
     plexaro::testing::ChildProcess peer(
-        PLEXARO_DELAYKIT_PEER, {PLEXARO_DELAYKIT_PEER, folder.string(), "RS3_",
-                                std::to_string(start), marker.string()});
+        PLEXARO_DELAYKIT_PEER,
+        {PLEXARO_DELAYKIT_PEER, folder.string(), "RS3_", std::to_string(start), marker.string()});
     for (int i = 0; i < 1000 && !fs::exists(marker); ++i) {
         ASSERT_FALSE(peer.Wait(10ms).has_value()) << "the peer ended early";
     }
