@@ -1,5 +1,6 @@
 #include "DelayDataFile.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -211,6 +212,15 @@ void CDelayDataFile::CloseForAppend() {
     if (m_header == nullptr) return;
     m_header[kActiveAt] = 0;
     WriteHeaderCheck();
+}
+
+void CDelayDataFile::Discard() {
+    if (m_header != nullptr) {
+        // Punches the pages out of the (unlinked) file; where the file system cannot, the
+        // close below writes them back as usual.
+        ::madvise(m_header, static_cast<size_t>(m_mapped->GetViewLength()), MADV_REMOVE);
+    }
+    Reset();
 }
 
 }  // namespace nvl::delayengine

@@ -63,6 +63,9 @@ public:
 
     // Clears the active flag (the file takes no more items).
     void CloseForAppend();
+    // For a file already deleted from disk: drops its pages without writing them back, so
+    // that closing it does not flush megabytes that nobody will read, then closes it.
+    void Discard();
 
     const std::string& GetPath() const { return m_path; }
     bool HasView() const { return m_header != nullptr; }

@@ -71,23 +71,22 @@ void CDelayKit::TimerTick() {
         if (delay > now) return;
         cutOff = now - delay;
     }
-    bool gaveUp = false;
     // By index: the callback may delay new blocks, which can add a file at the end.
     for (size_t i = 0; i < m_files.size();) {
         CDelayDataFile& file = *m_files[i];
         const bool released = file.ReleaseDueItems(m_callback, cutOff);
         if (released && !file.IsActive() && file.GetPendingCount() == 0) {
             GiveUp(i);
-            gaveUp = true;
             continue;
         }
         ++i;
     }
-    if (gaveUp) Cleanup();
+    if (!m_givenUp.empty()) Cleanup();
 }
 
 void CDelayKit::GiveUp(size_t index) {
     m_filesToDelete.push_back(m_files[index]->GetPath());
+    m_givenUp.push_back(std::move(m_files[index]));
     m_files.erase(m_files.begin() + static_cast<ptrdiff_t>(index));
 }
 

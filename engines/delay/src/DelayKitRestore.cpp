@@ -128,6 +128,9 @@ void CDelayKit::Cleanup() {
         btl::LogMsg("Deleted delay data file [%s].", path.c_str());
     }
     m_filesToDelete.clear();
+    // Only now that their names are gone: a crash before this point leaves whole files.
+    for (auto& file : m_givenUp) file->Discard();
+    m_givenUp.clear();
 }
 
 }  // namespace nvl::delayengine

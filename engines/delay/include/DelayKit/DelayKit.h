@@ -109,6 +109,8 @@ private:
     IDelayKitCallback* m_callback = nullptr;
     std::vector<std::unique_ptr<CDelayDataFile>> m_files;
     std::vector<std::string> m_filesToDelete;
+    // Files given up at this tick, kept open until their names are deleted.
+    std::vector<std::unique_ptr<CDelayDataFile>> m_givenUp;
     bool m_forceSend = false;
     const IDelayClock* m_clock;
     std::minstd_rand m_random;
