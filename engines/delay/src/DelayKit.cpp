@@ -36,8 +36,21 @@ void CDelayKit::GetNewFileName(std::string& out) {
 bool CDelayKit::DelayData(const unsigned char* data, uint64_t size) {
     if (!m_files.empty()) {
         CDelayDataFile& last = *m_files.back();
-        if (last.IsActive() && last.HasView() && last.Fits(size)) return last.Append(data, size);
+        if (last.IsActive() && last.HasView()) {
+            if (last.Fits(size)) return last.Append(data, size);
+            // An empty file refuses it, so would every new one: do not start another.
+            if (last.GetUsedSize() == CDelayDataFile::kHeaderSize) {
+                LogTooBig(size);
+                return false;
+            }
+        }
         if (last.HasView()) last.CloseForAppend();
+        // A closed file is deleted by the tick that releases its last item. When nothing is
+        // pending in it any more, no tick ever will: delete it now.
+        if (last.GetPendingCount() == 0) {
+            GiveUp(m_files.size() - 1);
+            Cleanup();
+        }
     }
     std::string path;
     GetNewFileName(path);
@@ -49,10 +62,14 @@ bool CDelayKit::DelayData(const unsigned char* data, uint64_t size) {
     m_files.push_back(std::move(file));
     CDelayDataFile& fresh = *m_files.back();
     if (!fresh.HasView() || !fresh.Fits(size)) {
-        btl::LogErr("Delay data is too big to persist [%zu]", static_cast<size_t>(size));
+        LogTooBig(size);
         return false;
     }
     return fresh.Append(data, size);
+}
+
+void CDelayKit::LogTooBig(uint64_t size) {
+    btl::LogErr("Delay data is too big to persist [%zu]", static_cast<size_t>(size));
 }
 
 void CDelayKit::TimerTick() {

@@ -120,16 +120,21 @@ void CDelayKit::CloseAllButNewestActive() {
 }
 
 void CDelayKit::Cleanup() {
+    std::vector<std::string> kept;
     for (const std::string& path : m_filesToDelete) {
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
             btl::LogErr("Unable to delete delay data file [%s]: %s", path.c_str(),
                         std::strerror(errno));
+            kept.push_back(path);
         }
         btl::LogMsg("Deleted delay data file [%s].", path.c_str());
     }
     m_filesToDelete.clear();
-    // Only now that their names are gone: a crash before this point leaves whole files.
-    for (auto& file : m_givenUp) file->Discard();
+    // Only files whose names are gone are discarded: a crash before this point, or a file
+    // that could not be deleted, leaves a whole file behind.
+    for (auto& file : m_givenUp) {
+        if (std::find(kept.begin(), kept.end(), file->GetPath()) == kept.end()) file->Discard();
+    }
     m_givenUp.clear();
 }
 

@@ -253,3 +253,35 @@ TEST_F(DelayKitTest, CreationFailureIsReportedAndTheBlockRefused) {
 
 }  // namespace
 }  // namespace delaytest
+
+namespace delaytest {
+namespace {
+
+// A file closed for appending with nothing pending would never be released, so never deleted.
+TEST_F(DelayKitTest, NoFileIsLeftBehindWhenFilesRollOver) {
+    auto kit = Engine(5);
+    const std::string big(6'000'000, 'w');
+    ASSERT_TRUE(Delay(*kit, big));
+    TickAt(*kit, At(10, 0, 5));  // all of the active file released; it stays active
+    ASSERT_EQ(m_callback.batches.size(), 1u);
+    const std::string emptied = kit->GetFile(0).GetPath();
+
+    ASSERT_TRUE(Delay(*kit, big));  // does not fit: the emptied file goes at once
+    EXPECT_EQ(kit->GetFileCount(), 1u);
+    EXPECT_FALSE(fs::exists(emptied));
+    EXPECT_EQ(DelayFiles(Folder()).size(), 1u);
+
+    // A block too big for any file, offered again and again, makes no file after the first.
+    const std::vector<unsigned char> huge(10'485'670, 1);
+    TickAt(*kit, At(10, 0, 10));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_FALSE(kit->DelayData(huge.data(), huge.size()));
+    }
+    EXPECT_EQ(m_log.Count(btl::LOG_LEVEL_ERROR, "Delay data is too big to persist [10485670]"), 3);
+    EXPECT_EQ(DelayFiles(Folder()).size(), 1u);
+    EXPECT_TRUE(Delay(*kit, "small"));
+    EXPECT_EQ(DelayFiles(Folder()).size(), 1u);
+}
+
+}  // namespace
+}  // namespace delaytest

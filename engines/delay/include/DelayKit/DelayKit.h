@@ -102,6 +102,7 @@ private:
     void RestoreFiles();
     void CloseAllButNewestActive();
     void GiveUp(size_t index);
+    static void LogTooBig(uint64_t size);
 
     std::string m_folder;
     std::string m_prefix;
