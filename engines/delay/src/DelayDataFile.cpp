@@ -55,6 +55,19 @@ bool CDelayDataFile::Fits(uint64_t size) const {
            fileSize - used - size >= CDelayDataItem::kRequiredOverhead;
 }
 
+void CDelayDataFile::SetUsedSize(uint64_t used) {
+    // Used size (40..47), the zero bytes (48..51) and the check value (52..55) go into the
+    // file in one 16-byte store: a process killed at any instruction leaves either the old
+    // header or the new one, never a used size with a stale check value (which would make
+    // the whole file count as damaged at the next start).
+    unsigned char header[kHeaderSize];
+    std::memcpy(header, m_header, kHeaderSize);
+    bytes::StoreU64(header + kUsedSizeAt, used);
+    std::memset(header + kUsedSizeAt + 8, 0, kCheckAt - kUsedSizeAt - 8);
+    bytes::StoreU32(header + kCheckAt, HeaderCheck(header));
+    bytes::Store16(m_header + kUsedSizeAt, header + kUsedSizeAt);
+}
+
 void CDelayDataFile::WriteHeaderCheck() {
     bytes::StoreU32(m_header + kCheckAt, HeaderCheck(m_header));
 }
@@ -179,8 +192,7 @@ bool CDelayDataFile::Append(const unsigned char* data, uint64_t size) {
     CDelayDataItem item;
     if (!item.Write(*m_mapped, used, data, size, m_clock.GetUtcFileTime())) return false;
     m_pending.push_back(item);
-    bytes::StoreU64(m_header + kUsedSizeAt, used + CDelayDataItem::GetDelayItemSize(size));
-    WriteHeaderCheck();
+    SetUsedSize(used + CDelayDataItem::GetDelayItemSize(size));
     return true;
 }
 

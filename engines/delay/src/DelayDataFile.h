@@ -78,6 +78,7 @@ public:
 
 private:
     void WriteHeaderCheck();
+    void SetUsedSize(uint64_t used);
     void Reset();
 
     std::string m_path;
