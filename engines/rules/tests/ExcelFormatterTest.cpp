@@ -27,11 +27,13 @@ class WarningCapture {
 public:
     WarningCapture() {
         Lines().clear();
+        DebugLines().clear();
         Now() = 1'800'000'000;
         warnings::SetClockForTesting([] { return Now(); });
         btl::InitializeLoggingDir("rulestest", false, "", true, true);
         btl::SetLoggingProc([](int level, int64_t, const char* text) {
             if (level == btl::LOG_LEVEL_WARN) Lines().emplace_back(text);
+            if (level == btl::LOG_LEVEL_DEBUG) DebugLines().emplace_back(text);
         });
     }
     ~WarningCapture() {
@@ -40,6 +42,10 @@ public:
         warnings::SetClockForTesting(nullptr);
     }
     static std::vector<std::string>& Lines() {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    static std::vector<std::string>& DebugLines() {
         static std::vector<std::string> lines;
         return lines;
     }
@@ -138,7 +144,10 @@ TEST(ExcelFormatterTest, WarningsNameTheRecordWhileInsideOne) {
     std::string text;
     handler.EnterRecord("EUR=");
     formatter.ExecuteFormatting(Text("ABCDEFGHIJ"), text, "BID", 4, &handler);
-    formatter.ExecuteFormatting(Text("123456789"), text, "ASK", 6, &handler);
+    btl::SetLoggingLevel(btl::LOG_LEVEL_DEBUG);
+    formatter.SetScalingFactor(1);
+    formatter.ExecuteFormatting(Text("12345678.9"), text, "ASK", 6, &handler);
+    formatter.SetScalingFactor(0);
     formatter.SetExcelStyle("DD/MM/YYYY");
     formatter.ExecuteFormatting(Text("hello"), text, "DATE", 10, &handler);
     handler.LeaveRecord();
@@ -149,31 +158,59 @@ TEST(ExcelFormatterTest, WarningsNameTheRecordWhileInsideOne) {
     EXPECT_EQ(log.Count("Overlength Formatted Numeric Field [123456789] in record [EUR=], in "
                         "field [ASK] outputting in scientific notation [1.23e8]"),
               1);
+    EXPECT_EQ(WarningCapture::DebugLines(),
+              std::vector<std::string>{
+                  "Extended Data Input Layer Value[12345678.9] simplified Value [123456789]"});
     EXPECT_EQ(log.Count("Unable to apply formatting to record [EUR=] field [DATE] value [hello]: "),
               1);
     EXPECT_EQ(log.Count("Overlength data [ABCDEFGHIJ] in field [BID]"), 1);
     EXPECT_EQ(handler.truncated, (std::vector<std::string>{"BID", "BID"}));
 }
 
-TEST(ExcelFormatterTest, OverlengthWarningsPauseForTenMinutesAfterFifty) {
-    WarningCapture log;
-    CExcelFormatter formatter;
-    CountingHandler handler;
-    std::string text;
-    for (int i = 0; i < 51; ++i) formatter.ExecuteFormatting(Text("ABCDE"), text, "F", 4, &handler);
-    EXPECT_EQ(log.Count("Overlength data"), 50);
-    EXPECT_EQ(log.Count("Suppressing logging of overlength data warnings for 10 minutes in order "
-                        "to reduce possible performance impact of excessive logging"),
-              1);
-    EXPECT_EQ(handler.truncated.size(), 51u);  // the formatting itself goes on
-
-    WarningCapture::Now() += 599;
-    formatter.ExecuteFormatting(Text("ABCDE"), text, "F", 4, &handler);
-    EXPECT_EQ(log.Count("Overlength data"), 50);
-    WarningCapture::Now() += 1;
-    formatter.ExecuteFormatting(Text("ABCDE"), text, "F", 4, &handler);
-    EXPECT_EQ(log.Count("Overlength data"), 51);
-    EXPECT_EQ(text, "ABCD");
+// Each kind of warning has its own count: 50 written, then one pause message and a pause of
+// 5 or 10 minutes, after which the next one is written and starts a new run.
+TEST(ExcelFormatterTest, EachKindOfWarningPausesAfterFifty) {
+    struct Kind {
+        const char* kind;
+        const char* style;
+        std::string value;
+        uint64_t width;
+        const char* message;
+        int pause_s;
+        const char* formatted;
+    };
+    const Kind kinds[] = {
+        {"overlength data warnings", "", "ABCDE", 4, "Overlength data", 600, "ABCD"},
+        {"conversion to scientific notation", "", "123456789", 6, "Overlength Formatted Numeric",
+         600, "1.23e8"},
+        {"formatting failure warnings", "DD/MM/YYYY", "x", 4, "Unable to apply formatting", 300,
+         "x"},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        WarningCapture log;
+        CExcelFormatter formatter;
+        formatter.SetExcelStyle(k.style);
+        std::string text;
+        auto format = [&] {
+            formatter.ExecuteFormatting(Text(k.value), text, "F", k.width, nullptr);
+        };
+        for (int i = 0; i < 51; ++i) format();
+        EXPECT_EQ(log.Count(k.message), 50);
+        EXPECT_EQ(log.Count(std::string("Suppressing logging of ") + k.kind + " for " +
+                            std::to_string(k.pause_s / 60) +
+                            " minutes in order to reduce possible performance impact of "
+                            "excessive logging"),
+                  1);
+        WarningCapture::Now() += k.pause_s - 1;
+        format();
+        EXPECT_EQ(log.Count(k.message), 50);
+        WarningCapture::Now() += 1;
+        for (int i = 0; i < 50; ++i) format();
+        EXPECT_EQ(log.Count(k.message), 100);
+        EXPECT_EQ(log.Count("Suppressing"), 1);
+        EXPECT_EQ(text, k.formatted);  // the formatting itself is never held back
+    }
 }
 
 TEST(ExcelFormatterTest, SettingsAndWhetherFormattingIsEnabled) {
