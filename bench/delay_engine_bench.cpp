@@ -3,6 +3,9 @@
 //
 //   BM_DelayRawMappedCopy  baseline: the same bytes copied into a mapped, pre-allocated 10 MB
 //                          file and read back, wrapping around; no engine, no check values.
+//   BM_DelayRawFreshFiles  baseline: the same copies into new 10 MB files (created, allocated,
+//                          mapped, then deleted when full), i.e. with the page faults of
+//                          fresh file pages but still without check values.
 //   BM_DelayAndRelease     `block` updates delayed (each stamped 1 ms apart), then one tick
 //                          releases them all to a callback that reads every byte; files are
 //                          created, filled, closed and deleted as the series rolls on.
@@ -21,10 +24,12 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -125,6 +130,49 @@ void BM_DelayRawMappedCopy(benchmark::State& state) {
     SetCounters(state, static_cast<int64_t>(state.iterations()) * perIteration, block.size());
 }
 BENCHMARK(BM_DelayRawMappedCopy)->Arg(1000);
+
+void BM_DelayRawFreshFiles(benchmark::State& state) {
+    const auto block = TwentyFieldUpdate();
+    const int64_t perIteration = state.range(0);
+    TempFolder folder;
+    std::unique_ptr<btl::BTLMemoryMappedFile> file;
+    std::string path;
+    int serial = 0;
+    unsigned char* base = nullptr;
+    uint64_t at = 0;
+    uint64_t size = 0;
+    std::vector<const unsigned char*> copies(static_cast<size_t>(perIteration));
+    for (auto _ : state) {
+        for (int64_t i = 0; i < perIteration; ++i) {
+            if (file == nullptr || at + block.size() > size) {
+                if (file != nullptr) {
+                    // As the engine does with a file it deletes: no write-back on close.
+                    ::unlink(path.c_str());
+                    ::madvise(base, static_cast<size_t>(size), MADV_REMOVE);
+                    file.reset();
+                }
+                path = (folder.path / ("raw" + std::to_string(serial++))).string();
+                file = std::make_unique<btl::BTLMemoryMappedFile>(
+                    btl::BTLMemoryMappedFile::CreateNewFileForWrite(path.c_str()), true, path,
+                    10'485'760);
+                base = file->GetPointer<unsigned char>(0);
+                size = file->GetSizeOfFile();
+                at = 0;
+            }
+            std::memcpy(base + at, block.data(), block.size());
+            copies[static_cast<size_t>(i)] = base + at;
+            at += block.size();
+        }
+        for (int64_t i = 0; i < perIteration; ++i) {
+            const unsigned char* data = copies[static_cast<size_t>(i)];
+            uint64_t sum = 0;
+            for (uint64_t k = 0; k < block.size(); k += 8) sum += data[k];
+            benchmark::DoNotOptimize(sum);
+        }
+    }
+    SetCounters(state, static_cast<int64_t>(state.iterations()) * perIteration, block.size());
+}
+BENCHMARK(BM_DelayRawFreshFiles)->Arg(1000);
 
 void BM_DelayAndRelease(benchmark::State& state) {
     const auto block = TwentyFieldUpdate();
