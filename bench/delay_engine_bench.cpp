@@ -216,7 +216,7 @@ void BM_DelayOnly(benchmark::State& state) {
     }
     SetCounters(state, static_cast<int64_t>(state.iterations()), block.size());
 }
-BENCHMARK(BM_DelayOnly)->Iterations(200'000);
+BENCHMARK(BM_DelayOnly)->Iterations(100'000);
 
 }  // namespace
 
