@@ -59,6 +59,8 @@ public:
     // Sets folder, prefix and callback (not owned; it must outlive the engine), creates the
     // folder with its parents and restores the files an earlier run left there. False when
     // the folder cannot be created (a fatal log entry) or the prefix holds a path separator.
+    // A restore takes every "<prefix>*.nvldelay" file of the folder: engines sharing a folder
+    // need prefixes of which none begins another (end each with a separator such as '_').
     bool Initialise(const std::string& folder, const std::string& prefix,
                     IDelayKitCallback* callback);
 
@@ -69,7 +71,8 @@ public:
 
     // Hands every item whose insert time plus the delay period has been reached to the
     // callback, file by file, and deletes the files that have nothing left to release. With
-    // a period of 0 only a set force-send flag releases (everything, once).
+    // a period of 0 only a set force-send flag releases (everything, once). The callback may
+    // call DelayData, not TimerTick. Nothing is released while there is no callback.
     void TimerTick();
 
     // Seconds; 0 switches delaying off and also sets force send.
