@@ -1,0 +1,142 @@
+#pragma once
+
+// Shared pieces of the delay engine tests: a clock moved by hand, a recording callback, a log
+// capture, and raw access to the bytes of a delay file.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Brantel/BTLLogging.h"
+#include "DelayKit/DelayKit.h"
+
+namespace delaytest {
+
+using namespace nvl::delayengine;
+namespace fs = std::filesystem;
+
+// The FILETIME of a UTC date and time with milliseconds.
+inline uint64_t Utc(int year, int month, int day, int hour, int minute, int second, int ms = 0) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return UnixTimeToFileTime(timegm(&t), static_cast<uint32_t>(ms) * 1'000'000u);
+}
+
+// 17 December 2026 at hh:mm:ss.mmm UTC.
+inline uint64_t At(int hour, int minute, int second, int ms = 0) {
+    return Utc(2026, 12, 17, hour, minute, second, ms);
+}
+
+class ManualClock : public IDelayClock {
+public:
+    explicit ManualClock(uint64_t now) : m_now(now) {}
+    uint64_t GetUtcFileTime() const override { return m_now; }
+    void Set(uint64_t now) { m_now = now; }
+
+private:
+    uint64_t m_now;
+};
+
+// Each OnDelayExpired call as the list of block texts it carried.
+class RecordingCallback : public IDelayKitCallback {
+public:
+    void OnDelayExpired(const std::vector<CDelayDataItem*>& items) override {
+        std::vector<std::string> batch;
+        for (const CDelayDataItem* item : items) {
+            batch.emplace_back(reinterpret_cast<const char*>(item->GetData()),
+                               static_cast<size_t>(item->GetDataSize()));
+        }
+        batches.push_back(batch);
+    }
+    // Every released block in release order.
+    std::vector<std::string> All() const {
+        std::vector<std::string> out;
+        for (const auto& batch : batches) out.insert(out.end(), batch.begin(), batch.end());
+        return out;
+    }
+    std::vector<std::vector<std::string>> batches;
+};
+
+// The process log while it lives (fatal entries return as errors).
+class LogCapture {
+public:
+    struct Entry {
+        int level;
+        std::string text;
+    };
+    LogCapture() {
+        Entries().clear();
+        btl::InitializeLoggingDir("delaytest", false, "", true, true);
+        btl::SetLoggingLevel(btl::LOG_LEVEL_DEBUG);
+        btl::SetLoggingProc([](int level, int64_t, const char* text) {
+            Entries().push_back({level, text});
+        });
+    }
+    ~LogCapture() {
+        btl::SetLoggingProc(nullptr);
+        btl::ShutdownLogging();
+    }
+    static std::vector<Entry>& Entries() {
+        static std::vector<Entry> entries;
+        return entries;
+    }
+    // How many entries at `level` contain `part`.
+    int Count(int level, const std::string& part) const {
+        int n = 0;
+        for (const Entry& e : Entries())
+            n += e.level == level && e.text.find(part) != std::string::npos;
+        return n;
+    }
+    void Clear() { Entries().clear(); }
+};
+
+inline bool Delay(CDelayKit& kit, const std::string& text) {
+    return kit.DelayData(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+// The delay files of a folder, in name order.
+inline std::vector<fs::path> DelayFiles(const fs::path& folder) {
+    std::vector<fs::path> out;
+    if (!fs::exists(folder)) return out;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".nvldelay") out.push_back(entry.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+inline std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+template <class T>
+T Load(const std::string& bytes, size_t at) {
+    T value{};
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    return value;
+}
+
+template <class T>
+void Store(std::string& bytes, size_t at, T value) {
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+}
+
+}  // namespace delaytest
