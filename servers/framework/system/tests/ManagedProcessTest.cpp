@@ -212,6 +212,18 @@ TEST_F(ManagedProcessTest, MissingProgramFailsToStartAndRestartLaunchesAtOnce) {
     EXPECT_FALSE(process.IsRunning());
 }
 
+TEST_F(ManagedProcessTest, EndOfTheChildListEndsChildrenThatIgnoreTheStopRequest) {
+    process_.SetCommand(PLEXARO_TEST_CHILD, {Report(), "ignore"}, &sink_);
+    process_.Start();
+    ASSERT_TRUE(RunUntil(sink_.em, [&] { return Exists(Report() + ".ready"); }));
+    process_.Stop(0xC000, 1, 100);
+    CChildProcs::DestroyInstance();
+    // The child ends as if it had stopped by itself; it was asked to, so no restart follows.
+    ASSERT_TRUE(RunUntil(sink_.em, [&] { return sink_.Ended() >= 1; }));
+    EXPECT_EQ(sink_.calls, (std::vector<std::string>{"started", "stopped:137"}));
+    EXPECT_FALSE(process_.IsRunning());
+}
+
 TEST_F(ManagedProcessTest, KilledSupervisorLeavesNoChildBehind) {
     plexaro::testing::ChildProcess supervisor(PLEXARO_TEST_CHILD,
                                               {PLEXARO_TEST_CHILD, Report(), "supervise"});
