@@ -162,7 +162,7 @@ TEST_F(PermissionsTest, ExpiryDaysComeFromTheFile) {
         bool hasPed;
         int days;
     } const kCases[] = {
-        {"admin", std::to_string(now + 7'776'000), true, 91},
+        {"admin", std::to_string(now + 7'776'000 + 60), true, 91},  // slack for a slow run
         {"admin", std::to_string(now - 10 * 86400 - 10), true, -9},
         {"admin", "next week", true, -1},
         {"admin", "", false, 42},

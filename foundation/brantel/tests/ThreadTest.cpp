@@ -146,8 +146,10 @@ TEST(BTLThread, ExceptionLeavingTheBodyGivesTheFixedExitCode) {
 class PollingThread : public btl::BTLThread {
 public:
     void* seen = nullptr;
+    std::atomic<bool> running{false};
     uint32_t ThreadMain(void* argument) override {
         seen = argument;
+        running = true;
         while (!IsStopRequested()) std::this_thread::sleep_for(1ms);
         return 9;
     }
@@ -227,6 +229,9 @@ TEST(BTLThreadDeathTest, DestroyingAHeldThreadIsFatal) {
         {
             PollingThread thread;
             thread.Start();
+            // Destroy it once its body runs: before that, the half-destroyed object would
+            // fail on its own virtual call rather than on the check under test.
+            while (!thread.running) std::this_thread::sleep_for(1ms);
         },
         ::testing::ExitedWithCode(173), "");
 }
