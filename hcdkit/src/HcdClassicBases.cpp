@@ -16,19 +16,19 @@ IHCDClassicStatic::IHCDClassicStatic(bool withUpgrading)
     : CHcdWrapper(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                   nullptr),
       m_translate(static_cast<IHcdOld*>(this)) {
-    CHcdWrapper::operator=(CHcdWrapper(
-        &m_translate, &m_translate, &m_translate, &m_translate, &m_translate, nullptr,
-        &m_translate, static_cast<IHcdDataPersistence*>(this), &m_translate,
-        withUpgrading ? static_cast<IHcdUpgrading*>(&m_translate) : nullptr));
+    CHcdWrapper::operator=(
+        CHcdWrapper(&m_translate, &m_translate, &m_translate, &m_translate, &m_translate, nullptr,
+                    &m_translate, static_cast<IHcdDataPersistence*>(this), &m_translate,
+                    withUpgrading ? static_cast<IHcdUpgrading*>(&m_translate) : nullptr));
 }
 
 IHCDClassicDynamic::IHCDClassicDynamic(bool withUpgrading)
     : CHcdWrapper(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                   nullptr),
       m_translate(static_cast<IHcdOld*>(this)) {
-    CHcdWrapper::operator=(CHcdWrapper(
-        &m_translate, &m_translate, &m_translate, &m_translate, &m_translate,
-        static_cast<IHcdConfigChangesAction*>(this), &m_translate,
-        static_cast<IHcdDataPersistence*>(this), &m_translate,
-        withUpgrading ? static_cast<IHcdUpgrading*>(&m_translate) : nullptr));
+    CHcdWrapper::operator=(
+        CHcdWrapper(&m_translate, &m_translate, &m_translate, &m_translate, &m_translate,
+                    static_cast<IHcdConfigChangesAction*>(this), &m_translate,
+                    static_cast<IHcdDataPersistence*>(this), &m_translate,
+                    withUpgrading ? static_cast<IHcdUpgrading*>(&m_translate) : nullptr));
 }

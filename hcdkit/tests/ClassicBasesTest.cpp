@@ -18,8 +18,8 @@ public:
     void GetPageTypeRecords(int pageType, const qz::QZString& pageConfig,
                             std::list<PageTypeRecord>& records) override {
         PageTypeRecord record;
-        record.name = std::string(pageConfig.data(), pageConfig.length()) +
-                      std::to_string(pageType);
+        record.name =
+            std::string(pageConfig.data(), pageConfig.length()) + std::to_string(pageType);
         records.push_back(record);
     }
     void DoFieldChooserDialog(CWnd*, bool, qz::QZString, qz::QZString, qz::QZString&, int&, bool,

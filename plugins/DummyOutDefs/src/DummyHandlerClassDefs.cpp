@@ -34,8 +34,9 @@ CDUMMYHandlerClassDef::Action CDUMMYHandlerClassDef::CheckRecordChange(const std
                                                                        bool) const {
     return kTakesChange;
 }
-CDUMMYHandlerClassDef::Action CDUMMYHandlerClassDef::CheckRecordSetChange(
-    const std::string&, const std::string&, int, bool, bool, bool) const {
+CDUMMYHandlerClassDef::Action CDUMMYHandlerClassDef::CheckRecordSetChange(const std::string&,
+                                                                          const std::string&, int,
+                                                                          bool, bool, bool) const {
     return kTakesChange;
 }
 CDUMMYHandlerClassDef::Action CDUMMYHandlerClassDef::CheckFieldChange(const std::string&,

@@ -122,8 +122,8 @@ TEST_F(DummyClassesTest, PageTypesNoSummariesEveryFieldValid) {
         // No pages in this build; none for record sets at all.
         CPropertyPage* page = nullptr;
         EXPECT_FALSE(wrapper->GetPropPage()->GetHandConfigPropPage(page, bag));
-        EXPECT_FALSE(wrapper->GetPropPage()->GetTmplConfigPropPage(page, 0, bag, true, false,
-                                                                   nullptr));
+        EXPECT_FALSE(
+            wrapper->GetPropPage()->GetTmplConfigPropPage(page, 0, bag, true, false, nullptr));
         EXPECT_EQ(page, nullptr);
         EXPECT_EQ(wrapper->GetUpgrading(), nullptr);
     }

@@ -74,8 +74,8 @@ int CTcpInHandlerClassDef::GetTmplConfigSummary(qz::QZString& summary, std::int3
         }
         CTcpInPageConfig page;
         page.Read(pageConfig);
-        summary = ToQZ("Field Prefix= " + Text(page.rowPrefix) + "|Pad Row Numbers=" +
-                       YesNo(page.padRowNumbers));
+        summary = ToQZ("Field Prefix= " + Text(page.rowPrefix) +
+                       "|Pad Row Numbers=" + YesNo(page.padRowNumbers));
         return 1;
     }
     return 0;

@@ -85,8 +85,8 @@ TEST_F(TcpInClassTest, IdentityAndPageTypes) {
     EXPECT_EQ(Tcpi()->GetGeneric()->GetHelpID(), 108);
     EXPECT_EQ(Tcpi()->GetValidation()->GetMaxFields(true, true), -1);
     std::string error;
-    EXPECT_TRUE(Tcpi()->GetValidation()->IsFieldValid("ANY", false, true, error, Bag({}), "",
-                                                      nullptr));
+    EXPECT_TRUE(
+        Tcpi()->GetValidation()->IsFieldValid("ANY", false, true, error, Bag({}), "", nullptr));
 }
 
 TEST_F(TcpInClassTest, HandlerSummaries) {
@@ -128,8 +128,8 @@ TEST_F(TcpInClassTest, HandlerSummaries) {
     };
     for (const Case& c : cases) {
         HcdSummaryList lines;
-        EXPECT_TRUE(Tcpi()->GetSummary()->GetHandConfigSummary(Bag({{"BinaryConfig", c.stored}}),
-                                                               lines));
+        EXPECT_TRUE(
+            Tcpi()->GetSummary()->GetHandConfigSummary(Bag({{"BinaryConfig", c.stored}}), lines));
         EXPECT_EQ(List(lines), c.lines) << c.stored;
     }
 }
@@ -155,8 +155,15 @@ TEST_F(TcpInClassTest, RecordSetSummaries) {
         // Dynamic records are asked about first, whatever the page type.
         {0, true, noChain, text(padded.Write()), {{"Chain Name", " "}}},
         {1, false, "", "", {{"Record Set", "Not configured"}}},
-        {0, false, "", text(padded.Write()), {{"Field Prefix", " LINE_"}, {"Pad Row Numbers", "Yes"}}},
-        {1, false, "", text(CTcpInPageConfig().Write()),
+        {0,
+         false,
+         "",
+         text(padded.Write()),
+         {{"Field Prefix", " LINE_"}, {"Pad Row Numbers", "Yes"}}},
+        {1,
+         false,
+         "",
+         text(CTcpInPageConfig().Write()),
          {{"Field Prefix", " ROW_"}, {"Pad Row Numbers", "No"}}},
         // A static record set has no summary of this class.
         {-1, false, text(chained.Write()), "", {}},
@@ -212,8 +219,8 @@ TEST_F(TcpInClassTest, NoPagesInThisBuild) {
     CPrivateProperty handler = Bag({{"BinaryConfig", kDefaultHandler}});
     EXPECT_FALSE(Tcpi()->GetPropPage()->GetHandConfigPropPage(page, handler));
     EXPECT_EQ(page, nullptr);
-    EXPECT_FALSE(Tcpi()->GetPropPage()->GetTmplConfigPropPage(page, 0, Bag({}), false, false,
-                                                              nullptr));
+    EXPECT_FALSE(
+        Tcpi()->GetPropPage()->GetTmplConfigPropPage(page, 0, Bag({}), false, false, nullptr));
     EXPECT_EQ(page, nullptr);
 }
 

@@ -43,8 +43,8 @@ TEST(TcpInConfigTest, HandlerVersionsKeepDefaultsOfLaterItems) {
         {"01040000000000000038303030", "8000", 0, 10, 0, 60, 0},
         // Version 2: logging, not the inactivity items.
         {"0204000000000000003830303001000000FA000000", "8000", 1, 250, 0, 60, 0},
-        {"030400000000000000383030300100000019000000010000001E00000001000000", "8000", 1, 25, 1,
-         30, 1},
+        {"030400000000000000383030300100000019000000010000001E00000001000000", "8000", 1, 25, 1, 30,
+         1},
         // Items after those of the version are ignored (a stored checksum, for one).
         {"01040000000000000038303030FFFFFFFF", "8000", 0, 10, 0, 60, 0},
     };
