@@ -292,6 +292,8 @@ TEST(StatusLinkCodecs, CommandsReachTheirTargetAndUnknownIdsGetOneReply) {
     const nvldata::CRecipients toCommander{&commanderId, 1};
     responderCodec.SubscriptionRequestOK(toCommander, std::uint32_t{0xFFFF0196}, true);
     responderCodec.SubscriptionRequestOK(toCommander, HierarchyItemID{1, 150}, false);
+    // The probe's message comes over another link, so it may overtake them: let them land first.
+    ASSERT_TRUE(pumpUntil([&] { return commander.subscriptions.size() == 2; }));
     probeDriver.WriteMsg(nvldata::testing::CRawBodyMsg(
         131138, {0x81, 0x9E, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0x80}));
     ASSERT_TRUE(pumpUntil([&] { return commander.subscriptions.size() == 3; }));
