@@ -189,4 +189,40 @@ TEST_F(PageComposerEngine, EmptyEngineAndFailedBuildsDoNothing) {
     EXPECT_TRUE(recorder.writes.empty());
 }
 
+TEST_F(PageComposerEngine, RemovingAPageRecordSwitchesPageBuildingOffForItsRecordSet) {
+    engine.Initialise(*model.configHandler, *model.dataHandler, false);
+    for (int t = 0; t <= 6; ++t) TickAt(t);
+    {
+        nvldata::CScopedDataXact xact(model.data, nvldata::CDataXactInfo::type_DataUpdate);
+        model.pages->Records().Remove("PAGE3");
+    }
+    recorder.Reset();
+    model.SetBid("A", 50);
+    model.AddSource("F", "F", 106, 6);
+    for (int t = 7; t <= 20; ++t) TickAt(t);
+    EXPECT_TRUE(recorder.writes.empty()) << ::testing::PrintToString(recorder.writes);
+}
+
+TEST_F(PageComposerEngine, HandlerWithoutPageBuilderRecordSetsWritesNothing) {
+    model.configPages->Properties().SetPropertyBool(nvlcfg::CRecordSet::PageBuildBased, false,
+                                                    true);
+    engine.Initialise(*model.configHandler, *model.dataHandler, false);
+    EXPECT_TRUE(engine.IsInitialised());
+    model.SetBid("A", 50);
+    for (int t = 0; t <= 8; ++t) TickAt(t);
+    EXPECT_TRUE(recorder.writes.empty());
+}
+
+TEST_F(PageComposerEngine, SecondInitialiseBuildsAnew) {
+    engine.Initialise(*model.configHandler, *model.dataHandler, false);
+    engine.Initialise(*model.configHandler, *model.dataHandler, true);
+    for (int t = 0; t <= 6; ++t) TickAt(t);
+    EXPECT_EQ(model.Row("PAGE1", 2), RowOf({{0, "A"}, {8, "   101"}}));
+    // With immediate regeneration a removal is placed at the next step.
+    model.RemoveSource("A");
+    TickAt(7);
+    TickAt(8);
+    EXPECT_EQ(model.Row("PAGE1", 2), RowOf({{0, "B"}, {8, "   102"}}));
+}
+
 }  // namespace
