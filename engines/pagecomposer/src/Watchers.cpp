@@ -104,6 +104,10 @@ void CDataWatcher::OnRecordSetRemove(const nvldata::CHandler&, const nvldata::CR
         rs.Records().ForEachItem([this](nvldata::CRecord& r) { m_sink.OnSourceRecordRemoved(r); });
         rs.FieldDefs().ForEachItem(
             [this](nvldata::CFieldDef& d) { m_sink.OnSourceFieldDefRemoved(d); });
+    } else {
+        // Fixed regions may show records of any record set; those left when their record set
+        // goes must not outlive it.
+        rs.Records().ForEachItem([this](nvldata::CRecord& r) { m_sink.OnSourceRecordRemoved(r); });
     }
 }
 
@@ -117,6 +121,10 @@ void CDataWatcher::OnRecordRemove(const nvldata::CHandler&, const nvldata::CReco
         btl::LogDbg("Page builder record [%s] in record set [%s] removed.",
                     record.GetName().c_str(), rs.GetName().c_str());
         m_sink.OnPageRecordRemoved(record);
+    } else {
+        // Dynamic areas have already released their regions of this record (the tracker hears
+        // of the removal first); fixed regions that show it are blanked and dropped here.
+        m_sink.OnSourceRecordRemoved(record);
     }
 }
 
@@ -130,6 +138,8 @@ void CDataWatcher::OnFieldDefRemove(const nvldata::CHandler&, const nvldata::CRe
         btl::LogDbg("Page builder field def [%s] in record set [%s] removed.",
                     fieldDef.GetName().c_str(), rs.GetName().c_str());
         m_sink.OnPageFieldDefRemoved(fieldDef);
+    } else {
+        m_sink.OnSourceFieldDefRemoved(fieldDef);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "PageModel.h"
+#include "ConfigBuilder.h"
 #include "Watchers.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,13 @@ TEST(ConfigWatcher, PageBuilderChangesClearAndRebuildOncePerTransaction) {
          {}},
         {"page record removed: rebuild only",
          [](PageModel& m) { m.configPages->Records().Remove("PAGE3"); }, {"rebuild PAGES"}},
+        {"another handler's record set of the same name",
+         [](PageModel& m) {
+             nvlcfg::CRecordSet& rs = m.config.Handlers().Add("OTHER").RecordSets().Add("PAGES");
+             rs.Properties().SetPropertyBool(nvlcfg::CRecordSet::PageBuildBased, true, true);
+             rs.Records().Add("P");
+         },
+         {}},
         {"record set added then removed",
          [](PageModel& m) {
              nvlcfg::CRecordSet& rs = m.configHandler->RecordSets().Add("MORE");
@@ -75,6 +83,40 @@ TEST(ConfigWatcher, PageBuilderChangesClearAndRebuildOncePerTransaction) {
         model.config.NotifyXactComplete();
         EXPECT_TRUE(sink.calls.empty()) << c.name << ": sets empty between transactions";
     }
+}
+
+TEST(PageOrder, PagesSortByPageOrderThenByNameWithNumbersAsNumbers) {
+    nvlcfg::CConfig config;
+    nvlcfg::CRecordSet& rs = config.Handlers().Add("H").RecordSets().Add("PAGES");
+    const auto entry = [&](const std::string& name, std::int32_t order) {
+        nvlcfg::CRecord* record = rs.Records().FindByName(name);
+        if (record == nullptr) record = &rs.Records().Add(name);
+        auto layout = std::make_shared<CPageBuilderLayoutProps>();
+        Layout config;
+        config.pageorder = order;
+        layout->SetConfig(config);
+        return PageListEntry{record, layout};
+    };
+    const struct {
+        PageListEntry a, b;
+        bool before;
+    } cases[] = {
+        {entry("PAGE2", 5), entry("PAGE10", 5), true},
+        {entry("PAGE10", 5), entry("PAGE2", 5), false},
+        {entry("Z", -1), entry("A", 0), true},
+        {entry("A", 2147483647), entry("Z", 3), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ComparePages(c.a, c.b), c.before)
+            << c.a.record->GetName() << " " << c.b.record->GetName();
+}
+
+TEST(PageOrder, SettingsText) {
+    RecordSetSettings settings;
+    EXPECT_EQ(ToString(settings), "Startup delay [10s], Update interval [0s], Allow Partial [Y]");
+    settings.allowPartial = false;
+    settings.updateInterval_s = 3;
+    EXPECT_EQ(ToString(settings), "Startup delay [10s], Update interval [3s], Allow Partial [N]");
 }
 
 }  // namespace

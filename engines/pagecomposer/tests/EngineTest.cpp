@@ -225,4 +225,26 @@ TEST_F(PageComposerEngine, SecondInitialiseBuildsAnew) {
     EXPECT_EQ(model.Row("PAGE1", 2), RowOf({{0, "B"}, {8, "   102"}}));
 }
 
+TEST_F(PageComposerEngine, FixedRegionOfARemovedDynamicRecordIsBlankedAndDropped) {
+    nvldata::CRecordSet& quotes = model.dataHandler->RecordSets().Add("QUOTES");
+    quotes.Properties().SetPropertyBool(nvldata::CRecordSet::prop_DynamicRecords, true, true);
+    quotes.FieldDefs().Add("LAST");
+    {
+        nvldata::CScopedDataXact xact(model.data, nvldata::CDataXactInfo::type_DataUpdate);
+        quotes.Records().Add("Q").GetField("LAST").SetValueLong(0, 42);
+    }
+    Layout layout = PricesLayout();
+    layout.regions.push_back(MakeRegion(5, 20, 4, 0, "QUOTES", "Q", "LAST"));
+    model.SetRecordSetLayout(layout);
+    engine.Initialise(*model.configHandler, *model.dataHandler, false);
+    for (int t = 0; t <= 6; ++t) TickAt(t);
+    ASSERT_EQ(model.Row("PAGE1", 5), RowOf({{20, "42"}}));
+    {
+        nvldata::CScopedDataXact xact(model.data, nvldata::CDataXactInfo::type_DataUpdate);
+        quotes.Records().Remove("Q");
+    }
+    TickAt(8);
+    EXPECT_EQ(model.Row("PAGE1", 5), RowOf({}));
+}
+
 }  // namespace
