@@ -247,4 +247,24 @@ TEST_F(PageComposerEngine, FixedRegionOfARemovedDynamicRecordIsBlankedAndDropped
     EXPECT_EQ(model.Row("PAGE1", 5), RowOf({}));
 }
 
+TEST_F(PageComposerEngine, LinkedAreasFillPageByPageAndAreaByArea) {
+    Layout layout = PricesLayout();
+    layout.regions = {MakeRegion(2, 0, 3, 0, "", "", "NAME"), MakeRegion(2, 20, 3, 0, "", "", "NAME")};
+    CPageBuilderLayoutProps::DynamicArea second = layout.areas[0];
+    layout.areas[0].width = 10;
+    layout.areas[0].height = 1;
+    layout.areas[0].link = 2;
+    second.id = 2;
+    second.position.col = 20;
+    second.width = 10;
+    second.height = 1;
+    layout.areas.push_back(second);
+    model.SetRecordSetLayout(layout);
+    engine.Initialise(*model.configHandler, *model.dataHandler, false);
+    for (int t = 0; t <= 6; ++t) TickAt(t);
+    EXPECT_EQ(model.Row("PAGE1", 2), RowOf({{0, "A"}, {20, "B"}}));
+    EXPECT_EQ(model.Row("PAGE2", 2), RowOf({{0, "C"}, {20, "D"}}));
+    EXPECT_EQ(model.Row("PAGE3", 2), RowOf({{0, "E"}}));
+}
+
 }  // namespace
