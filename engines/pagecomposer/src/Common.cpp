@@ -2,9 +2,9 @@
 
 #include "PageComposer/AreaLookup.h"
 
+#include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/ContainerExceptions.h>
 #include <PlexaroCore/Handler.h>
-#include <PlexaroConst/NvlConst.h>
 
 #include <Brantel/BTLStringUtils.h>
 
@@ -31,7 +31,9 @@ bool GetRecordSetFlag(const nvldata::CRecordSet& recordSet, std::uint32_t proper
     return props.GetPropertyBool(propertyId);
 }
 
-const nvldata::CFieldDef& GetFieldDef(const nvldata::CField& field) { return field.GetFieldDef(); }
+const nvldata::CFieldDef& GetFieldDef(const nvldata::CField& field) {
+    return field.GetFieldDef();
+}
 
 nvldata::CField* GetPageRowField(nvldata::CRecord& pageRecord, std::int32_t row) {
     std::string name;

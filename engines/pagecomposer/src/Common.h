@@ -58,8 +58,7 @@ public:
                                   const AreaChains& chains) = 0;
     virtual void OnPageAreas(nvldata::CRecord& pageRecord, const AreaChains& chains) = 0;
     virtual void OnRecordSetSettings(nvldata::CRecordSet& recordSet,
-                                     const RecordSetSettings& settings,
-                                     std::int32_t pageType) = 0;
+                                     const RecordSetSettings& settings, std::int32_t pageType) = 0;
 
 protected:
     ~IConfigBuilderSink() = default;

@@ -39,7 +39,8 @@ bool ComparePages(const PageListEntry& a, const PageListEntry& b) {
     const std::int32_t oa = a.layout->GetConfig().pageorder;
     const std::int32_t ob = b.layout->GetConfig().pageorder;
     if (oa != ob) return oa < ob;
-    return btl::CompareSegmentedStrings(a.record->GetName().c_str(), b.record->GetName().c_str()) < 0;
+    return btl::CompareSegmentedStrings(a.record->GetName().c_str(), b.record->GetName().c_str()) <
+           0;
 }
 
 void CConfigLoader::LoadAll(const nvlcfg::CHandler& handler) {
@@ -84,9 +85,10 @@ void CConfigBuilder::OnRecordSetLoaded(const nvlcfg::CRecordSet& recordSet,
                                        PageList& pages) {
     nvldata::CRecordSet* dataRs = m_handler.RecordSets().FindByName(recordSet.GetName());
     if (dataRs == nullptr) {
-        btl::LogErr("Unable to setup page building for record set [%s] as there is no "
-                    "corresponding data model record set.",
-                    recordSet.GetName().c_str());
+        btl::LogErr(
+            "Unable to setup page building for record set [%s] as there is no "
+            "corresponding data model record set.",
+            recordSet.GetName().c_str());
         return;
     }
     m_pages.clear();
@@ -103,18 +105,20 @@ void CConfigBuilder::OnRecordSetLoaded(const nvlcfg::CRecordSet& recordSet,
         }
     } done{*this};
     if (m_pages.empty() || m_dataPages.empty()) {
-        btl::LogWarn("Page builder record set [%s] has no valid records. No regions will be "
-                     "generated.",
-                     recordSet.GetName().c_str());
+        btl::LogWarn(
+            "Page builder record set [%s] has no valid records. No regions will be "
+            "generated.",
+            recordSet.GetName().c_str());
         return;
     }
     bool match = m_pages.size() == m_dataPages.size();
     for (std::size_t i = 0; match && i < m_pages.size(); ++i)
         match = m_pages[i].record->GetName() == m_dataPages[i]->GetName();
     if (!match) {
-        btl::LogErr("Page builder configuration and data records do not match up, regions will "
-                    "not be generated for record set [%s].",
-                    recordSet.GetName().c_str());
+        btl::LogErr(
+            "Page builder configuration and data records do not match up, regions will "
+            "not be generated for record set [%s].",
+            recordSet.GetName().c_str());
         return;
     }
     RecordSetSettings settings;
@@ -128,7 +132,8 @@ void CConfigBuilder::OnRecordSetLoaded(const nvlcfg::CRecordSet& recordSet,
         nvldata::CRecord& page = *m_dataPages[i];
         m_areaBuilder.BuildAreaChains(pageLayout.areas);
         for (const auto& region : pageLayout.regions) {
-            if (const auto* area = FindAreaAt(pageLayout.areas, region.position.row, region.position.col))
+            if (const auto* area =
+                    FindAreaAt(pageLayout.areas, region.position.row, region.position.col))
                 m_areaBuilder.AddRegion(*area, region);
             else
                 AddLayoutRegion(page, i, region);
@@ -184,10 +189,10 @@ void CConfigBuilder::AddPageRegion(nvldata::CRecord& page, std::int32_t type, st
                                    const std::string* staticText) {
     nvldata::CField* rowField = GetPageRowField(page, row);
     if (rowField == nullptr) {
-        btl::LogErr("Failed to add page builder update region to record [%s] in record set [%s] "
-                    "due to missing destination field for row [%d].",
-                    page.GetName().c_str(), page.GetParent().GetName().c_str(),
-                    static_cast<int>(row));
+        btl::LogErr(
+            "Failed to add page builder update region to record [%s] in record set [%s] "
+            "due to missing destination field for row [%d].",
+            page.GetName().c_str(), page.GetParent().GetName().c_str(), static_cast<int>(row));
         return;
     }
     CreateRegion(m_regionSink, type, *rowField, static_cast<std::uint32_t>(column < 0 ? 0 : column),

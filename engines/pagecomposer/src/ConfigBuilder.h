@@ -53,7 +53,9 @@ class CConfigBuilder : public IConfigLoaderSink, public IStaticTextSink {
 public:
     CConfigBuilder(nvldata::CHandler& dataHandler, IConfigBuilderSink& builderSink,
                    IRegionSink& regionSink)
-        : m_handler(dataHandler), m_builderSink(builderSink), m_regionSink(regionSink),
+        : m_handler(dataHandler),
+          m_builderSink(builderSink),
+          m_regionSink(regionSink),
           m_areaBuilder(dataHandler) {}
 
     void OnRecordSetLoaded(const nvlcfg::CRecordSet& recordSet,
@@ -76,7 +78,8 @@ private:
     void AddStaticTextRows(const CPageBuilderLayoutProps::Config& layout,
                            nvldata::CRecordSet* recordSet, nvldata::CRecord* pageRecord);
     const nvldata::CRecord* FindSourceRecord(const CPageBuilderLayoutProps::Region& region) const;
-    const nvldata::CFieldDef* FindSourceFieldDef(const CPageBuilderLayoutProps::Region& region) const;
+    const nvldata::CFieldDef* FindSourceFieldDef(
+        const CPageBuilderLayoutProps::Region& region) const;
 
     nvldata::CHandler& m_handler;
     IConfigBuilderSink& m_builderSink;

@@ -30,7 +30,8 @@ const Area* FindAreaAt(const std::vector<Area>& areas, std::int32_t row, std::in
     for (const Area& area : areas) {
         if (area.position.row != row) continue;
         const std::int64_t first = area.position.col;
-        if (first <= column && column <= first + static_cast<std::int64_t>(area.width)) return &area;
+        if (first <= column && column <= first + static_cast<std::int64_t>(area.width))
+            return &area;
     }
     return nullptr;
 }
@@ -79,7 +80,8 @@ void CDynamicAreaBuilder::BuildAreaChains(const std::vector<Area>& areas) {
     }
 }
 
-void CDynamicAreaBuilder::AddRegion(const Area& area, const CPageBuilderLayoutProps::Region& region) {
+void CDynamicAreaBuilder::AddRegion(const Area& area,
+                                    const CPageBuilderLayoutProps::Region& region) {
     const nvldata::CFieldDef* fieldDef = nullptr;
     try {
         nvldata::CRecordSet& recordSet = FindRecordSetByName(m_handler, area.sourcerecordset);
@@ -88,10 +90,10 @@ void CDynamicAreaBuilder::AddRegion(const Area& area, const CPageBuilderLayoutPr
         btl::LogErr("Page builder config error [%s].", e.what());
     }
     if (fieldDef == nullptr) {
-        btl::LogErr("Unable to add page builder region to dynamic area [%d]. Source field "
-                    "definition [%s] in record set [%s] does not exist.",
-                    static_cast<int>(area.id), region.sourcefield.c_str(),
-                    area.sourcerecordset.c_str());
+        btl::LogErr(
+            "Unable to add page builder region to dynamic area [%d]. Source field "
+            "definition [%s] in record set [%s] does not exist.",
+            static_cast<int>(area.id), region.sourcefield.c_str(), area.sourcerecordset.c_str());
         return;
     }
     AreaRegionTemplate t;
@@ -136,8 +138,9 @@ void HandOver(const StaticTextRow& row, const Area* area, std::uint32_t column,
 
 void GenerateStaticTextRegions(const StaticTextRow& row, const std::string& text) {
     const auto placeOf = [&](std::size_t column) -> const Area* {
-        return row.areaRow ? FindAreaAt(row.layout->areas, row.row, static_cast<std::int64_t>(column))
-                           : nullptr;
+        return row.areaRow
+                   ? FindAreaAt(row.layout->areas, row.row, static_cast<std::int64_t>(column))
+                   : nullptr;
     };
     bool inPiece = false;
     std::size_t pieceStart = 0;
@@ -154,7 +157,8 @@ void GenerateStaticTextRegions(const StaticTextRow& row, const std::string& text
         std::size_t columns = 0;
         for (;;) {
             const std::size_t column = columns;
-            const int codePoint = btl::utf8::GetNextCodePoint(text, position, columns, false, false);
+            const int codePoint =
+                btl::utf8::GetNextCodePoint(text, position, columns, false, false);
             if (codePoint < 0) break;
             if (btl::utf8::IsSpaceCharacter(codePoint)) {
                 if (inPiece) finish(column);
@@ -170,9 +174,10 @@ void GenerateStaticTextRegions(const StaticTextRow& row, const std::string& text
         }
         if (inPiece) finish(columns);
     } catch (const btl::utf8::BTLCodePointException& e) {
-        btl::LogErr("Page builder error generating static text regions. Row [%d], Text [%s], "
-                    "Error [%s].",
-                    static_cast<int>(row.row), text.c_str(), e.what());
+        btl::LogErr(
+            "Page builder error generating static text regions. Row [%d], Text [%s], "
+            "Error [%s].",
+            static_cast<int>(row.row), text.c_str(), e.what());
     }
 }
 

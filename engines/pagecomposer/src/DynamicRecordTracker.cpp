@@ -21,10 +21,11 @@ bool CompareByOrderField(const nvldata::CFieldDef& orderField, const nvldata::CR
         try {
             return a->GetField(orderField).GetValue(0) < b->GetField(orderField).GetValue(0);
         } catch (const std::exception& e) {
-            btl::LogErr("Error comparing order field values of record [%s] and record [%s] in "
-                        "record set [%s] - [%s].",
-                        a->GetName().c_str(), b->GetName().c_str(),
-                        a->GetParent().GetName().c_str(), e.what());
+            btl::LogErr(
+                "Error comparing order field values of record [%s] and record [%s] in "
+                "record set [%s] - [%s].",
+                a->GetName().c_str(), b->GetName().c_str(), a->GetParent().GetName().c_str(),
+                e.what());
         }
     }
     btl::LogErr("Invalid comparison of records for page building.");
@@ -89,17 +90,19 @@ void CArea::Regenerate() {
 }
 
 void CArea::Place(std::vector<nvldata::CRecord*>& records, std::size_t& cursor) {
-    btl::LogMsg("Regenerating page builder dynamic areas for data from record set [%s] to be "
-                "placed on page [%s] in record set [%s].",
-                sourceRecordSet->GetName().c_str(), m_pageRecord.GetName().c_str(),
-                m_pageRecord.GetParent().GetName().c_str());
+    btl::LogMsg(
+        "Regenerating page builder dynamic areas for data from record set [%s] to be "
+        "placed on page [%s] in record set [%s].",
+        sourceRecordSet->GetName().c_str(), m_pageRecord.GetName().c_str(),
+        m_pageRecord.GetParent().GetName().c_str());
     for (std::int32_t row = m_firstRow; row < m_firstRow + m_rowCount; ++row) {
         nvldata::CField* rowField = GetPageRowField(m_pageRecord, row);
         if (rowField == nullptr) {
-            btl::LogErr("Cannot create [%d] page builder dynamic regions for row [%d] of page [%s] "
-                        "in record set [%s]. There is no field for the row.",
-                        static_cast<int>(m_templates.size()), static_cast<int>(row),
-                        m_pageRecord.GetName().c_str(), m_pageRecord.GetParent().GetName().c_str());
+            btl::LogErr(
+                "Cannot create [%d] page builder dynamic regions for row [%d] of page [%s] "
+                "in record set [%s]. There is no field for the row.",
+                static_cast<int>(m_templates.size()), static_cast<int>(row),
+                m_pageRecord.GetName().c_str(), m_pageRecord.GetParent().GetName().c_str());
             continue;
         }
         const nvldata::CRecord* record = cursor < records.size() ? records[cursor++] : nullptr;
@@ -303,8 +306,7 @@ void CDynamicRecordTracker::OnRecordAdd(const nvldata::CHandler&, const nvldata:
     if (SourceAreas(rs) != nullptr) m_touched.insert(&rs);
 }
 
-void CDynamicRecordTracker::OnRecordRemove(const nvldata::CHandler&,
-                                           const nvldata::CRecordSet& rs,
+void CDynamicRecordTracker::OnRecordRemove(const nvldata::CHandler&, const nvldata::CRecordSet& rs,
                                            nvldata::CRecord& record) {
     CSourceRecordSetAreas* src = SourceAreas(rs);
     if (src == nullptr) return;
@@ -345,9 +347,10 @@ void CDynamicRecordTracker::OnFieldUpdate(const nvldata::CRecordSet& rs, nvldata
     if (layer != 0) return;
     CSourceRecordSetAreas* src = SourceAreas(rs);
     if (src == nullptr || src->orderFields.count(&fieldDef) == 0) return;
-    btl::LogDbg("Page builder order field update for field [%s] of record [%s] in record set "
-                "[%s]. Regions will be regenerated.",
-                fieldDef.GetName().c_str(), record.GetName().c_str(), rs.GetName().c_str());
+    btl::LogDbg(
+        "Page builder order field update for field [%s] of record [%s] in record set "
+        "[%s]. Regions will be regenerated.",
+        fieldDef.GetName().c_str(), record.GetName().c_str(), rs.GetName().c_str());
     m_orderFields.insert(&fieldDef);
 }
 

@@ -111,8 +111,8 @@ public:
                         nvldata::CRecord& record) override;
     void OnRecordRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
                         const nvldata::CRecord&, const std::string&) override {}
-    void OnRecordEdit(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                      const nvldata::CRecord&, nvldata::CRecord::PropIds) override {}
+    void OnRecordEdit(const nvldata::CHandler&, const nvldata::CRecordSet&, const nvldata::CRecord&,
+                      nvldata::CRecord::PropIds) override {}
     void OnFieldDefAdd(const nvldata::CHandler&, const nvldata::CRecordSet&,
                        const nvldata::CFieldDef&) override {}
     void OnFieldDefEdit(const nvldata::CHandler&, const nvldata::CRecordSet&,
@@ -129,7 +129,8 @@ public:
 private:
     CSourceRecordSetAreas* SourceAreas(const nvldata::CRecordSet& recordSet) const;
     CDestRecordSetAreas* DestAreas(const nvldata::CRecordSet& recordSet) const;
-    void Attach(nvldata::CRecordSet& source, nvldata::CRecordSet& dest, std::shared_ptr<CArea> head);
+    void Attach(nvldata::CRecordSet& source, nvldata::CRecordSet& dest,
+                std::shared_ptr<CArea> head);
 
     std::set<const nvldata::CRecordSet*> m_touched;
     std::set<const nvldata::CFieldDef*> m_orderFields;

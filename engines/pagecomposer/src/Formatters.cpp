@@ -17,12 +17,16 @@ using nvldata::CValue;
 
 namespace {
 
-bool IsAscii(CValue::EOrigReprHint hint) { return hint == CValue::orh_ASCII; }
+bool IsAscii(CValue::EOrigReprHint hint) {
+    return hint == CValue::orh_ASCII;
+}
 bool IsQutex(CValue::EOrigReprHint hint) {
     return hint == CValue::orh_TraditionalChinese || hint == CValue::orh_Japanese;
 }
 
-std::uint64_t Columns(std::int64_t width) { return width < 0 ? 0 : static_cast<std::uint64_t>(width); }
+std::uint64_t Columns(std::int64_t width) {
+    return width < 0 ? 0 : static_cast<std::uint64_t>(width);
+}
 
 }  // namespace
 
@@ -82,9 +86,13 @@ CDataFormatter::CDataFormatter(const std::string& format) : m_format(format) {
     CDataFormatManager::Instance()->AddReference(m_format);
 }
 
-CDataFormatter::~CDataFormatter() { CDataFormatManager::Instance()->RemoveReference(m_format); }
+CDataFormatter::~CDataFormatter() {
+    CDataFormatManager::Instance()->RemoveReference(m_format);
+}
 
-void CDataFormatter::Format(CValue& value) { CDataFormatManager::Instance()->Format(m_format, value); }
+void CDataFormatter::Format(CValue& value) {
+    CDataFormatManager::Instance()->Format(m_format, value);
+}
 
 void CHyperlink::Format(CValue& value) {
     value.SetString("<" + value.GetRawString() + ">", value.GetOrigReprHint());
@@ -169,16 +177,17 @@ void CDataFormatManager::AddReference(const std::string& format) {
     auto found = m_entries.find(format);
     if (found != m_entries.end() && found->second.engine) {
         ++found->second.count;
-        btl::LogDbg("Page builder format string [%s] has count increased to [%d].",
-                    format.c_str(), static_cast<int>(found->second.count));
+        btl::LogDbg("Page builder format string [%s] has count increased to [%d].", format.c_str(),
+                    static_cast<int>(found->second.count));
         return;
     }
     nvldata::CFormatConfig config;
     config.SetInputString(format);
     if (!config.IsSuccess()) {
-        btl::LogErr("Page builder formatting unable to parse format string [%s]. Formatting will "
-                    "not be applied.",
-                    format.c_str());
+        btl::LogErr(
+            "Page builder formatting unable to parse format string [%s]. Formatting will "
+            "not be applied.",
+            format.c_str());
         return;
     }
     Entry entry;
@@ -215,9 +224,10 @@ void CDataFormatManager::Format(const std::string& format, CValue& value) {
         value.SetString(out, outHint);
     } catch (const std::exception& e) {
         value = original;
-        btl::LogErr("Page builder error formatting value [%s] using format string [%s] - [%s]. "
-                    "No formatting applied.",
-                    value.GetRawString().c_str(), format.c_str(), e.what());
+        btl::LogErr(
+            "Page builder error formatting value [%s] using format string [%s] - [%s]. "
+            "No formatting applied.",
+            value.GetRawString().c_str(), format.c_str(), e.what());
     }
 }
 

@@ -25,7 +25,7 @@ struct RegionFormat {
     bool truncateleft = false;
     bool strip = false;
     bool hyperlink = false;
-    std::string format;  // empty: no data formatting
+    std::string format;      // empty: no data formatting
     std::int64_t width = 0;  // display columns; a negative width counts as 0
 };
 

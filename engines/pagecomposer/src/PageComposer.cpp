@@ -15,7 +15,9 @@ CPageComposer::CPageComposer()
 
 CPageComposer::CPageComposer(ClockSource clock) : m_clock(std::move(clock)) {}
 
-CPageComposer::~CPageComposer() { Cleanup(); }
+CPageComposer::~CPageComposer() {
+    Cleanup();
+}
 
 void CPageComposer::Initialise(nvlcfg::CHandler& configHandler, nvldata::CHandler& dataHandler,
                                bool immediateRegeneration) {

@@ -20,7 +20,8 @@ public:
     nvldata::CValue& GetValue(nvldata::CValue&, const std::string& name) const override {
         throw nvl::calcetta::FieldNotFound(name.c_str());
     }
-    nvldata::CValue& GetPreviousValue(nvldata::CValue&, size_t, const std::string& name) const override {
+    nvldata::CValue& GetPreviousValue(nvldata::CValue&, size_t,
+                                      const std::string& name) const override {
         throw nvl::calcetta::FieldNotFound(name.c_str());
     }
 };
@@ -41,7 +42,8 @@ nvldata::CValue GetLocalTime() {
         CNoFields lookup;
         s_expression->Evaluate(result, lookup);
     } catch (const std::exception& e) {
-        btl::LogErr("Page builder engine failed to get local time using Calcetta - [%s].", e.what());
+        btl::LogErr("Page builder engine failed to get local time using Calcetta - [%s].",
+                    e.what());
     }
     return result;
 }
@@ -63,7 +65,9 @@ CPageComposerImpl::~CPageComposerImpl() {
     m_regions.clear();
 }
 
-void CPageComposerImpl::FullBuild() { Build(nullptr); }
+void CPageComposerImpl::FullBuild() {
+    Build(nullptr);
+}
 
 void CPageComposerImpl::Build(const nvlcfg::CRecordSet* only) {
     CConfigBuilder builder(m_dataHandler, *this, *this);
@@ -85,7 +89,9 @@ void CPageComposerImpl::OnTimerTick() {
     m_queues->OnTimerTick();
 }
 
-void CPageComposerImpl::AddRegion(const std::shared_ptr<IRegion>& region) { m_regions.insert(region); }
+void CPageComposerImpl::AddRegion(const std::shared_ptr<IRegion>& region) {
+    m_regions.insert(region);
+}
 
 void CPageComposerImpl::RemoveRegion(const std::shared_ptr<IRegion>& region) {
     std::shared_ptr<IRegion> keep = region;
@@ -162,7 +168,9 @@ void CPageComposerImpl::ClearRecordSet(const std::string& name) {
     }
 }
 
-void CPageComposerImpl::RebuildRecordSet(const nvlcfg::CRecordSet& recordSet) { Build(&recordSet); }
+void CPageComposerImpl::RebuildRecordSet(const nvlcfg::CRecordSet& recordSet) {
+    Build(&recordSet);
+}
 
 void CPageComposerImpl::DeleteRegions(const nvldata::CRecordSet& recordSet) {
     btl::LogDbg("Deleting page builder regions for record set [%s].", recordSet.GetName().c_str());

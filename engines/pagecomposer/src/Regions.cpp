@@ -18,11 +18,12 @@ std::uint64_t WidthOf(const RegionFormat& format) {
 
 }  // namespace
 
-CStandardRegion::CStandardRegion(IRegionSink& sink, nvldata::CField& rowField,
-                                 std::uint32_t column)
+CStandardRegion::CStandardRegion(IRegionSink& sink, nvldata::CField& rowField, std::uint32_t column)
     : m_sink(sink), m_rowField(rowField), m_column(column) {}
 
-CStandardRegion::~CStandardRegion() { LeaveRegisters(); }
+CStandardRegion::~CStandardRegion() {
+    LeaveRegisters();
+}
 
 void CStandardRegion::Initialise() {
     if (!NeedsRegistration()) return;
@@ -57,7 +58,9 @@ CFormattedRegion::CFormattedRegion(IRegionSink& sink, nvldata::CField& rowField,
     BuildFormatters(format, m_formatters);
 }
 
-void CFormattedRegion::Update(const CValue& value) { WriteFormatted(value, TriggersTimeStamp()); }
+void CFormattedRegion::Update(const CValue& value) {
+    WriteFormatted(value, TriggersTimeStamp());
+}
 
 void CFormattedRegion::WriteFormatted(const CValue& value, bool timeStamp) {
     CValue copy(value);
@@ -92,7 +95,9 @@ CValue CUpdateRegion::ReadSource() const {
     }
 }
 
-bool CUpdateRegion::IsReady() { return !ReadSource().IsNull(); }
+bool CUpdateRegion::IsReady() {
+    return !ReadSource().IsNull();
+}
 
 void CUpdateRegion::SendInitialUpdate() {
     if (m_written || !IsReady()) return;
@@ -110,8 +115,8 @@ void CUpdateRegion::Clear() {
     m_written = false;
 }
 
-CDateTimeRegion::CDateTimeRegion(IRegionSink& sink, nvldata::CField& rowField,
-                                 std::uint32_t column, const RegionFormat& format)
+CDateTimeRegion::CDateTimeRegion(IRegionSink& sink, nvldata::CField& rowField, std::uint32_t column,
+                                 const RegionFormat& format)
     : CFormattedRegion(sink, rowField, column, format), m_width(WidthOf(format)) {}
 
 void CDateTimeRegion::Clear() {
@@ -168,7 +173,9 @@ void CNextPrevPageRegion::Clear() {
 
 namespace {
 
-const char* OrNull(const std::string* text) { return text != nullptr ? text->c_str() : "NULL"; }
+const char* OrNull(const std::string* text) {
+    return text != nullptr ? text->c_str() : "NULL";
+}
 
 void LogNotMade(std::int32_t type, nvldata::CField& rowField, std::uint32_t column,
                 const nvldata::CRecord* sourceRecord, const nvldata::CFieldDef* sourceFieldDef,
@@ -182,15 +189,16 @@ void LogNotMade(std::int32_t type, nvldata::CField& rowField, std::uint32_t colu
     } catch (const std::exception&) {
     }
     const nvldata::CRecord& page = rowField.GetRecord();
-    btl::LogDbg("Failed to create page builder region of type [%d] for column [%d] row [%d] of "
-                "page [%s] in record set [%s]. Source record set [%s], source record [%s], "
-                "source field [%s]. Prev page [%s], Next page [%s], Static text [%s].",
-                static_cast<int>(type), static_cast<int>(column), row, page.GetName().c_str(),
-                page.GetParent().GetName().c_str(),
-                sourceRecord ? sourceRecord->GetParent().GetName().c_str() : "NULL",
-                sourceRecord ? sourceRecord->GetName().c_str() : "NULL",
-                sourceFieldDef ? sourceFieldDef->GetName().c_str() : "NULL", OrNull(prevPage),
-                OrNull(nextPage), OrNull(staticText));
+    btl::LogDbg(
+        "Failed to create page builder region of type [%d] for column [%d] row [%d] of "
+        "page [%s] in record set [%s]. Source record set [%s], source record [%s], "
+        "source field [%s]. Prev page [%s], Next page [%s], Static text [%s].",
+        static_cast<int>(type), static_cast<int>(column), row, page.GetName().c_str(),
+        page.GetParent().GetName().c_str(),
+        sourceRecord ? sourceRecord->GetParent().GetName().c_str() : "NULL",
+        sourceRecord ? sourceRecord->GetName().c_str() : "NULL",
+        sourceFieldDef ? sourceFieldDef->GetName().c_str() : "NULL", OrNull(prevPage),
+        OrNull(nextPage), OrNull(staticText));
 }
 
 }  // namespace
@@ -216,13 +224,13 @@ std::shared_ptr<IRegion> CreateRegion(IRegionSink& sink, std::int32_t type,
             break;
         case 1:
             if (nextPage != nullptr)
-                region =
-                    std::make_shared<CNextPrevPageRegion>(sink, rowField, column, format, *nextPage);
+                region = std::make_shared<CNextPrevPageRegion>(sink, rowField, column, format,
+                                                               *nextPage);
             break;
         case 2:
             if (prevPage != nullptr)
-                region =
-                    std::make_shared<CNextPrevPageRegion>(sink, rowField, column, format, *prevPage);
+                region = std::make_shared<CNextPrevPageRegion>(sink, rowField, column, format,
+                                                               *prevPage);
             break;
         case 3:
             region = std::make_shared<CDateTimeRegion>(sink, rowField, column, format);

@@ -34,15 +34,16 @@ CNullRecordQueue& CNullRecordQueue::Instance() {
     return null;
 }
 
-void CActiveState::AddText(nvldata::CField& rowField, const CValue& value,
-                           std::int32_t startColumn, bool timeStamp) {
+void CActiveState::AddText(nvldata::CField& rowField, const CValue& value, std::int32_t startColumn,
+                           bool timeStamp) {
     FieldQueue* entry = m_queue.FindFieldQueue(rowField);
     if (entry == nullptr) {
         const nvldata::CRecord& record = m_queue.GetRecord();
-        btl::LogErr("Unable to find page builder field queue for field [%s] of record [%s] in "
-                    "record set [%s].",
-                    GetFieldDef(rowField).GetName().c_str(), record.GetName().c_str(),
-                    record.GetParent().GetName().c_str());
+        btl::LogErr(
+            "Unable to find page builder field queue for field [%s] of record [%s] in "
+            "record set [%s].",
+            GetFieldDef(rowField).GetName().c_str(), record.GetName().c_str(),
+            record.GetParent().GetName().c_str());
         return;
     }
     const CValue::EOrigReprHint hint = QueueHint(value, m_queue.GetPageType());
@@ -79,10 +80,11 @@ void CInactiveState::AddText(nvldata::CField& rowField, const CValue& value,
         }
         if (timeStamp) m_queue.RequestTimeStamp();
     } catch (const std::exception& e) {
-        btl::LogErr("Failed to update page builder queue with value [%s] for field [%s] of record "
-                    "[%s] in record set [%s] - [%s].",
-                    value.GetRawString().c_str(), GetFieldDef(rowField).GetName().c_str(),
-                    record.GetName().c_str(), record.GetParent().GetName().c_str(), e.what());
+        btl::LogErr(
+            "Failed to update page builder queue with value [%s] for field [%s] of record "
+            "[%s] in record set [%s] - [%s].",
+            value.GetRawString().c_str(), GetFieldDef(rowField).GetName().c_str(),
+            record.GetName().c_str(), record.GetParent().GetName().c_str(), e.what());
     }
 }
 
@@ -111,9 +113,10 @@ CRecordUpdateQueue::CRecordUpdateQueue(IRecordQueueSink& sink, nvldata::CRecord&
             nvldata::CField& field = pageRecord.GetField(def);
             m_fieldQueues.emplace(&field, std::move(entry));
         } catch (const std::exception& e) {
-            btl::LogErr("Page builder error creating field queues for record [%s] in record set "
-                        "[%s] - [%s]",
-                        pageRecord.GetName().c_str(), recordSet.GetName().c_str(), e.what());
+            btl::LogErr(
+                "Page builder error creating field queues for record [%s] in record set "
+                "[%s] - [%s]",
+                pageRecord.GetName().c_str(), recordSet.GetName().c_str(), e.what());
         }
     }
 }
@@ -180,8 +183,8 @@ void CRecordUpdateQueue::Flush() {
             break;
         }
     }
-    nvldata::CScopedDataXact xact(m_record.GetData(), nvldata::CDataXactInfo::type_DataUpdate,
-                                  true, nullptr, 0);
+    nvldata::CScopedDataXact xact(m_record.GetData(), nvldata::CDataXactInfo::type_DataUpdate, true,
+                                  nullptr, 0);
     bool heldBack = false;
     for (auto& [field, entry] : m_fieldQueues) {
         if (!entry.pending) continue;
@@ -194,11 +197,11 @@ void CRecordUpdateQueue::Flush() {
             entry.pending = false;
             entry.timeStamp = false;
         } catch (const std::exception& e) {
-            btl::LogErr("Failed to apply page builder update with value [%s] to field [%s] of "
-                        "record [%s] in record set [%s] - [%s].",
-                        entry.text.GetRawString().c_str(), GetFieldDef(*field).GetName().c_str(),
-                        m_record.GetName().c_str(), m_record.GetParent().GetName().c_str(),
-                        e.what());
+            btl::LogErr(
+                "Failed to apply page builder update with value [%s] to field [%s] of "
+                "record [%s] in record set [%s] - [%s].",
+                entry.text.GetRawString().c_str(), GetFieldDef(*field).GetName().c_str(),
+                m_record.GetName().c_str(), m_record.GetParent().GetName().c_str(), e.what());
         }
     }
     if (!heldBack) m_tickNeeded = false;
@@ -206,7 +209,9 @@ void CRecordUpdateQueue::Flush() {
 
 CUpdateQueueManager::CUpdateQueueManager(IUpdateQueueSink& sink, nvldata::CData& data,
                                          ClockSource clock)
-    : m_sink(sink), m_recordKey(data.RecordLocalDataRegistrar().Register()), m_clock(std::move(clock)) {}
+    : m_sink(sink),
+      m_recordKey(data.RecordLocalDataRegistrar().Register()),
+      m_clock(std::move(clock)) {}
 
 CUpdateQueueManager::~CUpdateQueueManager() {
     for (nvldata::CRecordSet* recordSet : m_recordSets)

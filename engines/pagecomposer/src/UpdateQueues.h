@@ -68,8 +68,8 @@ public:
 class CActiveState : public IRecordQueueActiveState {
 public:
     explicit CActiveState(IRecordQueueAddSink& queue) : m_queue(queue) {}
-    void AddText(nvldata::CField& rowField, const nvldata::CValue& value,
-                 std::int32_t startColumn, bool timeStamp) override;
+    void AddText(nvldata::CField& rowField, const nvldata::CValue& value, std::int32_t startColumn,
+                 bool timeStamp) override;
     void Tick(std::int64_t now) override { m_queue.Tick(now); }
 
 private:
@@ -79,8 +79,8 @@ private:
 class CInactiveState : public IRecordQueueActiveState {
 public:
     explicit CInactiveState(IRecordQueueAddSink& queue) : m_queue(queue) {}
-    void AddText(nvldata::CField& rowField, const nvldata::CValue& value,
-                 std::int32_t startColumn, bool timeStamp) override;
+    void AddText(nvldata::CField& rowField, const nvldata::CValue& value, std::int32_t startColumn,
+                 bool timeStamp) override;
     void Tick(std::int64_t) override {}
 
 private:

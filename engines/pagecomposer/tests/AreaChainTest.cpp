@@ -111,7 +111,10 @@ TEST(StaticTextRows, RowsSplitIntoPiecesForThePageAndTheAreas) {
         {"area flag off", false, "ABCDEF", {"page 0 ABCDEF"}},
         {"only spaces", true, "    ", {}},
         {"empty", true, "", {}},
-        {"wide characters count columns", false, "\xe6\x97\xa5 X", {"page 0 \xe6\x97\xa5", "page 3 X"}},
+        {"wide characters count columns",
+         false,
+         "\xe6\x97\xa5 X",
+         {"page 0 \xe6\x97\xa5", "page 3 X"}},
         {"invalid UTF-8 keeps what came before", false, "AB \xff CD", {"page 0 AB"}},
     };
     for (const auto& c : cases) {

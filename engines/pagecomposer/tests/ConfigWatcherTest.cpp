@@ -1,5 +1,5 @@
-#include "PageModel.h"
 #include "ConfigBuilder.h"
+#include "PageModel.h"
 #include "Watchers.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +36,8 @@ TEST(ConfigWatcher, PageBuilderChangesClearAndRebuildOncePerTransaction) {
              m.SetRecordSetLayout(Layout{});
          },
          {"clear PAGES", "rebuild PAGES"}},
-        {"page layout edit", [](PageModel& m) { m.SetPageLayout("PAGE1", Layout{}); },
+        {"page layout edit",
+         [](PageModel& m) { m.SetPageLayout("PAGE1", Layout{}); },
          {"clear PAGES", "rebuild PAGES"}},
         {"other record property",
          [](PageModel& m) {
@@ -50,12 +51,11 @@ TEST(ConfigWatcher, PageBuilderChangesClearAndRebuildOncePerTransaction) {
          },
          {}},
         {"record of another record set",
-         [](PageModel& m) {
-             m.configHandler->RecordSets().GetByName("PRICES").Records().Add("X");
-         },
+         [](PageModel& m) { m.configHandler->RecordSets().GetByName("PRICES").Records().Add("X"); },
          {}},
         {"page record removed: rebuild only",
-         [](PageModel& m) { m.configPages->Records().Remove("PAGE3"); }, {"rebuild PAGES"}},
+         [](PageModel& m) { m.configPages->Records().Remove("PAGE3"); },
+         {"rebuild PAGES"}},
         {"another handler's record set of the same name",
          [](PageModel& m) {
              nvlcfg::CRecordSet& rs = m.config.Handlers().Add("OTHER").RecordSets().Add("PAGES");

@@ -42,7 +42,9 @@ Layout PricesLayout() {
     layout.startupdelay = 5;
     layout.updateinterval = 2;
     layout.statictext = {"PRICES"};
-    layout.regions = {MakeRegion(1, 10, 8, 3), MakeRegion(1, 22, 7, 2), MakeRegion(1, 30, 7, 1),
+    layout.regions = {MakeRegion(1, 10, 8, 3),
+                      MakeRegion(1, 22, 7, 2),
+                      MakeRegion(1, 30, 7, 1),
                       MakeRegion(2, 0, 6, 0, "", "", "NAME"),
                       MakeRegion(2, 8, 6, 0, "", "", "BID", 'R'),
                       MakeRegion(4, 0, 5, 0, "PRICES", "A", "BID")};
@@ -124,7 +126,8 @@ TEST_F(PageComposerEngine, PagesFillAfterTheStartupDelayAtTheUpdateInterval) {
     model.SetBid("A", 99);
     TickAt(7);
     // Page 1 was flushed at 6 and waits for 8; page 2, idle since 2, may flush at once.
-    for (const std::string& write : recorder.writes) EXPECT_NE(write.rfind("PAGE1", 0), 0u) << write;
+    for (const std::string& write : recorder.writes)
+        EXPECT_NE(write.rfind("PAGE1", 0), 0u) << write;
     TickAt(8);
     EXPECT_EQ(model.Row("PAGE1", 2), RowOf({{0, "A"}, {8, "    99"}}));
     EXPECT_EQ(model.Row("PAGE1", 4), RowOf({{0, "99"}}));
@@ -249,7 +252,8 @@ TEST_F(PageComposerEngine, FixedRegionOfARemovedDynamicRecordIsBlankedAndDropped
 
 TEST_F(PageComposerEngine, LinkedAreasFillPageByPageAndAreaByArea) {
     Layout layout = PricesLayout();
-    layout.regions = {MakeRegion(2, 0, 3, 0, "", "", "NAME"), MakeRegion(2, 20, 3, 0, "", "", "NAME")};
+    layout.regions = {MakeRegion(2, 0, 3, 0, "", "", "NAME"),
+                      MakeRegion(2, 20, 3, 0, "", "", "NAME")};
     CPageBuilderLayoutProps::DynamicArea second = layout.areas[0];
     layout.areas[0].width = 10;
     layout.areas[0].height = 1;

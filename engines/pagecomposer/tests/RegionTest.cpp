@@ -21,7 +21,8 @@ public:
     void AddRegion(const std::shared_ptr<IRegion>& region) override { store.insert(region); }
     void RemoveRegion(const std::shared_ptr<IRegion>& region) override { store.erase(region); }
     void QueueText(nvldata::CField&, const CValue& value, std::uint32_t col, bool stamp) override {
-        texts.push_back(std::to_string(col) + ":" + value.GetRawString() + ":" + (stamp ? "T" : "F"));
+        texts.push_back(std::to_string(col) + ":" + value.GetRawString() + ":" +
+                        (stamp ? "T" : "F"));
     }
     bool IsRecordQueuePending(const nvldata::CRecord&) override { return pending; }
     void SendInitialUpdates() override {}
@@ -35,7 +36,8 @@ class Regions : public ::testing::Test {
 protected:
     void SetUp() override {
         CLocalDataSetup& setup = CLocalDataSetup::Get();
-        setup.recordKey = static_cast<std::int64_t>(model.data.RecordLocalDataRegistrar().Register());
+        setup.recordKey =
+            static_cast<std::int64_t>(model.data.RecordLocalDataRegistrar().Register());
         setup.fieldDefKey =
             static_cast<std::int64_t>(model.data.FieldDefLocalDataRegistrar().Register());
         setup.registered = true;
@@ -45,7 +47,9 @@ protected:
         sink.store.clear();
         CLocalDataSetup::DestroyInstance();
     }
-    nvldata::CField& RowField() { return model.pages->Records().GetByName("PAGE1").GetField("ROW01"); }
+    nvldata::CField& RowField() {
+        return model.pages->Records().GetByName("PAGE1").GetField("ROW01");
+    }
     std::shared_ptr<IRegion> Make(std::int32_t type, const nvldata::CRecord* record,
                                   const nvldata::CFieldDef* def, const std::string* prev,
                                   const std::string* next, const std::string* text) {

@@ -14,8 +14,12 @@ namespace {
 
 class QueueSink : public IUpdateQueueSink {
 public:
-    void OnPageReady(nvldata::CRecord& page) override { events.push_back("ready " + page.GetName()); }
-    void OnTimeStamp(nvldata::CRecord& page) override { events.push_back("time " + page.GetName()); }
+    void OnPageReady(nvldata::CRecord& page) override {
+        events.push_back("ready " + page.GetName());
+    }
+    void OnTimeStamp(nvldata::CRecord& page) override {
+        events.push_back("time " + page.GetName());
+    }
     std::vector<std::string> events;
 };
 
