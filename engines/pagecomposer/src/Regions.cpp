@@ -3,6 +3,7 @@
 #include "RegionRegister.h"
 
 #include <Brantel/BTLLogging.h>
+#include <Brantel/BTLUtf8.h>
 
 #include <exception>
 
@@ -142,7 +143,9 @@ void CStaticRegion::SendInitialUpdate() {
 
 void CStaticRegion::Clear() {
     if (!m_written) return;
-    Blank(m_text.size());
+    // The text's display width: its byte length would reach into the next region's columns.
+    const int columns = btl::utf8::CountUtf8Columns(m_text, false, false);
+    Blank(columns >= 0 ? static_cast<std::uint64_t>(columns) : m_text.size());
     m_written = false;
 }
 

@@ -100,6 +100,7 @@ TEST_F(Regions, FactoryMakesTheKindTheTypeAndItsInputsAllow) {
 TEST_F(Regions, TextsAreWrittenOnceAndBlankedOnlyAfterWriting) {
     const std::string page = "PAGE2";
     const std::string text = "HELLO";
+    const std::string wide = "\xe6\x97\xa5";  // one character, two columns, three bytes
     const nvldata::CRecord* a = &model.prices->Records().GetByName("A");
     const nvldata::CFieldDef* name = model.prices->FieldDefs().FindByName("NAME");
     const struct {
@@ -112,6 +113,8 @@ TEST_F(Regions, TextsAreWrittenOnceAndBlankedOnlyAfterWriting) {
         {"page link", Make(1, nullptr, nullptr, nullptr, &page, nullptr), "4:<PAGE2:T",
          "4:      :F"},
         {"source field", Make(0, a, name, nullptr, nullptr, nullptr), "4:ALPHA :T", "4:      :F"},
+        {"wide static text blanks its columns", Make(0, nullptr, nullptr, nullptr, nullptr, &wide),
+         "4:" + wide + ":T", "4:  :F"},
     };
     for (const auto& c : cases) {
         sink.texts.clear();
