@@ -5,6 +5,9 @@
 #include "PlexaroSockets/GCSocket.h"
 
 bool CSocketSendQueue::Send(GCSocket& socket, const void* data, uint32_t length) {
+    // Behind a queue the bytes would wait for a socket that is gone: refused, as with an empty
+    // queue, rather than reported as sent and kept for ever.
+    if (!socket.IsOpen()) return false;
     Block block{length, 0, std::make_unique<unsigned char[]>(length)};
     if (length != 0) std::memcpy(block.data.get(), data, length);
     if (m_blocks.empty()) {

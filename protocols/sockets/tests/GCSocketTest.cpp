@@ -154,6 +154,26 @@ TEST_F(GCSocketTest, SendQueueHoldsWhatThePeerDoesNotReadAndDrainsInOrder) {
     EXPECT_EQ(server.GetQueuedBytes(), 0u);
 }
 
+TEST_F(GCSocketTest, SendOnAClosedSocketFailsEvenWithDataStillQueued) {
+    StartListener();
+    RawPeer peer(port_);
+    ASSERT_TRUE(RunUntil(em_, [&] { return listener_.accepted.size() == 1; }));
+    Stream& server = *listener_.accepted[0];
+    const std::string chunk(1024 * 1024, 'q');
+    while (server.GetQueuedBytes() == 0) {
+        ASSERT_TRUE(server.Send(chunk.data(), static_cast<uint32_t>(chunk.size())));
+    }
+    // The peer goes without reading: the server learns of it and keeps what was queued.
+    peer.Close();
+    ASSERT_TRUE(RunUntil(em_, [&] { return server.closes == 1; }));
+    const uint64_t queued = server.GetQueuedBytes();
+    EXPECT_GT(queued, 0u);
+    EXPECT_FALSE(server.Send("more", 4));
+    EXPECT_EQ(server.GetQueuedBytes(), queued);
+    server.Close();
+    EXPECT_EQ(server.GetQueuedBytes(), 0u);
+}
+
 TEST_F(GCSocketTest, FailuresToListenOrConnectAreLoggedAndReturnFalse) {
     StartListener();
     const std::string busy = std::to_string(port_);

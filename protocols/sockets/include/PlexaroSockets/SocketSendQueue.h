@@ -14,7 +14,7 @@ class CSocketSendQueue {
 public:
     // Copies the bytes. With an empty queue they are sent at once (GCSocket::SendRaw) and only
     // the unsent rest is queued; otherwise they are queued behind the others. false, nothing
-    // kept, when the socket is closed or failed.
+    // kept, when the socket is closed or failed, also while earlier blocks are still queued.
     bool Send(GCSocket& socket, const void* data, uint32_t length);
     // Sends the unsent rest of the oldest blocks in order; stops at a failure or a partial
     // send (the rest waits for the next FD_WRITE).
