@@ -58,11 +58,65 @@ protected:
     }
 };
 
+// Leaves read notices unanswered while holding, as a connection does to push its peer back.
+class HoldingStream : public GCBufStreamSocket {
+public:
+    bool holding = true;
+    int notices = 0;
+    std::string received;
+
+    void Resume() {
+        holding = false;
+        ResumeReadNotices();
+    }
+
+protected:
+    void OnReceive() override {
+        ++notices;
+        if (!holding) GCBufStreamSocket::OnReceive();
+    }
+    void OnData(const unsigned char* data, uint32_t length) override {
+        received.append(reinterpret_cast<const char*>(data), length);
+    }
+};
+
+class HoldingListener : public GCSocket {
+public:
+    std::unique_ptr<HoldingStream> accepted;
+
+protected:
+    void OnAccept(SOCKET socket) override {
+        accepted = std::make_unique<HoldingStream>();
+        accepted->Attach(socket);
+    }
+};
+
 std::string HostName() {
     char name[201] = {};
     gethostname(name, sizeof name - 1);
     return name;
 }
+
+// Records the posted messages it receives, and whether one arrived inside another callback.
+class Poster : public GCSocket {
+public:
+    std::vector<intptr_t> values;
+    bool inCallback = false;
+    bool nested = false;
+
+    void PostFromCallback() {
+        inCallback = true;
+        PostMessage(0, 99);
+        inCallback = false;
+    }
+
+protected:
+    intptr_t OnPostedMessage(uintptr_t, intptr_t lParam) override {
+        if (inCallback) nested = true;
+        values.push_back(lParam);
+        return 0;
+    }
+};
 
 class GCSocketTest : public ::testing::Test {
 protected:
@@ -174,6 +228,26 @@ TEST_F(GCSocketTest, SendOnAClosedSocketFailsEvenWithDataStillQueued) {
     EXPECT_EQ(server.GetQueuedBytes(), 0u);
 }
 
+TEST_F(GCSocketTest, UnansweredReadNoticeHoldsReadingUntilResumed) {
+    HoldingListener listener;
+    ASSERT_TRUE(listener.Listen("0"));
+    RawPeer peer(BoundPort(listener.GetSocket()));
+    ASSERT_TRUE(peer.Write("held"));
+    ASSERT_TRUE(
+        RunUntil(em_, [&] { return listener.accepted && listener.accepted->notices == 1; }));
+    HoldingStream& s = *listener.accepted;
+    // More data brings no further notice while the first is unanswered.
+    ASSERT_TRUE(peer.Write(" back"));
+    Poster marker;
+    for (int turn = 0; turn < 20; ++turn) {
+        marker.PostMessage(0, turn);
+        ASSERT_TRUE(RunUntil(em_, [&] { return marker.values.size() == size_t(turn + 1); }));
+    }
+    EXPECT_EQ(s.notices, 1);
+    s.Resume();
+    ASSERT_TRUE(RunUntil(em_, [&] { return s.received == "held back"; }));
+}
+
 TEST_F(GCSocketTest, FailuresToListenOrConnectAreLoggedAndReturnFalse) {
     StartListener();
     const std::string busy = std::to_string(port_);
@@ -241,27 +315,6 @@ TEST_F(GCSocketTest, FindFreePortSkipsTakenPorts) {
     EXPECT_GT(found, port_);
     EXPECT_LE(found, port_ + 50);
 }
-
-// Records the posted messages it receives, and whether one arrived inside another callback.
-class Poster : public GCSocket {
-public:
-    std::vector<intptr_t> values;
-    bool inCallback = false;
-    bool nested = false;
-
-    void PostFromCallback() {
-        inCallback = true;
-        PostMessage(0, 99);
-        inCallback = false;
-    }
-
-protected:
-    intptr_t OnPostedMessage(uintptr_t, intptr_t lParam) override {
-        if (inCallback) nested = true;
-        values.push_back(lParam);
-        return 0;
-    }
-};
 
 TEST_F(GCSocketTest, PostedMessagesArriveLaterInOrderAndAreDroppedOnceTheSocketIsGone) {
     Poster poster;
