@@ -246,8 +246,14 @@ bool GCSocket::Receive(void* buffer, uint32_t size, uint32_t& received) {
     do {
         n = recv(fd, buffer, want, MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
-    // As with Windows Sockets, the read asks for the next FD_READ.
-    Reenable(fd, btl::FD_READ);
+    // As with Windows Sockets, the read asks for the next FD_READ. Inside the read event it is
+    // asked for once the event is handled, so that messages posted while handling it come
+    // before the notices that follow (the peer's close among them).
+    if (m_bInReadEvent) {
+        m_bReadTaken = true;
+    } else {
+        Reenable(fd, btl::FD_READ);
+    }
     if (n < 0) {
         received = 0;
         return false;
@@ -282,9 +288,15 @@ void GCSocket::OnSocketEvent(SOCKET socket, intptr_t eventWord) {
         return;
     }
     switch (event) {
-        case btl::FD_READ:
+        case btl::FD_READ: {
+            m_bInReadEvent = true;
+            m_bReadTaken = false;
             OnReceive();
+            m_bInReadEvent = false;
+            // The object may have closed or replaced its socket meanwhile.
+            if (m_bReadTaken && m_socket.load() == fd) Reenable(fd, btl::FD_READ);
             break;
+        }
         case btl::FD_WRITE:
             OnSend();
             break;

@@ -22,6 +22,7 @@ public:
     std::vector<std::string> frames;
     int reads = 0;
     int closes = 0;
+    std::string order;  // m per frame, x per close
     bool inRead = false;
     bool deliveredInsideRead = false;
     bool resetOnFirstFrame = false;
@@ -36,6 +37,7 @@ protected:
     void OnMessage(const unsigned char* frame, uint32_t length) override {
         if (inRead) deliveredInsideRead = true;
         frames.emplace_back(reinterpret_cast<const char*>(frame), length);
+        order += 'm';
         if (resetOnFirstFrame) {
             Reset();
             return;
@@ -44,7 +46,10 @@ protected:
         const std::string reply = "ok:" + content;
         Send(reply.data(), static_cast<uint32_t>(reply.size()));
     }
-    void OnClose() override { ++closes; }
+    void OnClose() override {
+        ++closes;
+        order += 'x';
+    }
 };
 
 class Listener : public GCSocket {
@@ -179,6 +184,8 @@ TEST_F(CTcpoSocketTest, PeerClosingMidFrameDeliversNothingAndNotifiesOnce) {
     ASSERT_TRUE(RunUntil(em_, [&] { return s.closes == 1; }));
     ASSERT_TRUE(RunUntil(em_, [&] { return s.GetReceivedFrameCount() == 0; }));
     EXPECT_EQ(s.frames, std::vector<std::string>{whole});
+    // The frame that came before the close is handed over before it.
+    EXPECT_EQ(s.order, "mx");
     EXPECT_FALSE(s.IsOpen());
     EXPECT_FALSE(s.Send("x", 1));
     EXPECT_EQ(s.PeerAddress(), "UNKNOWN");

@@ -117,6 +117,8 @@ private:
     void OnAcceptRetry(SOCKET socket);
 
     int32_t m_nState = eClosed;
+    bool m_bInReadEvent = false;
+    bool m_bReadTaken = false;
     std::string m_description;
     plexaro::sockets::PostedMessageTarget* m_pPosted = nullptr;
     // Made by a listener's first failed accept.
