@@ -52,7 +52,10 @@ public:
     bool Connect(const char* host, const char* port);
     // Listens on every local address; `port` is a decimal number or a TCP service name.
     // true: state connected. false, logged, otherwise. Each accepted connection comes to
-    // OnAcceptSocket, then OnAccept, which own it (Attach it to an object or close it).
+    // OnAcceptSocket, then OnAccept, which own it (Attach it to an object or close it). An
+    // accept that fails other than for want of a waiting connection (out of descriptors, say)
+    // logs "Failed to accept new connection, closing socket. WSA Error : <errno>." (at most as
+    // a CLogThrottle allows) and the listener accepts again after a pause of one second.
     bool Listen(const char* port);
     // Adopts a connected socket (from OnAccept). false, logged, when it cannot be watched; the
     // socket is then closed.
