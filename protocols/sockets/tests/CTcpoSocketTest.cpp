@@ -83,21 +83,26 @@ std::string Length(uint32_t length) {
 class CTcpoSocketTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(listener_.Listen("0"));
-        port_ = BoundPort(listener_.GetSocket());
+        ASSERT_TRUE(listener_->Listen("0"));
+        port_ = BoundPort(listener_->GetSocket());
     }
     // The server side of a new peer's connection.
     FrameSocket& Connect(RawPeer& peer) {
         EXPECT_TRUE(peer.IsConnected());
         const size_t before = accepted_;
-        EXPECT_TRUE(RunUntil(em_, [&] { return listener_.accepted.size() > before; }));
-        accepted_ = listener_.accepted.size();
-        return *listener_.accepted.back();
+        EXPECT_TRUE(RunUntil(em_, [&] { return listener_->accepted.size() > before; }));
+        accepted_ = listener_->accepted.size();
+        return *listener_->accepted.back();
+    }
+
+    void TearDown() override {
+        listener_.reset();
+        EXPECT_TRUE(sockettest::Drain(em_));
     }
 
     LogCapture log_;
     btl::BTLEventManager em_;
-    Listener listener_;
+    std::unique_ptr<Listener> listener_ = std::make_unique<Listener>();
     int port_ = 0;
     size_t accepted_ = 0;
 };
@@ -139,7 +144,7 @@ TEST_F(CTcpoSocketTest, FramesAreDeliveredWholeInOrderOnePerTurnHoweverTheyAreSp
 }
 
 TEST_F(CTcpoSocketTest, BadFramingClosesTheConnectionWithAnErrorLine) {
-    listener_.maxFrame = 4096;
+    listener_->maxFrame = 4096;
     struct Case {
         const char* name;
         std::string bytes;

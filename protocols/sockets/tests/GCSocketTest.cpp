@@ -121,21 +121,26 @@ protected:
 class GCSocketTest : public ::testing::Test {
 protected:
     void StartListener() {
-        ASSERT_TRUE(listener_.Listen("0"));
-        port_ = BoundPort(listener_.GetSocket());
+        ASSERT_TRUE(listener_->Listen("0"));
+        port_ = BoundPort(listener_->GetSocket());
         ASSERT_NE(port_, 0);
+    }
+
+    void TearDown() override {
+        listener_.reset();
+        EXPECT_TRUE(sockettest::Drain(em_));
     }
 
     LogCapture log_;
     btl::BTLEventManager em_;
-    Listener listener_;
+    std::unique_ptr<Listener> listener_ = std::make_unique<Listener>();
     int port_ = 0;
 };
 
 TEST_F(GCSocketTest, ConnectionCarriesBytesBothWaysAndReportsThePeersClose) {
     StartListener();
-    EXPECT_TRUE(listener_.IsConnected());
-    EXPECT_EQ(listener_.GetDescription(), "L:" + HostName() + ",0 R:n/a");
+    EXPECT_TRUE(listener_->IsConnected());
+    EXPECT_EQ(listener_->GetDescription(), "L:" + HostName() + ",0 R:n/a");
 
     Stream client;
     ASSERT_TRUE(client.Connect("127.0.0.1", std::to_string(port_).c_str()));
@@ -144,13 +149,13 @@ TEST_F(GCSocketTest, ConnectionCarriesBytesBothWaysAndReportsThePeersClose) {
     ASSERT_TRUE(client.Send("hello ", 6));
     ASSERT_TRUE(client.Send("world", 5));
     ASSERT_TRUE(RunUntil(em_, [&] {
-        return listener_.accepted.size() == 1 && listener_.accepted[0]->received == "hello world";
+        return listener_->accepted.size() == 1 && listener_->accepted[0]->received == "hello world";
     }));
-    EXPECT_EQ(listener_.events, "aA");
+    EXPECT_EQ(listener_->events, "aA");
     EXPECT_EQ(client.events.substr(0, 3), "scw");
     EXPECT_TRUE(client.IsConnected());
 
-    Stream& server = *listener_.accepted[0];
+    Stream& server = *listener_->accepted[0];
     const int clientPort = BoundPort(client.GetSocket());
     EXPECT_EQ(client.GetDescription(), "L:" + HostName() + "," + std::to_string(clientPort) +
                                            " R:127.0.0.1," + std::to_string(port_));
@@ -177,17 +182,18 @@ TEST_F(GCSocketTest, DataArrivingWithTheCloseIsReadFirst) {
         ASSERT_TRUE(peer.IsConnected());
         ASSERT_TRUE(peer.Write("last words"));
     }
-    ASSERT_TRUE(RunUntil(
-        em_, [&] { return listener_.accepted.size() == 1 && listener_.accepted[0]->closes == 1; }));
-    EXPECT_EQ(listener_.accepted[0]->received, "last words");
-    EXPECT_EQ(listener_.accepted[0]->events.back(), 'x');
+    ASSERT_TRUE(RunUntil(em_, [&] {
+        return listener_->accepted.size() == 1 && listener_->accepted[0]->closes == 1;
+    }));
+    EXPECT_EQ(listener_->accepted[0]->received, "last words");
+    EXPECT_EQ(listener_->accepted[0]->events.back(), 'x');
 }
 
 TEST_F(GCSocketTest, SendQueueHoldsWhatThePeerDoesNotReadAndDrainsInOrder) {
     StartListener();
     RawPeer peer(port_);
-    ASSERT_TRUE(RunUntil(em_, [&] { return listener_.accepted.size() == 1; }));
-    Stream& server = *listener_.accepted[0];
+    ASSERT_TRUE(RunUntil(em_, [&] { return listener_->accepted.size() == 1; }));
+    Stream& server = *listener_->accepted[0];
 
     // Far more than the socket buffers take while the peer reads nothing.
     std::string expected;
@@ -211,8 +217,8 @@ TEST_F(GCSocketTest, SendQueueHoldsWhatThePeerDoesNotReadAndDrainsInOrder) {
 TEST_F(GCSocketTest, SendOnAClosedSocketFailsEvenWithDataStillQueued) {
     StartListener();
     RawPeer peer(port_);
-    ASSERT_TRUE(RunUntil(em_, [&] { return listener_.accepted.size() == 1; }));
-    Stream& server = *listener_.accepted[0];
+    ASSERT_TRUE(RunUntil(em_, [&] { return listener_->accepted.size() == 1; }));
+    Stream& server = *listener_->accepted[0];
     const std::string chunk(1024 * 1024, 'q');
     while (server.GetQueuedBytes() == 0) {
         ASSERT_TRUE(server.Send(chunk.data(), static_cast<uint32_t>(chunk.size())));
@@ -358,16 +364,17 @@ TEST_F(GCSocketTest, ListenerGoesOnAfterRunningOutOfDescriptors) {
     });
     setrlimit(RLIMIT_NOFILE, &saved);
     ASSERT_TRUE(logged);
-    EXPECT_TRUE(listener_.accepted.empty());
-    EXPECT_TRUE(listener_.IsConnected());
+    EXPECT_TRUE(listener_->accepted.empty());
+    EXPECT_TRUE(listener_->IsConnected());
 
     // Once descriptors are back, the waiting connection and later ones are accepted.
     RawPeer second(port_);
-    ASSERT_TRUE(RunUntil(em_, [&] { return listener_.accepted.size() == 2; }));
+    ASSERT_TRUE(RunUntil(em_, [&] { return listener_->accepted.size() == 2; }));
     ASSERT_TRUE(first.Write("1"));
     ASSERT_TRUE(second.Write("2"));
     ASSERT_TRUE(RunUntil(em_, [&] {
-        const std::string both = listener_.accepted[0]->received + listener_.accepted[1]->received;
+        const std::string both =
+            listener_->accepted[0]->received + listener_->accepted[1]->received;
         return both == "12" || both == "21";
     }));
 }

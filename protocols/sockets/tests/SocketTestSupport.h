@@ -80,6 +80,19 @@ inline bool RunUntil(btl::BTLEventManager& em, std::function<bool()> done,
     return driver->RunUntil(em, std::move(done), timeout);
 }
 
+// Runs `em` until every message queued before the call has been dispatched, so that the
+// hidden windows of sockets already destroyed are freed before the test ends.
+inline bool Drain(btl::BTLEventManager& em) {
+    struct Marker : btl::IBTLMessageTarget {
+        uint64_t seen = 0;
+        void OnMessage(const btl::MSG&) override { ++seen; }
+    };
+    static Marker* const marker = new Marker;
+    const uint64_t expected = marker->seen + 1;
+    btl::PostTargetMessage(btl::GetCurrentThreadId(), marker, btl::WM_USER + 501, 0, 0);
+    return RunUntil(em, [&] { return marker->seen >= expected; });
+}
+
 // Collects the log entries written while it lives; fatal entries return instead of ending the
 // process.
 class LogCapture {
