@@ -1,0 +1,118 @@
+#pragma once
+
+// nvlhand::impl::CHandlerBaseImpl: does the work of CHandlerBase. It owns the handler's event
+// loop, its configuration and data models and its links, and runs the life of the process:
+// start logging, connect to the Configuration Server, apply the initial configuration and
+// start the handler, tick once per timer period, obey the stop request, shut down and return
+// the exit code.
+//
+// Threads: everything runs on the thread that constructs the object and calls Run.
+
+#include <Brantel/BTLClientConnector.h>
+#include <Brantel/BTLEventManager.h>
+#include <Brantel/BTLStopRequest.h>
+#include <Brantel/BTLWaitableTimer.h>
+#include <HandlerFrame/HandlerBase.h>
+#include <PlexaroCore/Config.h>
+#include <PlexaroCore/ConfigDataSync.h>
+#include <PlexaroCore/ConfigMsgBase.h>
+#include <PlexaroCore/ConfigXact.h>
+#include <PlexaroCore/Data.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "ConfigEndpoint.h"
+#include "LayerAllocationHook.h"
+
+namespace nvlhand::impl {
+
+enum class ERunState {
+    Stopped,
+    Initialising,
+    Starting,
+    Running,
+    Stopping,
+    StopAcknowledged,
+    ShuttingDown,
+};
+
+// The event loop of a handler: thread messages without a target go to the handler.
+class CStoppingEvtMgr : public btl::BTLEventManager {
+public:
+    explicit CStoppingEvtMgr(CHandlerBase& base) : m_base(base) {}
+
+protected:
+    void OnWinMsg(btl::MSG* msg) override;
+
+private:
+    CHandlerBase& m_base;
+};
+
+class CHandlerBaseImpl : public btl::IBTLEventManagerSink {
+public:
+    // Throws btl::BTLWTmrCreateException when the timer cannot be created.
+    CHandlerBaseImpl(CHandlerBase& base, std::int32_t id, const char* name, std::uint32_t mode);
+    ~CHandlerBaseImpl();
+    CHandlerBaseImpl(const CHandlerBaseImpl&) = delete;
+    CHandlerBaseImpl& operator=(const CHandlerBaseImpl&) = delete;
+
+    int Run();
+    void StopImpl(std::uint32_t ms);
+    void ShutdownCompleteImpl();
+
+    // Applies one publish of the Configuration Server (the initial image or a change).
+    void ConfigXact(nvlcfg::PublishType type, const nvlcfg::CConfigXact& xact,
+                    const nvlcfg::CImageNotificationList* notifications);
+    void AllocateLayers(nvldata::CHandler& handler);
+
+    bool OnObjectSignalled(const btl::IBTLKernelObject* object) override;
+
+    const std::string& GetName() const { return m_name; }
+    std::int32_t GetId() const { return m_id; }
+    std::uint32_t GetMode() const { return m_mode; }
+    ERunState GetRunState() const { return m_state; }
+    bool IsLive() const { return m_live; }
+    nvlcfg::CConfig& GetConfig() { return m_config; }
+    nvldata::CData& GetData() { return m_data; }
+    btl::BTLEventManager& GetEvtMgr() { return m_evtMgr; }
+    nvlcfg::CHandler* GetConfigHandler();
+    nvldata::CHandler* GetDataHandler();
+    CHandlerBaseConfig& Config() { return m_baseConfig; }
+
+private:
+    void Init();
+    bool InitLogging();
+    void InitHandler();
+    void ConnectConfig();
+    void ConnectOther();
+    void Disconnect();
+    void TickConnectorsEtc();
+    void OnTimerTick();
+    void OnStopRequest(const btl::BTLStopRequest& request);
+
+    CHandlerBase& m_base;
+    std::int32_t m_id;
+    std::string m_name;
+    std::uint32_t m_mode;
+    ERunState m_state = ERunState::Stopped;
+    bool m_live = false;
+    CHandlerBaseConfig m_baseConfig;
+    std::uint32_t m_stopRequestedTick = 0;
+    std::uint32_t m_stopAllowedMs = 0;
+
+    // Declared before the event manager: it blocks the stop signals for every later thread.
+    btl::BTLStopRequestSignal m_stopSignal;
+    CStoppingEvtMgr m_evtMgr;
+    btl::BTLWaitableTimer m_timer;
+    nvlcfg::CConfig m_config;
+    nvldata::CData m_data{false};
+    nvlcfg::CHandler* m_configHandler = nullptr;
+    nvldata::CHandler* m_dataHandler = nullptr;
+    std::unique_ptr<nvldata::CConfigDataSync> m_configDataSync;
+    std::unique_ptr<CLayerAllocationHook> m_layerHook;
+    std::unique_ptr<TClientConnector<CConfigEP>> m_configConnector;
+};
+
+}  // namespace nvlhand::impl

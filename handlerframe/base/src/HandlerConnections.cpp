@@ -1,0 +1,50 @@
+// The handler's links and their per-tick work.
+
+#include <Brantel/BTLLogging.h>
+#include <Brantel/BTLRegistryKey.h>
+#include <PlexaroConst/NvlConst.h>
+
+#include "HandlerBaseImpl.h"
+
+namespace nvlhand::impl {
+
+namespace {
+
+constexpr unsigned int kRetryPeriod_ms = 10000;
+
+}  // namespace
+
+void CHandlerBaseImpl::ConnectConfig() {
+    std::string address = nvlconst::GetConfigServerDefaultServerAddress();
+    try {
+        btl::BTLRegistryKey key(btl::HKEY_LOCAL_MACHINE, nvlconst::GetConfigServerBaseRegKey());
+        std::string configured;
+        if (key.ReadString(configured, nvlconst::GetConfigServerRegValueServerAddress())) {
+            address = configured;
+        }
+    } catch (const std::exception&) {
+        // No key: the default address stands.
+    }
+    btl::BTLIpcAddress parsed;
+    if (!btl::BTLIpcAddress::ParseProtocolAddress(address, parsed, false)) {
+        btl::LogFatal("ConfigServer address [%s] is invalid", address.c_str());
+        return;
+    }
+    m_configConnector.reset();
+    m_configConnector = std::make_unique<TClientConnector<CConfigEP>>(
+        "ConfigServer", &m_evtMgr, parsed, this, nullptr, kRetryPeriod_ms);
+}
+
+void CHandlerBaseImpl::ConnectOther() {
+    // The Kernel, audit and partner links join here as their endpoints are built.
+}
+
+void CHandlerBaseImpl::Disconnect() {
+    m_configConnector.reset();
+}
+
+void CHandlerBaseImpl::TickConnectorsEtc() {
+    if (m_configConnector) m_configConnector->Connect(false);
+}
+
+}  // namespace nvlhand::impl
