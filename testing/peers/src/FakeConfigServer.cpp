@@ -212,10 +212,17 @@ void FakeConfigServer::Publish(const std::function<void(nvlcfg::CConfigXact&)>& 
     m_impl->Call([&] { m_impl->Publish(build, type, notifications); });
 }
 
-void FakeConfigServer::Restart(std::chrono::milliseconds downFor) {
+void FakeConfigServer::StopListening() {
     m_impl->Call([&] { m_impl->DropAll(); });
-    if (downFor.count() > 0) std::this_thread::sleep_for(downFor);
+}
+
+void FakeConfigServer::StartListening() {
     m_impl->Call([&] { m_impl->Listen(); });
+}
+
+void FakeConfigServer::Restart() {
+    StopListening();
+    StartListening();
 }
 
 std::vector<std::string> FakeConfigServer::Subscriptions() const {

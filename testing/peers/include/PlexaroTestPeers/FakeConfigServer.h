@@ -56,8 +56,12 @@ public:
     void Publish(const std::function<void(nvlcfg::CConfigXact&)>& build,
                  nvlcfg::PublishType type = nvlcfg::PublishUpdate,
                  const nvlcfg::CImageNotificationList* notifications = nullptr);
-    // Drops every link and listens again on the same port; `downFor` the time it stays deaf.
-    void Restart(std::chrono::milliseconds downFor = std::chrono::milliseconds(0));
+    // Drops every link and stops listening; the port stays the server's.
+    void StopListening();
+    // Listens again on the same port.
+    void StartListening();
+    // StopListening, then StartListening.
+    void Restart();
 
     // Subscriptions received so far (names in order).
     std::vector<std::string> Subscriptions() const;
