@@ -179,6 +179,15 @@ TEST(ConfigCodecs, UnknownMessageIds) {
     }
 }
 
+TEST(ConfigCodecs, PairPingReachesNoSink) {
+    CodecUnderTest t("ftol");
+    static_cast<cfg::CConfigServerFtolCodec&>(*t.codec).SendPing();
+    t.channel.Pump();
+    EXPECT_TRUE(t.peer.received.empty());
+    EXPECT_TRUE(t.sink->lines.empty());
+    EXPECT_FALSE(t.sink->closed);
+}
+
 TEST(ConfigCodecs, BodiesThatDoNotDecodeDropOnlyTheirLink) {
     const Bytes absurdXact = Written([](btl::IBTLOutStream& out) {
         out.WriteInt(4);

@@ -2,10 +2,12 @@
 // notification and enumeration.
 
 #include <PlexaroCore/Config.h>
+#include <PlexaroCore/LogRepeatLimiter.h>
 
 #include <gtest/gtest.h>
 
 #include "ConfigTestSupport.h"
+#include "DataModelTestSupport.h"
 
 namespace {
 
@@ -136,8 +138,17 @@ TEST(ConfigItems, NameRules) {
         if (kind == "source") valid = CSource::IsValidName(c.name);
         EXPECT_EQ(c.valid, valid) << kind << " [" << c.name << "]";
     }
+    nvldata::testing::LogCapture log;
+    nvldata::UnreasonablyLongNamesLimiter().Reset();
     CConfig config;
     EXPECT_NO_THROW(config.Handlers().Add(std::string(256, 'n')));
+    EXPECT_NO_THROW(config.Handlers().Add(std::string(255, 'm')));
+    ASSERT_EQ(1u, log.At(btl::LOG_LEVEL_ERROR).size());
+    EXPECT_EQ("The name\r\n[" + std::string(256, 'n') +
+                  "]\r\nexceeds the maximum reasonable length of 255. System instability may "
+                  "occur.",
+              log.At(btl::LOG_LEVEL_ERROR)[0]);
+    nvldata::UnreasonablyLongNamesLimiter().Reset();
 }
 
 TEST(ConfigContainers, RefusedAndDuplicateAddsChangeNothing) {

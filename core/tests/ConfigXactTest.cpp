@@ -36,6 +36,14 @@ TEST(ConfigXact, ReplaysEveryOperationAndRoundTripsThroughItsStream) {
     copy.Apply(&replayed);
     EXPECT_EQ(direct.lines, replayed.lines);
     EXPECT_EQ(Hex(BodyOf(xact)), Hex(BodyOf(copy)));
+    // A close carries no entity: it reads back as 0.
+    auto written = xact.GetOperations().begin();
+    for (const CConfigXact::COperation& op : copy.GetOperations()) {
+        EXPECT_EQ(written->GetType(), op.GetType());
+        EXPECT_EQ(op.GetType() == CConfigXact::OT_EndEdit ? 0u : written->GetArgument(),
+                  op.GetArgument());
+        ++written;
+    }
 }
 
 TEST(ConfigXact, GoldenBytes) {

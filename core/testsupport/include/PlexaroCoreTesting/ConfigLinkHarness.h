@@ -57,25 +57,29 @@ private:
 inline bool PumpUntil(btl::IBTLIpcIO& io, const std::function<bool()>& done,
                       std::uint32_t timeout_ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    // A connection that reports itself closed may still deliver the bytes that came with the
+    // close and then the close itself: give it a few more turns.
+    int turnsAfterClose = 0;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
-        if (!nvldata::testing::PumpIo(io, 50) && !done()) return done();
+        if (!nvldata::testing::PumpIo(io, 50) && ++turnsAfterClose > 20) return done();
     }
     return true;
 }
 
 // Pumps several connections in turn until `done` holds or time runs out; true when it held.
-// Closed connections are skipped.
+// Closed connections get a few more turns (to deliver their close), then are skipped.
 inline bool PumpAllUntil(const std::vector<btl::IBTLIpcIO*>& ios, const std::function<bool()>& done,
                          std::uint32_t timeout_ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    std::vector<int> turnsAfterClose(ios.size(), 0);
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         bool any = false;
-        for (btl::IBTLIpcIO* io : ios) {
-            if (!io->IsOpen()) continue;
+        for (std::size_t k = 0; k < ios.size(); ++k) {
+            if (!ios[k]->IsOpen() && ++turnsAfterClose[k] > 20) continue;
             any = true;
-            nvldata::testing::PumpIo(*io, 10);
+            nvldata::testing::PumpIo(*ios[k], 10);
         }
         if (!any) return done();
     }
