@@ -165,6 +165,13 @@ struct Commander : NullSink {
         lastFlag = flag;
         lastValue = value;
     }
+    void OnSubscriptionResponse(std::uint32_t numericId, bool flag) override {
+        subscriptions.push_back("id " + std::to_string(numericId) + " " + std::to_string(flag));
+    }
+    void OnSubscriptionResponse(HierarchyItemID& path, bool flag) override {
+        subscriptions.push_back("path " + std::to_string(path.size()) + " " + std::to_string(flag));
+    }
+    std::vector<std::string> subscriptions;
     int responses = 0;
     std::int32_t lastSender = 0;
     std::uint16_t lastControl = 0, lastCommand = 0;
@@ -213,7 +220,8 @@ TEST(StatusLinkCodecs, CommandsReachTheirTargetAndUnknownIdsGetOneReply) {
     auto commanderIo = nvldata::testing::ConnectLx(address, 10000);
     auto responderIo = nvldata::testing::ConnectLx(address, 10000);
     auto probeIo = nvldata::testing::ConnectLx(address, 10000);
-    ASSERT_TRUE(commanderIo && responderIo && probeIo);
+    auto providerIo = nvldata::testing::ConnectLx(address, 10000);
+    ASSERT_TRUE(commanderIo && responderIo && probeIo && providerIo);
     Commander commander;
     Responder responder;
     Probe probe;
@@ -221,6 +229,9 @@ TEST(StatusLinkCodecs, CommandsReachTheirTargetAndUnknownIdsGetOneReply) {
     CInfraStatusDataCodec responderCodec(responderIo.get(), &responder);
     responder.codec = &responderCodec;
     btl::BTLIpcMsgDriverEx probeDriver(probeIo.get(), btl::eWriteImmediate, &probe, 16);
+    NullSink providerSink;
+    CStatusProviderStatusDataCodec providerCodec(providerIo.get(), &providerSink);
+    providerCodec.GetDriver().WriteMsg(nvldata::testing::CHelloMsg(33));
     commanderCodec.GetDriver().WriteMsg(nvldata::testing::CHelloMsg(30));
     responderCodec.GetDriver().WriteMsg(nvldata::testing::CHelloMsg(31));
     probeDriver.WriteMsg(nvldata::testing::CHelloMsg(32));
@@ -228,11 +239,12 @@ TEST(StatusLinkCodecs, CommandsReachTheirTargetAndUnknownIdsGetOneReply) {
     auto pumpUntil = [&](const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + c_deadline;
         while (!done() && std::chrono::steady_clock::now() < deadline)
-            for (btl::IBTLIpcIO* io : {commanderIo.get(), responderIo.get(), probeIo.get()})
+            for (btl::IBTLIpcIO* io :
+                 {commanderIo.get(), responderIo.get(), probeIo.get(), providerIo.get()})
                 nvldata::testing::PumpIo(*io, 1);
         return done();
     };
-    ASSERT_TRUE(pumpUntil([&] { return router.Loop().Router().GetLinkedCount() == 3; }));
+    ASSERT_TRUE(pumpUntil([&] { return router.Loop().Router().GetLinkedCount() == 4; }));
 
     ControlParams params;
     params.push_back(CControlParam(7));
@@ -270,6 +282,21 @@ TEST(StatusLinkCodecs, CommandsReachTheirTargetAndUnknownIdsGetOneReply) {
     EXPECT_EQ(probe.received[0].first, 0u);
     EXPECT_EQ(Hex(probe.received[0].second), "9F 02 00");
     EXPECT_EQ(responder.ftol, 0);
+
+    // The provider codec passes the activation on, once.
+    probeDriver.WriteMsg(nvldata::testing::CRawBodyMsg(2, {0x81, 0xA1, 0x80}));
+    ASSERT_TRUE(pumpUntil([&] { return providerSink.ftol == 1; }));
+
+    // Subscription responses: by numeric ID, by path, and by an empty path (numeric ID 0).
+    const std::int32_t commanderId = 30;
+    const nvldata::CRecipients toCommander{&commanderId, 1};
+    responderCodec.SubscriptionRequestOK(toCommander, std::uint32_t{0xFFFF0196}, true);
+    responderCodec.SubscriptionRequestOK(toCommander, HierarchyItemID{1, 150}, false);
+    probeDriver.WriteMsg(nvldata::testing::CRawBodyMsg(
+        131138, {0x81, 0x9E, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0x80}));
+    ASSERT_TRUE(pumpUntil([&] { return commander.subscriptions.size() == 3; }));
+    EXPECT_EQ(commander.subscriptions,
+              (std::vector<std::string>{"id 4294902166 1", "path 2 0", "id 0 1"}));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
 #include <thread>
 
 namespace {
@@ -75,6 +76,12 @@ TEST(StatusLinkProcesses, ReplicasFollowTheProviderAndABadTransactionDropsOnlyIt
     EXPECT_EQ(ReadFile(path("s21.dump")), tree);
     EXPECT_EQ(ReadFile(path("s22.dump")), tree);
     EXPECT_EQ(ReadFile(path("s23.dump")), "");
+
+    // The provider's first three logon challenges carry the IDs 1, 2 and 3.
+    std::set<std::string> challenges;
+    for (const char* name : {"s21.dump.challenge", "s22.dump.challenge", "s23.dump.challenge"})
+        challenges.insert(ReadFile(path(name)));
+    EXPECT_EQ(challenges, (std::set<std::string>{"1", "2", "3"}));
 }
 
 }  // namespace

@@ -220,6 +220,7 @@ public:
     bool IsDone() const { return m_done; }
     bool IsClosed() const { return m_closed; }
     std::uint64_t GetTransactions() const { return m_transactions; }
+    std::int32_t GetChallengeId() const { return m_challengeId; }
 
     void OnWriteMsg(btl::BTLIpcMsgDriverEx*) override {}
     void OnPeerDisconnected(std::int32_t) override {}
@@ -229,6 +230,7 @@ public:
     }
     void OnLogonChallenge(std::int32_t, std::int32_t challengeId, const std::string& user,
                           const std::string& text1, const std::string& text2) override {
+        m_challengeId = challengeId;
         if (text1 == "salt" && text2 == "challenge")
             m_codec.SendChallengeResponse(m_provider, challengeId, user, "response");
     }
@@ -254,6 +256,7 @@ private:
     bool m_done = false;
     bool m_closed = false;
     std::uint64_t m_transactions = 0;
+    std::int32_t m_challengeId = 0;
 };
 
 int RunSubscriber(const std::vector<std::string>& args) {
@@ -269,6 +272,7 @@ int RunSubscriber(const std::vector<std::string>& args) {
         PumpIo(*io, 100);
     const long long doneNs = NowNs();
     WriteText(args[4], DumpStatusTree(subscriber.Replica()));
+    WriteText(args[4] + ".challenge", std::to_string(subscriber.GetChallengeId()));
     std::printf("subscriber %d: %llu transactions applied, done_ns %lld\n", id,
                 static_cast<unsigned long long>(subscriber.GetTransactions()), doneNs);
     if (subscriber.IsDone()) return 0;
