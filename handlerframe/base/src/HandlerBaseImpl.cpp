@@ -20,6 +20,8 @@ void CStoppingEvtMgr::OnWinMsg(btl::MSG* msg) {
 CHandlerBaseImpl::CHandlerBaseImpl(CHandlerBase& base, std::int32_t id, const char* name,
                                    std::uint32_t mode)
     : m_base(base), m_id(id), m_name(name != nullptr ? name : ""), m_mode(mode), m_evtMgr(base) {
+    // The counts reach the status tree once the handler has one; until then they are kept.
+    m_loggingHelper = std::make_unique<CLoggingHelper>(CLoggingHelper::Publish());
     m_evtMgr.EnableWinMsgMultiplexing();
     Init();
 }
@@ -27,12 +29,17 @@ CHandlerBaseImpl::CHandlerBaseImpl(CHandlerBase& base, std::int32_t id, const ch
 CHandlerBaseImpl::~CHandlerBaseImpl() {
     m_evtMgr.UnregisterObject(&m_timer);
     m_evtMgr.UnregisterObject(&m_stopSignal);
+    nvllog::CLoggingProc::DestroyInstance();
+    m_evtMgr.UnregisterObject(&m_loggingHelper->GetEvent());
+    m_auditConnector.reset();
     m_configConnector.reset();
     m_configDataSync.reset();
     m_layerHook.reset();
 }
 
 void CHandlerBaseImpl::Init() {
+    m_evtMgr.RegisterObject(&m_loggingHelper->GetEvent(), m_loggingHelper.get());
+    nvllog::CLoggingProc::Instance()->Start(m_name.c_str(), &m_evtMgr, m_loggingHelper.get());
     m_layerHook = std::make_unique<CLayerAllocationHook>(
         m_data, m_name, [this](nvldata::CHandler& handler) { AllocateLayers(handler); });
     m_configDataSync = std::make_unique<nvldata::CConfigDataSync>(m_config, m_data, false);

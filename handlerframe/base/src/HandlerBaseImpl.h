@@ -12,6 +12,7 @@
 #include <Brantel/BTLEventManager.h>
 #include <Brantel/BTLStopRequest.h>
 #include <Brantel/BTLWaitableTimer.h>
+#include <HandlerFrame/AuditClient.h>
 #include <HandlerFrame/HandlerBase.h>
 #include <PlexaroCore/Config.h>
 #include <PlexaroCore/ConfigDataSync.h>
@@ -25,6 +26,7 @@
 
 #include "ConfigEndpoint.h"
 #include "LayerAllocationHook.h"
+#include "LoggingHelper.h"
 
 namespace nvlhand::impl {
 
@@ -80,6 +82,9 @@ public:
     nvlcfg::CHandler* GetConfigHandler();
     nvldata::CHandler* GetDataHandler();
     CHandlerBaseConfig& Config() { return m_baseConfig; }
+    // The audit link's connector; null before the Kernel links open.
+    nvlaudit::CAuditConnector* GetAuditConnector() { return m_auditConnector.get(); }
+    const CLoggingHelper& GetLoggingHelper() const { return *m_loggingHelper; }
 
 private:
     void Init();
@@ -112,7 +117,9 @@ private:
     nvldata::CHandler* m_dataHandler = nullptr;
     std::unique_ptr<nvldata::CConfigDataSync> m_configDataSync;
     std::unique_ptr<CLayerAllocationHook> m_layerHook;
+    std::unique_ptr<CLoggingHelper> m_loggingHelper;
     std::unique_ptr<TClientConnector<CConfigEP>> m_configConnector;
+    std::unique_ptr<nvlaudit::CAuditConnector> m_auditConnector;
 };
 
 }  // namespace nvlhand::impl

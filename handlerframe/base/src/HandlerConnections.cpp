@@ -3,6 +3,7 @@
 #include <Brantel/BTLLogging.h>
 #include <Brantel/BTLRegistryKey.h>
 #include <PlexaroConst/NvlConst.h>
+#include <PlexaroCore/LoggingProc.h>
 
 #include "HandlerBaseImpl.h"
 
@@ -36,15 +37,28 @@ void CHandlerBaseImpl::ConnectConfig() {
 }
 
 void CHandlerBaseImpl::ConnectOther() {
-    // The Kernel, audit and partner links join here as their endpoints are built.
+    // The Kernel links join here as their endpoints are built.
+    const std::string auditAddress = nvlconst::GetAuditServerClientIPC();
+    btl::BTLIpcAddress audit;
+    if (!btl::BTLIpcAddress::ParseProtocolAddress(auditAddress, audit, false)) {
+        btl::LogFatal("Kernel-Audit address [%s] is invalid", auditAddress.c_str());
+        return;
+    }
+    m_auditConnector = std::make_unique<nvlaudit::CAuditConnector>(
+        "", &m_evtMgr, audit, nvlaudit::CAuditClientEndpoint::InitParams{}, nullptr,
+        kRetryPeriod_ms);
 }
 
 void CHandlerBaseImpl::Disconnect() {
     m_configConnector.reset();
+    m_auditConnector.reset();
 }
 
 void CHandlerBaseImpl::TickConnectorsEtc() {
     if (m_configConnector) m_configConnector->Connect(false);
+    if (m_auditConnector) m_auditConnector->Connect(false);
+    // The forwarder's tick serialises with the logging callback on the logging mutex itself.
+    nvllog::CLoggingProc::Instance()->Tick();
 }
 
 }  // namespace nvlhand::impl
