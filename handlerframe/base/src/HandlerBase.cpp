@@ -111,6 +111,21 @@ bool CHandlerBase::IsInRunningState() const {
     return state == impl::ERunState::Starting || state == impl::ERunState::Running;
 }
 
+CHandlerBase::EFtolMode CHandlerBase::GetFtolMode() const {
+    const impl::CHandlerFtolSettings& settings = m_impl->GetFtolSettings();
+    if (!settings.IsFaultTolerant()) return eFtolNone;
+    return settings.IsPrimary() ? eFtolPrimary : eFtolSecondary;
+}
+
+bool CHandlerBase::GetFtolPipeAddress(btl::BTLIpcAddress& address, bool& secondary,
+                                      std::size_t index) const {
+    const impl::CHandlerFtolSettings& settings = m_impl->GetFtolSettings();
+    if (!settings.IsFaultTolerant() || (m_impl->GetMode() & eModeFtolPipes) == 0) return false;
+    if (!settings.GetPipeAddress(address, static_cast<std::int32_t>(index))) return false;
+    secondary = !settings.IsPrimary();
+    return true;
+}
+
 const CHandlerBaseConfig& CHandlerBase::GetHandlerBaseConfig() const {
     return m_impl->Config();
 }

@@ -129,6 +129,7 @@ void CHandlerBaseImpl::InitHandler() {
         }
         m_mode = static_cast<std::uint32_t>(
             handler.Properties().GetPropertyLong(nvlcfg::CHandler::rt_Type));
+        m_ftolSettings.ApplyPipePorts(handler);
     } catch (const std::exception& error) {
         btl::LogFatal("Unable to retrieve handler ID/flags (for handler '%s') - %s", m_name.c_str(),
                       error.what());
@@ -139,10 +140,13 @@ void CHandlerBaseImpl::InitHandler() {
     btl::LogInfo("Opening kernel connections...");
     m_state = ERunState::Running;
     ConnectOther();
-    // Without a fault-tolerant pair the handler is live from the start.
-    btl::LogInfo("Activating handler...");
-    m_live = true;
-    m_base.OnActivate(0);
+    // Without a fault-tolerant pair the handler is live from the start; in a pair it waits
+    // for the fault-tolerance machinery to activate it.
+    if (!m_ftolSettings.IsFaultTolerant()) {
+        btl::LogInfo("Activating handler...");
+        m_live = true;
+        m_base.OnActivate(0);
+    }
 }
 
 void CHandlerBaseImpl::AllocateLayers(nvldata::CHandler& handler) {

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "ConfigEndpoint.h"
+#include "HandlerFtolSettings.h"
 #include "LayerAllocationHook.h"
 #include "LoggingHelper.h"
 
@@ -85,6 +86,7 @@ public:
     // The audit link's connector; null before the Kernel links open.
     nvlaudit::CAuditConnector* GetAuditConnector() { return m_auditConnector.get(); }
     const CLoggingHelper& GetLoggingHelper() const { return *m_loggingHelper; }
+    const CHandlerFtolSettings& GetFtolSettings() const { return m_ftolSettings; }
 
 private:
     void Init();
@@ -118,6 +120,7 @@ private:
     std::unique_ptr<nvldata::CConfigDataSync> m_configDataSync;
     std::unique_ptr<CLayerAllocationHook> m_layerHook;
     std::unique_ptr<CLoggingHelper> m_loggingHelper;
+    CHandlerFtolSettings m_ftolSettings;
     std::unique_ptr<TClientConnector<CConfigEP>> m_configConnector;
     std::unique_ptr<nvlaudit::CAuditConnector> m_auditConnector;
 };

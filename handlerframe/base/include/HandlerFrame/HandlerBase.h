@@ -20,13 +20,15 @@
 
 #include <Brantel/BTLMessageQueue.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace btl {
 class BTLEventManager;
-}
+class BTLIpcAddress;
+}  // namespace btl
 namespace nvlcfg {
 class CConfig;
 class CHandler;
@@ -92,6 +94,14 @@ public:
     bool IsHandlerActivated() const;
     // True while starting up and while running (not once a stop was requested).
     bool IsInRunningState() const;
+
+    // The data fault-tolerance role: 'N' not a fault-tolerant pair, 'P' primary, 'S' secondary.
+    enum EFtolMode : char { eFtolNone = 'N', eFtolPrimary = 'P', eFtolSecondary = 'S' };
+    EFtolMode GetFtolMode() const;
+    // The address of fault-tolerance pipe `index`, and whether this instance accepts it (the
+    // secondary does). False outside a fault-tolerant pair, without the pipe bit in the mode
+    // word, or when the handler has no such pipe.
+    bool GetFtolPipeAddress(btl::BTLIpcAddress& address, bool& secondary, std::size_t index) const;
 
     static constexpr std::uint64_t GetInputLayer() { return 1; }
     static constexpr std::uint64_t GetOutputLayer() { return 0; }
