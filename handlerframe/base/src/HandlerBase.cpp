@@ -94,6 +94,14 @@ nvldata::CHandler* CHandlerBase::GetHandler() {
     return m_impl->GetDataHandler();
 }
 
+nvlcfg::CRecordSet* CHandlerBase::GetConfigRecordSet(const nvldata::CRecordSet& recordSet) {
+    return m_impl->GetConfigDecoder().GetConfigRecordSet(recordSet);
+}
+
+nvlcfg::CRecord* CHandlerBase::GetConfigRecord(const nvldata::CRecord& record) {
+    return m_impl->GetConfigDecoder().GetConfigRecord(record);
+}
+
 bool CHandlerBase::IsInputHandler() const {
     return (m_impl->GetMode() & eModeInput) != 0;
 }

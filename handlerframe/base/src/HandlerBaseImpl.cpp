@@ -33,6 +33,7 @@ CHandlerBaseImpl::~CHandlerBaseImpl() {
     m_evtMgr.UnregisterObject(&m_loggingHelper->GetEvent());
     m_auditConnector.reset();
     m_configConnector.reset();
+    m_configDecoder.reset();
     m_configDataSync.reset();
     m_layerHook.reset();
 }
@@ -43,6 +44,7 @@ void CHandlerBaseImpl::Init() {
     m_layerHook = std::make_unique<CLayerAllocationHook>(
         m_data, m_name, [this](nvldata::CHandler& handler) { AllocateLayers(handler); });
     m_configDataSync = std::make_unique<nvldata::CConfigDataSync>(m_config, m_data, false);
+    m_configDecoder = std::make_unique<CConfigDecoder>(m_config, m_data);
     if ((m_mode & CHandlerBase::eModeInput) != 0) m_data.SetXactAutoLatencyPeriod(1000);
     m_evtMgr.RegisterObject(&m_timer, this);
     m_evtMgr.RegisterObject(&m_stopSignal, this);

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "ConfigDecoder.h"
 #include "ConfigEndpoint.h"
 #include "HandlerFtolSettings.h"
 #include "LayerAllocationHook.h"
@@ -87,6 +88,7 @@ public:
     nvlaudit::CAuditConnector* GetAuditConnector() { return m_auditConnector.get(); }
     const CLoggingHelper& GetLoggingHelper() const { return *m_loggingHelper; }
     const CHandlerFtolSettings& GetFtolSettings() const { return m_ftolSettings; }
+    CConfigDecoder& GetConfigDecoder() { return *m_configDecoder; }
 
 private:
     void Init();
@@ -119,6 +121,7 @@ private:
     nvldata::CHandler* m_dataHandler = nullptr;
     std::unique_ptr<nvldata::CConfigDataSync> m_configDataSync;
     std::unique_ptr<CLayerAllocationHook> m_layerHook;
+    std::unique_ptr<CConfigDecoder> m_configDecoder;
     std::unique_ptr<CLoggingHelper> m_loggingHelper;
     CHandlerFtolSettings m_ftolSettings;
     std::unique_ptr<TClientConnector<CConfigEP>> m_configConnector;

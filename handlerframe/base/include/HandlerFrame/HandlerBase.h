@@ -32,10 +32,14 @@ class BTLIpcAddress;
 namespace nvlcfg {
 class CConfig;
 class CHandler;
+class CRecordSet;
+class CRecord;
 }  // namespace nvlcfg
 namespace nvldata {
 class CData;
 class CHandler;
+class CRecordSet;
+class CRecord;
 }  // namespace nvldata
 
 namespace nvlhand {
@@ -88,6 +92,11 @@ public:
     // them.
     nvlcfg::CHandler* GetConfigHandler();
     nvldata::CHandler* GetHandler();
+    // The configuration item behind a data-model item; null when there is none (a dynamic
+    // record). The answer is kept on the data item until the configuration loses or renames an
+    // item.
+    nvlcfg::CRecordSet* GetConfigRecordSet(const nvldata::CRecordSet& recordSet);
+    nvlcfg::CRecord* GetConfigRecord(const nvldata::CRecord& record);
 
     bool IsInputHandler() const;
     bool IsOutputHandler() const;
