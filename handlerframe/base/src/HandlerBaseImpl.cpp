@@ -6,6 +6,7 @@
 #include <Brantel/BTLTick.h>
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/DataModel.h>
+#include <UserAdmin/Permissions.h>
 
 namespace nvlhand::impl {
 
@@ -20,8 +21,13 @@ void CStoppingEvtMgr::OnWinMsg(btl::MSG* msg) {
 CHandlerBaseImpl::CHandlerBaseImpl(CHandlerBase& base, std::int32_t id, const char* name,
                                    std::uint32_t mode)
     : m_base(base), m_id(id), m_name(name != nullptr ? name : ""), m_mode(mode), m_evtMgr(base) {
+    m_statusManager = std::make_unique<CHandlerStatusManager>();
+    m_statusTracker = std::make_unique<nvlstatus::CStatusTracker>(this, m_statusManager.get());
     // The counts reach the status tree once the handler has one; until then they are kept.
-    m_loggingHelper = std::make_unique<CLoggingHelper>(CLoggingHelper::Publish());
+    m_loggingHelper =
+        std::make_unique<CLoggingHelper>([this](std::int32_t warnings, std::int32_t errors) {
+            m_statusManager->SetLogCounts(warnings, errors);
+        });
     m_evtMgr.EnableWinMsgMultiplexing();
     Init();
 }
@@ -30,7 +36,9 @@ CHandlerBaseImpl::~CHandlerBaseImpl() {
     m_evtMgr.UnregisterObject(&m_timer);
     m_evtMgr.UnregisterObject(&m_stopSignal);
     nvllog::CLoggingProc::DestroyInstance();
+    nvl::permissions::DestroyUserConfig();
     m_evtMgr.UnregisterObject(&m_loggingHelper->GetEvent());
+    m_statusConnector.reset();
     m_auditConnector.reset();
     m_configConnector.reset();
     m_configDecoder.reset();
@@ -132,6 +140,12 @@ void CHandlerBaseImpl::InitHandler() {
         m_mode = static_cast<std::uint32_t>(
             handler.Properties().GetPropertyLong(nvlcfg::CHandler::rt_Type));
         m_ftolSettings.ApplyPipePorts(handler);
+        if (m_statusManager->GetStatusRoot() == nullptr) {
+            m_statusManager->InitialiseHandlerItem(static_cast<std::uint64_t>(m_id), 1, 0,
+                                                   (m_mode & CHandlerBase::eModeOutput) != 0);
+            m_statusManager->SetLogCounts(m_loggingHelper->GetWarningCount(),
+                                          m_loggingHelper->GetErrorCount());
+        }
     } catch (const std::exception& error) {
         btl::LogFatal("Unable to retrieve handler ID/flags (for handler '%s') - %s", m_name.c_str(),
                       error.what());
@@ -139,6 +153,8 @@ void CHandlerBaseImpl::InitHandler() {
     }
     btl::LogInfo("Initializing handler...");
     m_base.OnStartup();
+    // Status clients log on against the installation's users.
+    nvl::permissions::ReadUserConfig(m_evtMgr, nullptr);
     btl::LogInfo("Opening kernel connections...");
     m_state = ERunState::Running;
     ConnectOther();

@@ -14,14 +14,18 @@
 #include <Brantel/BTLWaitableTimer.h>
 #include <HandlerFrame/AuditClient.h>
 #include <HandlerFrame/HandlerBase.h>
+#include <HandlerFrame/HandlerStatusManager.h>
 #include <PlexaroCore/Config.h>
 #include <PlexaroCore/ConfigDataSync.h>
 #include <PlexaroCore/ConfigMsgBase.h>
 #include <PlexaroCore/ConfigXact.h>
 #include <PlexaroCore/Data.h>
+#include <PlexaroCore/StatusTracker.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "ConfigDecoder.h"
@@ -29,6 +33,7 @@
 #include "HandlerFtolSettings.h"
 #include "LayerAllocationHook.h"
 #include "LoggingHelper.h"
+#include "StatusAndControlEP.h"
 
 namespace nvlhand::impl {
 
@@ -54,7 +59,9 @@ private:
     CHandlerBase& m_base;
 };
 
-class CHandlerBaseImpl : public btl::IBTLEventManagerSink {
+class CHandlerBaseImpl : public btl::IBTLEventManagerSink,
+                         public nvlstatus::IStatusTrackerIf,
+                         public TClientConnector<CStatusAndControlEP>::Sink {
 public:
     // Throws btl::BTLWTmrCreateException when the timer cannot be created.
     CHandlerBaseImpl(CHandlerBase& base, std::int32_t id, const char* name, std::uint32_t mode);
@@ -72,6 +79,25 @@ public:
     void AllocateLayers(nvldata::CHandler& handler);
 
     bool OnObjectSignalled(const btl::IBTLKernelObject* object) override;
+
+    // The status-and-control link (HandlerStatusLink.cpp).
+    void OnConnectionStatus(TClientConnector<CStatusAndControlEP>& connector,
+                            bool connected) override;
+    void StatusAndControlOnWriteMsg(nvlstatus::CStatusProviderStatusDataCodec& codec);
+    void RemoveStatusSubscriberSubscription(std::int32_t client);
+    void OnStatusSubscription(nvlstatus::CStatusProviderStatusDataCodec& codec, std::int32_t client,
+                              const HierarchyItemID& path, bool subscribe, bool members);
+    void OnStatusImageRequest(nvlstatus::CStatusProviderStatusDataCodec& codec, std::int32_t client,
+                              const HierarchyItemID& path);
+    void SendStatusAndControlXact(const nvldata::CRecipients& recipients,
+                                  const nvlstatus::CStatusXact& xact, ESendMsg kind) override;
+    void OnStatusRemove(nvlstatus::CStatusDataItem& item) override;
+    void OnStatusRemoveFromGroup(nvlstatus::CStatusDataItem& item,
+                                 nvlstatus::CStatusDataItem& group) override;
+    void OnStatusXactEnded(const nvlstatus::CStatusDataItem& item) override;
+    void OnStatusAddSubItem(nvlstatus::CStatusDataItem& group,
+                            nvlstatus::CStatusDataItem& member) override;
+    CHandlerStatusManager& GetStatusManager() { return *m_statusManager; }
 
     const std::string& GetName() const { return m_name; }
     std::int32_t GetId() const { return m_id; }
@@ -100,6 +126,10 @@ private:
     void TickConnectorsEtc();
     void OnTimerTick();
     void OnStopRequest(const btl::BTLStopRequest& request);
+    void Subscribe(nvlstatus::CStatusDataItem& item, std::int32_t client);
+    void Unsubscribe(nvlstatus::CStatusDataItem& item, std::int32_t client);
+    void BuildGroupImage(nvlstatus::CStatusDataItem& group, std::int32_t client,
+                         nvlstatus::CStatusXact& xact);
 
     CHandlerBase& m_base;
     std::int32_t m_id;
@@ -122,10 +152,15 @@ private:
     std::unique_ptr<nvldata::CConfigDataSync> m_configDataSync;
     std::unique_ptr<CLayerAllocationHook> m_layerHook;
     std::unique_ptr<CConfigDecoder> m_configDecoder;
+    std::unique_ptr<CHandlerStatusManager> m_statusManager;
+    std::unique_ptr<nvlstatus::CStatusTracker> m_statusTracker;
+    // Per status client, the items it is subscribed to.
+    std::map<std::int32_t, std::set<nvlstatus::CStatusDataItem*>> m_statusSubscribers;
     std::unique_ptr<CLoggingHelper> m_loggingHelper;
     CHandlerFtolSettings m_ftolSettings;
     std::unique_ptr<TClientConnector<CConfigEP>> m_configConnector;
     std::unique_ptr<nvlaudit::CAuditConnector> m_auditConnector;
+    std::unique_ptr<TClientConnector<CStatusAndControlEP>> m_statusConnector;
 };
 
 }  // namespace nvlhand::impl

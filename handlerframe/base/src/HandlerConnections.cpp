@@ -47,15 +47,26 @@ void CHandlerBaseImpl::ConnectOther() {
     m_auditConnector = std::make_unique<nvlaudit::CAuditConnector>(
         "", &m_evtMgr, audit, nvlaudit::CAuditClientEndpoint::InitParams{}, nullptr,
         kRetryPeriod_ms);
+
+    const std::string controlAddress = nvlconst::GetKernelHandlerControlAddress(m_id);
+    btl::BTLIpcAddress control;
+    if (!btl::BTLIpcAddress::ParseProtocolAddress(controlAddress, control, false)) {
+        btl::LogFatal("Kernel-Status and Control address [%s] is invalid", controlAddress.c_str());
+        return;
+    }
+    m_statusConnector = std::make_unique<TClientConnector<CStatusAndControlEP>>(
+        "Kernel-StatusAndControl", &m_evtMgr, control, this, this, kRetryPeriod_ms);
 }
 
 void CHandlerBaseImpl::Disconnect() {
     m_configConnector.reset();
+    m_statusConnector.reset();
     m_auditConnector.reset();
 }
 
 void CHandlerBaseImpl::TickConnectorsEtc() {
     if (m_configConnector) m_configConnector->Connect(false);
+    if (m_statusConnector) m_statusConnector->Connect(false);
     if (m_auditConnector) m_auditConnector->Connect(false);
     // The forwarder's tick serialises with the logging callback on the logging mutex itself.
     nvllog::CLoggingProc::Instance()->Tick();
