@@ -86,6 +86,23 @@ public:
         }
     }
 
+    void SendMalformed(std::uint32_t msgId, const std::string& body) {
+        struct Raw : btl::IBTLIpcMsg {
+            std::uint32_t id;
+            const std::string* bytes;
+            std::uint32_t GetMsgId() const override { return id; }
+            void Stream(btl::IBTLOutStream& out) const override {
+                for (char c : *bytes) out.WriteChar(c);
+            }
+            void Stream(btl::IBTLInStream&) override {}
+        } raw;
+        raw.id = msgId;
+        raw.bytes = &body;
+        for (auto& client : m_clients) {
+            if (!client->closed && client->subscribed) client->codec->GetDriver().WriteMsg(raw);
+        }
+    }
+
     void DropAll() {
         for (auto& client : m_clients) m_evtMgr->UnregisterObject(client->io);
         m_clients.clear();
@@ -210,6 +227,10 @@ void FakeConfigServer::Publish(const std::function<void(nvlcfg::CConfigXact&)>& 
                                nvlcfg::PublishType type,
                                const nvlcfg::CImageNotificationList* notifications) {
     m_impl->Call([&] { m_impl->Publish(build, type, notifications); });
+}
+
+void FakeConfigServer::SendMalformed(std::uint32_t msgId, const std::string& body) {
+    m_impl->Call([&] { m_impl->SendMalformed(msgId, body); });
 }
 
 void FakeConfigServer::StopListening() {

@@ -96,9 +96,16 @@ TEST_F(HandlerLifeCycle, AppliesChangesRefusesALaterImageAndSurvivesBadTransacti
     ASSERT_TRUE(
         handler.WaitForLog("Processed dynamic configuration from Config Server.", kSoon, 2));
 
-    // After a restart the server answers the new subscription with an initial image, which a
-    // running handler refuses.
-    server.Restart();
+    // A publish that does not decode (its operation count runs past the body) drops the link,
+    // never the handler.
+    server.SendMalformed(65637,
+                         std::string("\x01\x00\x00\x00\xff\xff\xff\xff\xff\xff\xff\x0f", 12));
+    ASSERT_TRUE(handler.WaitForLog("Failed to decode message 65637", kSoon)) << handler.Log();
+    ASSERT_TRUE(handler.WaitForLog("Connection [ConfigServer] has been closed.", kSoon))
+        << handler.Log();
+
+    // The server answers the new subscription with an initial image, which a running handler
+    // refuses.
     ASSERT_TRUE(
         handler.WaitForLog("Handler received unexpected 'initial' configuration from "
                            "Config Server.  This configuration cannot be applied safely "

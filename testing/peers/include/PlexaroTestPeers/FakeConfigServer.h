@@ -56,6 +56,9 @@ public:
     void Publish(const std::function<void(nvlcfg::CConfigXact&)>& build,
                  nvlcfg::PublishType type = nvlcfg::PublishUpdate,
                  const nvlcfg::CImageNotificationList* notifications = nullptr);
+    // Sends every subscriber a well-framed message `msgId` whose body is `body` as it is (a
+    // peer that talks nonsense).
+    void SendMalformed(std::uint32_t msgId, const std::string& body);
     // Drops every link and stops listening; the port stays the server's.
     void StopListening();
     // Listens again on the same port.
