@@ -146,6 +146,10 @@ void CHandlerBase::ShutdownComplete() {
     m_impl->ShutdownCompleteImpl();
 }
 
+void CHandlerBase::DestroyDataModel() {
+    m_impl->DestroyDataModel();
+}
+
 void CHandlerBase::SetConfig(const CHandlerBaseConfig& config) {
     m_impl->Config() = config;
 }

@@ -6,7 +6,9 @@
 #include <Brantel/BTLTick.h>
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/DataModel.h>
+
 #include <UserAdmin/Permissions.h>
+#include <vector>
 
 namespace nvlhand::impl {
 
@@ -41,6 +43,7 @@ CHandlerBaseImpl::~CHandlerBaseImpl() {
     m_statusConnector.reset();
     m_auditConnector.reset();
     m_configConnector.reset();
+    DestroyDataModel();
     m_configDecoder.reset();
     m_configDataSync.reset();
     m_layerHook.reset();
@@ -171,6 +174,28 @@ void CHandlerBaseImpl::AllocateLayers(nvldata::CHandler& handler) {
     handler.AllocateLayer("Outgoing Data");
     handler.AllocateLayer("Incoming Data");
     m_base.OnAllocateHandlerDataLayers(handler);
+}
+
+void CHandlerBaseImpl::DestroyDataModel() {
+    if (m_dataModelDestroyed) return;
+    nvldata::CScopedDataXact scope(m_data, nvldata::CDataXactInfo::type_ConfigChange, true);
+    try {
+        if (nvldata::CHandler* handler = m_data.Handlers().FindByName(m_name)) {
+            std::vector<std::string> configured;
+            for (auto it = handler->RecordSets().begin(); it != handler->RecordSets().end(); ++it) {
+                if (m_configDecoder->GetConfigRecordSet(*it) != nullptr) {
+                    configured.push_back(it->GetName());
+                }
+            }
+            for (const std::string& name : configured) handler->RecordSets().Remove(name);
+            m_data.Handlers().Remove(m_name);
+        }
+    } catch (const std::exception& error) {
+        btl::LogWarn("Unable to remove Handler from Data Model - %s", error.what());
+    }
+    m_configHandler = nullptr;
+    m_dataHandler = nullptr;
+    m_dataModelDestroyed = true;
 }
 
 nvlcfg::CHandler* CHandlerBaseImpl::GetConfigHandler() {

@@ -77,6 +77,8 @@ public:
     void ConfigXact(nvlcfg::PublishType type, const nvlcfg::CConfigXact& xact,
                     const nvlcfg::CImageNotificationList* notifications);
     void AllocateLayers(nvldata::CHandler& handler);
+    // Removes this handler (and its configured record sets) from the data model, once.
+    void DestroyDataModel();
 
     bool OnObjectSignalled(const btl::IBTLKernelObject* object) override;
 
@@ -137,6 +139,7 @@ private:
     std::uint32_t m_mode;
     ERunState m_state = ERunState::Stopped;
     bool m_live = false;
+    bool m_dataModelDestroyed = false;
     CHandlerBaseConfig m_baseConfig;
     std::uint32_t m_stopRequestedTick = 0;
     std::uint32_t m_stopAllowedMs = 0;

@@ -138,6 +138,8 @@ protected:
     // Acknowledges a stop request: the event loop ends and Run returns 0.
     void ShutdownComplete();
     void SetConfig(const CHandlerBaseConfig& config);
+    // Removes this handler from the data model, once (the destructor does it otherwise).
+    void DestroyDataModel();
 
 private:
     std::unique_ptr<impl::CHandlerBaseImpl> m_impl;
