@@ -1,11 +1,16 @@
 #include "HandlerBaseImpl.h"
 
+#include <Brantel/BTLException.h>
 #include <Brantel/BTLExceptionHandler.h>
 #include <Brantel/BTLLogging.h>
 #include <Brantel/BTLRegistryKey.h>
+#include <Brantel/BTLStopRequest.h>
+
 #include <Brantel/BTLTick.h>
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/DataModel.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <UserAdmin/Permissions.h>
 #include <vector>
@@ -18,6 +23,17 @@ void CStoppingEvtMgr::OnWinMsg(btl::MSG* msg) {
     } else {
         btl::BTLEventManager::OnWinMsg(msg);
     }
+}
+
+CHandlerBaseImpl::CBlockedStopSignals::CBlockedStopSignals() {
+    pthread_sigmask(SIG_SETMASK, nullptr, &previous);
+    if (!btl::BlockProcessSignals({SIGRTMIN, SIGTERM})) {
+        throw btl::BTLEvtCreateException();
+    }
+}
+
+CHandlerBaseImpl::CBlockedStopSignals::~CBlockedStopSignals() {
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 CHandlerBaseImpl::CHandlerBaseImpl(CHandlerBase& base, std::int32_t id, const char* name,
@@ -212,8 +228,10 @@ bool CHandlerBaseImpl::OnObjectSignalled(const btl::IBTLKernelObject* object) {
     if (object == &m_timer) {
         OnTimerTick();
     } else if (object == &m_stopSignal) {
-        btl::BTLStopRequest request;
-        while (m_stopSignal.Take(request)) OnStopRequest(request);
+        std::uint32_t sentTick = 0;
+        std::uint32_t allowedMs = 0;
+        btl::DecodeStopRequest(m_stopSignal.GetLastValue(), sentTick, allowedMs);
+        OnStopRequest(m_stopSignal.GetLastSignal() == SIGRTMIN, sentTick, allowedMs);
     }
     return true;
 }
@@ -231,15 +249,15 @@ void CHandlerBaseImpl::OnTimerTick() {
     if (m_state == ERunState::Running) m_base.OnTimerTick();
 }
 
-void CHandlerBaseImpl::OnStopRequest(const btl::BTLStopRequest& request) {
-    if (!request.fromSupervisor) {
+void CHandlerBaseImpl::OnStopRequest(bool fromKernel, std::uint32_t sentTick,
+                                     std::uint32_t allowedMs) {
+    if (!fromKernel) {
         // A termination signal states no allowance: the handler takes its own.
         StopImpl(CHandlerBase::c_dwShutdownTimeout);
         return;
     }
-    const std::uint32_t elapsed = btl::TickDiff(btl::GetTickCount(), request.sentTick);
-    const std::uint32_t remaining =
-        elapsed + 500 < request.allowedMs ? request.allowedMs - elapsed - 500 : 0;
+    const std::uint32_t elapsed = btl::TickDiff(btl::GetTickCount(), sentTick);
+    const std::uint32_t remaining = elapsed + 500 < allowedMs ? allowedMs - elapsed - 500 : 0;
     btl::LogInfo(
         "Received STOP request from Kernel (sent %d ms ago).  Attempting clean shutdown within "
         "%d ms.",

@@ -10,7 +10,7 @@
 
 #include <Brantel/BTLClientConnector.h>
 #include <Brantel/BTLEventManager.h>
-#include <Brantel/BTLStopRequest.h>
+#include <Brantel/BTLSignalWatch.h>
 #include <Brantel/BTLWaitableTimer.h>
 #include <HandlerFrame/AuditClient.h>
 #include <HandlerFrame/HandlerBase.h>
@@ -127,7 +127,9 @@ private:
     void Disconnect();
     void TickConnectorsEtc();
     void OnTimerTick();
-    void OnStopRequest(const btl::BTLStopRequest& request);
+    // A stop request: from the Kernel (SIGRTMIN with its sent tick and allowance) or a
+    // termination signal (no allowance stated).
+    void OnStopRequest(bool fromKernel, std::uint32_t sentTick, std::uint32_t allowedMs);
     void Subscribe(nvlstatus::CStatusDataItem& item, std::int32_t client);
     void Unsubscribe(nvlstatus::CStatusDataItem& item, std::int32_t client);
     void BuildGroupImage(nvlstatus::CStatusDataItem& group, std::int32_t client,
@@ -144,8 +146,14 @@ private:
     std::uint32_t m_stopRequestedTick = 0;
     std::uint32_t m_stopAllowedMs = 0;
 
-    // Declared before the event manager: it blocks the stop signals for every later thread.
-    btl::BTLStopRequestSignal m_stopSignal;
+    // Declared before the event manager: the stop signals are blocked for this thread and
+    // every later one while the handler object lives.
+    struct CBlockedStopSignals {
+        CBlockedStopSignals();
+        ~CBlockedStopSignals();
+        sigset_t previous{};
+    } m_blockedSignals;
+    btl::BTLSignalWatch m_stopSignal{SIGRTMIN, SIGTERM};
     CStoppingEvtMgr m_evtMgr;
     btl::BTLWaitableTimer m_timer;
     nvlcfg::CConfig m_config;
