@@ -137,6 +137,8 @@ int CHandlerBaseImpl::Run() {
         btl::LogInfo("Handler stopped (return code %d)", result);
     } catch (const std::exception& error) {
         btl::LogFatal("Handler terminated due to unhandled exception: %s", error.what());
+    } catch (...) {
+        btl::LogFatal("Handler terminated due to unhandled exception: %s", "unknown exception");
     }
     if (startedLogging) btl::ShutdownLogging();
     return result;

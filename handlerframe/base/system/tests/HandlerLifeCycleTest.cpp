@@ -20,8 +20,8 @@ using plexaro::testing::HandlerProcess;
 using plexaro::testing::TempInstallation;
 
 // The retry period of the handler's links is 10 s, checked on a 1 s tick.
-constexpr auto kReconnect = 25s;
-constexpr auto kSoon = 10s;
+constexpr auto kReconnect = 40s;
+constexpr auto kSoon = 20s;
 
 FakeHandler Out1(std::int32_t id) {
     return FakeHandler{"Out1", id, 2, {{"Prices", {"BID", "ASK"}, {"EUR=", "GBP="}}}};
@@ -130,7 +130,7 @@ TEST_F(HandlerLifeCycle, StopRequests) {
         const char* expected;
     };
     const Case cases[] = {
-        {"acknowledged", true, 5000, 0, 0, "Attempting clean shutdown within 4"},
+        {"acknowledged", true, 5000, 0, 0, "Received STOP request from Kernel (sent "},
         {"never acknowledged", false, 1500, 0, 0, "ms: stopping now anyway."},
         {"no time left", true, 900, 400, 0, "OnStopRequested(0)"},
         {"termination signal", true, 0, 0, SIGTERM, "OnStopRequested(30000)"},

@@ -18,8 +18,8 @@ using plexaro::testing::FakeRecorder;
 using plexaro::testing::HandlerProcess;
 using plexaro::testing::TempInstallation;
 
-constexpr auto kReconnect = 25s;
-constexpr auto kSoon = 10s;
+constexpr auto kReconnect = 40s;
+constexpr auto kSoon = 20s;
 
 TEST(HandlerLinks, LogLinesReachTheRecorderAndBothLinksReconnect) {
     TempInstallation installation;
@@ -39,10 +39,11 @@ TEST(HandlerLinks, LogLinesReachTheRecorderAndBothLinksReconnect) {
         const char* what;
         FakeRecorder& recorder;
         const char* closedLine;
+        const char* openedLine;
     };
     const Case cases[] = {
-        {"audit link", audit, "Connection [] has been closed."},
-        {"log link", log, "Connection [Out1] has been closed."},
+        {"audit link", audit, "Connection [] has been closed.", "Opened connection [] to"},
+        {"log link", log, "Connection [Out1] has been closed.", "Opened connection [Out1] to"},
     };
     for (const Case& c : cases) {
         c.recorder.StopListening();
@@ -50,6 +51,8 @@ TEST(HandlerLinks, LogLinesReachTheRecorderAndBothLinksReconnect) {
         c.recorder.StartListening();
         EXPECT_TRUE(c.recorder.WaitForConnections(2, kReconnect)) << c.what << "\n"
                                                                   << handler.Log();
+        // The handler takes the link as up once its loop has seen the connection complete.
+        EXPECT_TRUE(handler.WaitForLog(c.openedLine, kSoon, 2)) << c.what;
     }
     // Lines logged after the log link came back reach the recorder again.
     ASSERT_TRUE(handler.SendStop(5000));

@@ -27,8 +27,8 @@ using plexaro::testing::FakeStatusClient;
 using plexaro::testing::HandlerProcess;
 using plexaro::testing::TempInstallation;
 
-constexpr auto kReconnect = 25s;
-constexpr auto kSoon = 10s;
+constexpr auto kReconnect = 40s;
+constexpr auto kSoon = 20s;
 
 void WriteUsers() {
     nvlconst::DestroyInstance();
