@@ -74,6 +74,8 @@ void CLoggingProc::Stop() {
 
 void CLoggingProc::Tick() {
     btl::BTLLoggingMutexLock lock(c_mutexWaitMs);
+    // Without the mutex a reconnection could overlap a send on another thread.
+    if (!lock.Owns()) return;
     if (m_connector != nullptr) m_connector->Connect(false);
 }
 
@@ -85,6 +87,9 @@ void CLoggingProc::LoggingCallback(int level, int64_t time, const char* text) {
 void CLoggingProc::Forward(int level, int64_t time, const char* text) {
     if (level < btl::LOG_LEVEL_ABORT || level > btl::LOG_LEVEL_DEBUG) return;
     btl::BTLLoggingMutexLock lock(c_mutexWaitMs);
+    // A wait that timed out leaves the entry in the local log only: touching the link or the
+    // counts without the mutex would race with the thread that holds it.
+    if (!lock.Owns()) return;
     if (m_connector != nullptr && m_connector->IsConnected()) {
         try {
             m_connector->Endpoint()->Log(m_name.c_str(), level, time, text);

@@ -1,0 +1,148 @@
+#pragma once
+
+// nvlhand::CHandlerBase: the base class of every handler program.
+//
+// A handler program derives its handler class from CHandlerBase, constructs one object of it
+// in main, calls Run and returns Run's result as its exit code. The base takes the handler ID
+// and name from the command line, reads its registry settings, opens its logging, connects to
+// the Configuration Server, applies the configuration it receives, and runs the event loop
+// until a stop request (SIGRTMIN from the Kernel, or SIGTERM) has been acknowledged or its time
+// has run out. The derived class customises the framework through the virtual operations
+// below; all but OnStopRequested have an empty or neutral body.
+//
+// Threads: construct the object on the main thread before any other thread starts (the stop
+// signals are blocked for the threads started later). Run, every virtual operation and every
+// other member run on that thread.
+//
+// Exit codes: 0 after a clean stop; 57005 after a fatal log entry; 44013 after an abort log
+// entry; -1 when an exception ended Run while fatal logging is suppressed. A process keeps the
+// low byte (173, 237, 255).
+
+#include <Brantel/BTLMessageQueue.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace btl {
+class BTLEventManager;
+class BTLIpcAddress;
+}  // namespace btl
+namespace nvlcfg {
+class CConfig;
+class CHandler;
+class CRecordSet;
+class CRecord;
+}  // namespace nvlcfg
+namespace nvldata {
+class CData;
+class CHandler;
+class CRecordSet;
+class CRecord;
+}  // namespace nvldata
+
+namespace nvlhand {
+
+namespace impl {
+class CHandlerBaseImpl;
+}
+
+// The period of the handler timer; set before Run.
+struct CHandlerBaseConfig {
+    std::uint32_t timerPeriod_ms = 1000;
+};
+
+class CHandlerBase {
+public:
+    // Milliseconds a handler allows itself when it is stopped without a stated allowance.
+    static const std::uint32_t c_dwShutdownTimeout;
+
+    // Mode word bits (the handler type).
+    enum EModeBits : std::uint32_t {
+        eModeInput = 0x1,
+        eModeOutput = 0x2,
+        eModeBoth = 0x4,
+        eModeDeferredRemoval = 0x400,
+        eModeManagedProcess = 0x20000,
+        eModeFtolPipes = 0x100000,
+        eModeComponentFailover = 0x8000000,
+        eModePageBuilding = 0x10000000,
+    };
+
+    // Reads the process's command line: argument 1 the handler ID (decimal; anything else
+    // gives 0), argument 2 the name; with fewer arguments ID 0 and name "Unknown".
+    explicit CHandlerBase(std::int32_t mode);
+    CHandlerBase(std::int32_t id, const char* name, std::int32_t mode);
+    virtual ~CHandlerBase();
+    CHandlerBase(const CHandlerBase&) = delete;
+    CHandlerBase& operator=(const CHandlerBase&) = delete;
+
+    // The whole life of the process; returns the exit code.
+    int Run();
+
+    const std::string& GetHandlerName() const;
+    // The start-up ID, or the configured one once the configuration has confirmed it.
+    std::int32_t GetHandlerId() const;
+    std::uint32_t GetMode() const;
+    nvlcfg::CConfig& GetConfigModel();
+    nvldata::CData& GetDataModel();
+    btl::BTLEventManager& GetEvtMgr();
+    // This handler's items, looked up by name and kept; null before the configuration holds
+    // them.
+    nvlcfg::CHandler* GetConfigHandler();
+    nvldata::CHandler* GetHandler();
+    // The configuration item behind a data-model item; null when there is none (a dynamic
+    // record). The answer is kept on the data item until the configuration loses or renames an
+    // item.
+    nvlcfg::CRecordSet* GetConfigRecordSet(const nvldata::CRecordSet& recordSet);
+    nvlcfg::CRecord* GetConfigRecord(const nvldata::CRecord& record);
+
+    bool IsInputHandler() const;
+    bool IsOutputHandler() const;
+    bool IsHandlerActivated() const;
+    // True while starting up and while running (not once a stop was requested).
+    bool IsInRunningState() const;
+
+    // The data fault-tolerance role: 'N' not a fault-tolerant pair, 'P' primary, 'S' secondary.
+    enum EFtolMode : char { eFtolNone = 'N', eFtolPrimary = 'P', eFtolSecondary = 'S' };
+    EFtolMode GetFtolMode() const;
+    // The address of fault-tolerance pipe `index`, and whether this instance accepts it (the
+    // secondary does). False outside a fault-tolerant pair, without the pipe bit in the mode
+    // word, or when the handler has no such pipe.
+    bool GetFtolPipeAddress(btl::BTLIpcAddress& address, bool& secondary, std::size_t index) const;
+
+    static constexpr std::uint64_t GetInputLayer() { return 1; }
+    static constexpr std::uint64_t GetOutputLayer() { return 0; }
+
+    const CHandlerBaseConfig& GetHandlerBaseConfig() const;
+
+    // Once, after the initial configuration was applied, before the Kernel links open.
+    virtual void OnStartup() {}
+    // After the standard layers of this handler's data-model node were allocated.
+    virtual void OnAllocateHandlerDataLayers(nvldata::CHandler& handler) {}
+    // 0: activation at start-up; 1: this instance became the live one of a pair.
+    virtual void OnActivate(int kind) {}
+    // Every timer tick while running.
+    virtual void OnTimerTick() {}
+    // Every thread message without a target.
+    virtual void OnTaskMessage(const btl::MSG& message) {}
+    // A stop was requested with `ms` milliseconds to go; call ShutdownComplete now or later.
+    virtual void OnStopRequested(std::uint32_t ms) = 0;
+    // After the event loop has ended, before the links close.
+    virtual void OnShutdown() {}
+
+protected:
+    // The same as a stop request from the Kernel with `ms` allowed.
+    void Stop(std::uint32_t ms);
+    // Acknowledges a stop request: the event loop ends and Run returns 0.
+    void ShutdownComplete();
+    void SetConfig(const CHandlerBaseConfig& config);
+    // Removes this handler from the data model, once (the destructor does it otherwise).
+    void DestroyDataModel();
+
+private:
+    std::unique_ptr<impl::CHandlerBaseImpl> m_impl;
+};
+
+}  // namespace nvlhand

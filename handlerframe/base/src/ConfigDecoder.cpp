@@ -1,0 +1,84 @@
+#include "ConfigDecoder.h"
+
+#include <Brantel/BTLLogging.h>
+#include <PlexaroCore/ConfigItems.h>
+#include <PlexaroCore/DataModel.h>
+
+#include <cstring>
+
+namespace nvlhand::impl {
+
+namespace {
+
+template <class Cache>
+Cache Load(const unsigned char* bytes) {
+    Cache cache{};
+    if (bytes != nullptr) std::memcpy(&cache, bytes, sizeof cache);
+    return cache;
+}
+
+template <class Cache>
+void Store(unsigned char* bytes, const Cache& cache) {
+    std::memcpy(bytes, &cache, sizeof cache);
+}
+
+}  // namespace
+
+CConfigDecoder::CConfigDecoder(nvlcfg::CConfig& config, nvldata::CData& data)
+    : m_config(config),
+      m_data(data),
+      m_recordSetSlot(data.RecordSetLocalDataRegistrar().RegisterCustom(sizeof(Cache))),
+      m_recordSlot(data.RecordLocalDataRegistrar().RegisterCustom(sizeof(Cache))) {
+    m_config.GetChangeNotifier().Register(*this);
+}
+
+CConfigDecoder::~CConfigDecoder() {
+    m_config.GetChangeNotifier().Deregister(*this);
+}
+
+nvlcfg::CHandler* CConfigDecoder::FindHandler(const std::string& name) {
+    try {
+        return &m_config.Handlers().GetByName(name);
+    } catch (const std::exception& error) {
+        btl::LogErr("LOGIC ERROR: Failed to retrieve Config Model handler [%s]: %s", name.c_str(),
+                    error.what());
+        return nullptr;
+    }
+}
+
+nvlcfg::CRecordSet* CConfigDecoder::GetConfigRecordSet(const nvldata::CRecordSet& recordSet) {
+    const Cache cached = Load<Cache>(
+        static_cast<const nvlcmn::CLocalData&>(recordSet.LocalData()).GetCustom(m_recordSetSlot));
+    if (cached.generation == m_generation) return static_cast<nvlcfg::CRecordSet*>(cached.item);
+    if (cached.generation == m_generation + c_notFound) return nullptr;
+
+    nvlcfg::CHandler* handler = FindHandler(recordSet.GetParent().GetName());
+    if (handler == nullptr) return nullptr;
+    nvlcfg::CRecordSet* found = handler->RecordSets().FindByName(recordSet.GetName());
+    Store(recordSet.LocalData().GetCustom(m_recordSetSlot),
+          Cache{found != nullptr ? m_generation : m_generation + c_notFound, found});
+    btl::LogDbg("CConfigDecoder::GetConfigRecordSet() %s Config Model record set [%s]",
+                found != nullptr ? "found" : "did not find", recordSet.GetName().c_str());
+    return found;
+}
+
+nvlcfg::CRecord* CConfigDecoder::GetConfigRecord(const nvldata::CRecord& record) {
+    const Cache cached = Load<Cache>(
+        static_cast<const nvlcmn::CLocalData&>(record.LocalData()).GetCustom(m_recordSlot));
+    if (cached.generation == m_generation) return static_cast<nvlcfg::CRecord*>(cached.item);
+    if (cached.generation == m_generation + c_notFound) return nullptr;
+
+    nvlcfg::CRecord* found = nullptr;
+    const nvldata::CRecordSet& recordSet = record.GetParent();
+    if (nvlcfg::CHandler* handler =
+            m_config.Handlers().FindByName(recordSet.GetParent().GetName())) {
+        if (nvlcfg::CRecordSet* configSet = handler->RecordSets().FindByName(recordSet.GetName())) {
+            found = configSet->Records().FindByName(record.GetName());
+        }
+    }
+    Store(record.LocalData().GetCustom(m_recordSlot),
+          Cache{found != nullptr ? m_generation : m_generation + c_notFound, found});
+    return found;
+}
+
+}  // namespace nvlhand::impl

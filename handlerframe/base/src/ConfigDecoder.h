@@ -1,0 +1,73 @@
+#pragma once
+
+// nvlhand::impl::CConfigDecoder: finds the configuration item behind a data-model record set
+// or record, and keeps the answer on the data item (found or not) so that later look-ups cost
+// nothing.
+//
+// A cached answer is dropped when a configuration handler, record set or record is removed or
+// renamed: the cache would otherwise point at a deleted item or answer for an old name. A
+// negative answer stays while the configuration only grows (a dynamic record has no
+// configuration record, and never gets one).
+//
+// Threads: the handler's event-loop thread, like both models.
+
+#include <PlexaroCore/Config.h>
+#include <PlexaroCore/ConfigChange.h>
+#include <PlexaroCore/Data.h>
+
+#include <cstdint>
+
+namespace nvlhand::impl {
+
+class CConfigDecoder : public nvlcfg::IConfigChange {
+public:
+    // Registers its slots with both models and listens to the configuration.
+    CConfigDecoder(nvlcfg::CConfig& config, nvldata::CData& data);
+    ~CConfigDecoder();
+    CConfigDecoder(const CConfigDecoder&) = delete;
+    CConfigDecoder& operator=(const CConfigDecoder&) = delete;
+
+    // The configuration record set of the same handler and name, or null.
+    nvlcfg::CRecordSet* GetConfigRecordSet(const nvldata::CRecordSet& recordSet);
+    // The configuration record of the same handler, record set and name, or null.
+    nvlcfg::CRecord* GetConfigRecord(const nvldata::CRecord& record);
+
+    void OnHandlerRemove(const nvlcfg::CHandler&) override { Invalidate(); }
+    void OnHandlerRename(const nvlcfg::CHandler&, const std::string&) override { Invalidate(); }
+    void OnRecordSetRemove(const nvlcfg::CHandler&, const nvlcfg::CRecordSet&) override {
+        Invalidate();
+    }
+    void OnRecordSetRename(const nvlcfg::CHandler&, const nvlcfg::CRecordSet&,
+                           const std::string&) override {
+        Invalidate();
+    }
+    void OnRecordRemove(const nvlcfg::CHandler&, const nvlcfg::CRecordSet&,
+                        const nvlcfg::CRecord&) override {
+        Invalidate();
+    }
+    void OnRecordRename(const nvlcfg::CHandler&, const nvlcfg::CRecordSet&, const nvlcfg::CRecord&,
+                        const std::string&) override {
+        Invalidate();
+    }
+
+private:
+    // What a data item's slot holds: the generation it was filled in (0: never), whether the
+    // configuration item was found, and the item.
+    struct Cache {
+        std::uint64_t generation;
+        void* item;
+    };
+    static constexpr std::uint64_t c_notFound = 1;
+
+    void Invalidate() { m_generation += 2; }
+    nvlcfg::CHandler* FindHandler(const std::string& name);
+
+    nvlcfg::CConfig& m_config;
+    nvldata::CData& m_data;
+    std::uint64_t m_recordSetSlot;
+    std::uint64_t m_recordSlot;
+    // Even; a cache filled with a "not found" answer stores generation + 1.
+    std::uint64_t m_generation = 2;
+};
+
+}  // namespace nvlhand::impl

@@ -1,0 +1,177 @@
+#pragma once
+
+// nvlhand::impl::CHandlerBaseImpl: does the work of CHandlerBase. It owns the handler's event
+// loop, its configuration and data models and its links, and runs the life of the process:
+// start logging, connect to the Configuration Server, apply the initial configuration and
+// start the handler, tick once per timer period, obey the stop request, shut down and return
+// the exit code.
+//
+// Threads: everything runs on the thread that constructs the object and calls Run.
+
+#include <Brantel/BTLClientConnector.h>
+#include <Brantel/BTLEventManager.h>
+#include <Brantel/BTLSignalWatch.h>
+#include <Brantel/BTLWaitableTimer.h>
+#include <HandlerFrame/AuditClient.h>
+#include <HandlerFrame/HandlerBase.h>
+#include <HandlerFrame/HandlerStatusManager.h>
+#include <PlexaroCore/Config.h>
+#include <PlexaroCore/ConfigDataSync.h>
+#include <PlexaroCore/ConfigMsgBase.h>
+#include <PlexaroCore/ConfigXact.h>
+#include <PlexaroCore/Data.h>
+#include <PlexaroCore/StatusTracker.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "ConfigDecoder.h"
+#include "ConfigEndpoint.h"
+#include "HandlerFtolSettings.h"
+#include "LayerAllocationHook.h"
+#include "LoggingHelper.h"
+#include "StatusAndControlEP.h"
+
+namespace nvlhand::impl {
+
+enum class ERunState {
+    Stopped,
+    Initialising,
+    Starting,
+    Running,
+    Stopping,
+    StopAcknowledged,
+    ShuttingDown,
+};
+
+// The event loop of a handler: thread messages without a target go to the handler.
+class CStoppingEvtMgr : public btl::BTLEventManager {
+public:
+    explicit CStoppingEvtMgr(CHandlerBase& base) : m_base(base) {}
+
+protected:
+    void OnWinMsg(btl::MSG* msg) override;
+
+private:
+    CHandlerBase& m_base;
+};
+
+class CHandlerBaseImpl : public btl::IBTLEventManagerSink,
+                         public nvlstatus::IStatusTrackerIf,
+                         public TClientConnector<CStatusAndControlEP>::Sink {
+public:
+    // Throws btl::BTLWTmrCreateException when the timer cannot be created.
+    CHandlerBaseImpl(CHandlerBase& base, std::int32_t id, const char* name, std::uint32_t mode);
+    ~CHandlerBaseImpl();
+    CHandlerBaseImpl(const CHandlerBaseImpl&) = delete;
+    CHandlerBaseImpl& operator=(const CHandlerBaseImpl&) = delete;
+
+    int Run();
+    void StopImpl(std::uint32_t ms);
+    void ShutdownCompleteImpl();
+
+    // Applies one publish of the Configuration Server (the initial image or a change).
+    void ConfigXact(nvlcfg::PublishType type, const nvlcfg::CConfigXact& xact,
+                    const nvlcfg::CImageNotificationList* notifications);
+    void AllocateLayers(nvldata::CHandler& handler);
+    // Removes this handler (and its configured record sets) from the data model, once.
+    void DestroyDataModel();
+
+    bool OnObjectSignalled(const btl::IBTLKernelObject* object) override;
+
+    // The status-and-control link (HandlerStatusLink.cpp).
+    void OnConnectionStatus(TClientConnector<CStatusAndControlEP>& connector,
+                            bool connected) override;
+    void StatusAndControlOnWriteMsg(nvlstatus::CStatusProviderStatusDataCodec& codec);
+    void RemoveStatusSubscriberSubscription(std::int32_t client);
+    void OnStatusSubscription(nvlstatus::CStatusProviderStatusDataCodec& codec, std::int32_t client,
+                              const HierarchyItemID& path, bool subscribe, bool members);
+    void OnStatusImageRequest(nvlstatus::CStatusProviderStatusDataCodec& codec, std::int32_t client,
+                              const HierarchyItemID& path);
+    void SendStatusAndControlXact(const nvldata::CRecipients& recipients,
+                                  const nvlstatus::CStatusXact& xact, ESendMsg kind) override;
+    void OnStatusRemove(nvlstatus::CStatusDataItem& item) override;
+    void OnStatusRemoveFromGroup(nvlstatus::CStatusDataItem& item,
+                                 nvlstatus::CStatusDataItem& group) override;
+    void OnStatusXactEnded(const nvlstatus::CStatusDataItem& item) override;
+    void OnStatusAddSubItem(nvlstatus::CStatusDataItem& group,
+                            nvlstatus::CStatusDataItem& member) override;
+    CHandlerStatusManager& GetStatusManager() { return *m_statusManager; }
+
+    const std::string& GetName() const { return m_name; }
+    std::int32_t GetId() const { return m_id; }
+    std::uint32_t GetMode() const { return m_mode; }
+    ERunState GetRunState() const { return m_state; }
+    bool IsLive() const { return m_live; }
+    nvlcfg::CConfig& GetConfig() { return m_config; }
+    nvldata::CData& GetData() { return m_data; }
+    btl::BTLEventManager& GetEvtMgr() { return m_evtMgr; }
+    nvlcfg::CHandler* GetConfigHandler();
+    nvldata::CHandler* GetDataHandler();
+    CHandlerBaseConfig& Config() { return m_baseConfig; }
+    // The audit link's connector; null before the Kernel links open.
+    nvlaudit::CAuditConnector* GetAuditConnector() { return m_auditConnector.get(); }
+    const CLoggingHelper& GetLoggingHelper() const { return *m_loggingHelper; }
+    const CHandlerFtolSettings& GetFtolSettings() const { return m_ftolSettings; }
+    CConfigDecoder& GetConfigDecoder() { return *m_configDecoder; }
+
+private:
+    void Init();
+    bool InitLogging();
+    void InitHandler();
+    void ConnectConfig();
+    void ConnectOther();
+    void Disconnect();
+    void TickConnectorsEtc();
+    void OnTimerTick();
+    // A stop request: from the Kernel (SIGRTMIN with its sent tick and allowance) or a
+    // termination signal (no allowance stated).
+    void OnStopRequest(bool fromKernel, std::uint32_t sentTick, std::uint32_t allowedMs);
+    void Subscribe(nvlstatus::CStatusDataItem& item, std::int32_t client);
+    void Unsubscribe(nvlstatus::CStatusDataItem& item, std::int32_t client);
+    void BuildGroupImage(nvlstatus::CStatusDataItem& group, std::int32_t client,
+                         nvlstatus::CStatusXact& xact);
+
+    CHandlerBase& m_base;
+    std::int32_t m_id;
+    std::string m_name;
+    std::uint32_t m_mode;
+    ERunState m_state = ERunState::Stopped;
+    bool m_live = false;
+    bool m_dataModelDestroyed = false;
+    CHandlerBaseConfig m_baseConfig;
+    std::uint32_t m_stopRequestedTick = 0;
+    std::uint32_t m_stopAllowedMs = 0;
+
+    // Declared before the event manager: the stop signals are blocked for this thread and
+    // every later one while the handler object lives.
+    struct CBlockedStopSignals {
+        CBlockedStopSignals();
+        ~CBlockedStopSignals();
+        sigset_t previous{};
+    } m_blockedSignals;
+    btl::BTLSignalWatch m_stopSignal{SIGRTMIN, SIGTERM};
+    CStoppingEvtMgr m_evtMgr;
+    btl::BTLWaitableTimer m_timer;
+    nvlcfg::CConfig m_config;
+    nvldata::CData m_data{false};
+    nvlcfg::CHandler* m_configHandler = nullptr;
+    nvldata::CHandler* m_dataHandler = nullptr;
+    std::unique_ptr<nvldata::CConfigDataSync> m_configDataSync;
+    std::unique_ptr<CLayerAllocationHook> m_layerHook;
+    std::unique_ptr<CConfigDecoder> m_configDecoder;
+    std::unique_ptr<CHandlerStatusManager> m_statusManager;
+    std::unique_ptr<nvlstatus::CStatusTracker> m_statusTracker;
+    // Per status client, the items it is subscribed to.
+    std::map<std::int32_t, std::set<nvlstatus::CStatusDataItem*>> m_statusSubscribers;
+    std::unique_ptr<CLoggingHelper> m_loggingHelper;
+    CHandlerFtolSettings m_ftolSettings;
+    std::unique_ptr<TClientConnector<CConfigEP>> m_configConnector;
+    std::unique_ptr<nvlaudit::CAuditConnector> m_auditConnector;
+    std::unique_ptr<TClientConnector<CStatusAndControlEP>> m_statusConnector;
+};
+
+}  // namespace nvlhand::impl

@@ -1,0 +1,258 @@
+#include <PlexaroTestPeers/FakeConfigServer.h>
+
+#include <Brantel/BTLEvent.h>
+#include <Brantel/BTLEventManager.h>
+#include <Brantel/BTLIpcAddress.h>
+#include <Brantel/BTLIpcFactory.h>
+#include <Brantel/BTLIpcIO.h>
+#include <Brantel/BTLIpcSocket.h>
+#include <PlexaroCore/ConfigItems.h>
+#include <PlexaroCore/ConfigSubscriptionCodecs.h>
+
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <list>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace plexaro::testing {
+
+void WriteHandlerImage(const FakeHandler& handler, nvlcfg::CConfigXact& xact) {
+    xact.BeginAdd(nvlcfg::Handler, handler.name);
+    xact.EditProperty(nvlcfg::CHandler::rt_HandId, handler.id);
+    xact.EditProperty(nvlcfg::CHandler::rt_Type, handler.type);
+    for (const FakeRecordSet& recordSet : handler.recordSets) {
+        xact.BeginAdd(nvlcfg::RecordSet, recordSet.name);
+        for (const std::string& field : recordSet.fields) {
+            xact.BeginAdd(nvlcfg::Field, field);
+            xact.EndEdit(nvlcfg::Field);
+        }
+        for (const std::string& record : recordSet.records) {
+            xact.BeginAdd(nvlcfg::Record, record);
+            xact.EndEdit(nvlcfg::Record);
+        }
+        xact.EndEdit(nvlcfg::RecordSet);
+    }
+    xact.EndEdit(nvlcfg::Handler);
+}
+
+class FakeConfigServer::Impl : public btl::IBTLEventManagerSink, public btl::IBTLIpcAcceptorSink {
+public:
+    Impl() {
+        std::promise<void> ready;
+        auto started = ready.get_future();
+        m_thread = std::thread([this, &ready] { Main(ready); });
+        started.get();
+    }
+
+    ~Impl() {
+        m_evtMgr->Stop();
+        m_thread.join();
+    }
+
+    std::uint16_t Port() const { return m_port; }
+
+    // Runs `work` on the server thread and waits for it.
+    void Call(std::function<void()> work) {
+        std::promise<void> done;
+        auto finished = done.get_future();
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_commands.push_back([&] {
+                try {
+                    work();
+                    done.set_value();
+                } catch (...) {
+                    done.set_exception(std::current_exception());
+                }
+            });
+        }
+        m_wake.Set();
+        finished.get();
+    }
+
+    void SetHandlers(std::vector<FakeHandler> handlers) { m_handlers = std::move(handlers); }
+
+    void Publish(const std::function<void(nvlcfg::CConfigXact&)>& build, nvlcfg::PublishType type,
+                 const nvlcfg::CImageNotificationList* notifications) {
+        nvlcfg::CConfigXact xact;
+        build(xact);
+        for (auto& client : m_clients) {
+            if (!client->closed && client->subscribed) {
+                client->codec->Publish(type, xact, notifications);
+            }
+        }
+    }
+
+    void SendMalformed(std::uint32_t msgId, const std::string& body) {
+        struct Raw : btl::IBTLIpcMsg {
+            std::uint32_t id;
+            const std::string* bytes;
+            std::uint32_t GetMsgId() const override { return id; }
+            void Stream(btl::IBTLOutStream& out) const override {
+                for (char c : *bytes) out.WriteChar(c);
+            }
+            void Stream(btl::IBTLInStream&) override {}
+        } raw;
+        raw.id = msgId;
+        raw.bytes = &body;
+        for (auto& client : m_clients) {
+            if (!client->closed && client->subscribed) client->codec->GetDriver().WriteMsg(raw);
+        }
+    }
+
+    void DropAll() {
+        for (auto& client : m_clients) m_evtMgr->UnregisterObject(client->io);
+        m_clients.clear();
+        if (m_acceptor) m_evtMgr->UnregisterObject(m_acceptor.get());
+        m_acceptor.reset();
+    }
+
+    void Listen() {
+        m_acceptor = std::make_unique<btl::BTLIpcSocketAcceptor>();
+        const btl::BTLIpcAddress address(btl::BTLIpcAddress::eProtocolTcp, "127.0.0.1",
+                                         std::to_string(m_port));
+        if (!m_acceptor->Listen(address, this))
+            throw std::runtime_error("fake server cannot listen");
+        m_port = m_acceptor->GetBoundPort();
+        m_evtMgr->RegisterObject(m_acceptor.get(), m_acceptor.get());
+    }
+
+    std::vector<std::string> Subscriptions() const {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_subscriptions;
+    }
+
+    bool WaitForSubscriptions(std::size_t count, std::chrono::milliseconds timeout) const {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, timeout, [&] { return m_subscriptions.size() >= count; });
+    }
+
+    void OnIpcAccept(btl::IBTLIpcIO* io) override {
+        auto client = std::make_unique<Client>(*this, io);
+        m_evtMgr->RegisterObject(io, io);
+        m_clients.push_back(std::move(client));
+    }
+
+    bool OnObjectSignalled(const btl::IBTLKernelObject*) override {
+        std::deque<std::function<void()>> commands;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            commands.swap(m_commands);
+        }
+        for (auto& command : commands) command();
+        return true;
+    }
+
+private:
+    struct Client : nvlcfg::IConfigProviderSink {
+        Client(Impl& owner, btl::IBTLIpcIO* channel)
+            : server(owner),
+              io(channel),
+              codec(std::make_unique<nvlcfg::CConfigProviderCodec>(io, this)) {}
+        ~Client() {
+            codec.reset();
+            delete io;
+        }
+        void OnSubscribe(nvlcfg::SubscrType, const std::string& name) override {
+            subscribed = true;
+            nvlcfg::CConfigXact image;
+            for (const FakeHandler& handler : server.m_handlers) {
+                if (handler.name == name) WriteHandlerImage(handler, image);
+            }
+            codec->Publish(nvlcfg::PublishImage, image, nullptr);
+            std::lock_guard<std::mutex> lock(server.m_lock);
+            server.m_subscriptions.push_back(name);
+            server.m_changed.notify_all();
+        }
+        void OnUnsubscribe(nvlcfg::SubscrType, const std::string&) override {}
+        void OnClosed() override { closed = true; }
+
+        Impl& server;
+        btl::IBTLIpcIO* io;
+        std::unique_ptr<nvlcfg::CConfigProviderCodec> codec;
+        bool subscribed = false;
+        bool closed = false;
+    };
+
+    void Main(std::promise<void>& ready) {
+        try {
+            m_evtMgr = std::make_unique<btl::BTLEventManager>();
+            m_wake.Create(false, false, nullptr);
+            m_evtMgr->RegisterObject(&m_wake, this);
+            Listen();
+        } catch (...) {
+            ready.set_exception(std::current_exception());
+            return;
+        }
+        ready.set_value();
+        m_evtMgr->Run();
+        DropAll();
+        m_evtMgr->UnregisterObject(&m_wake);
+    }
+
+    std::thread m_thread;
+    std::unique_ptr<btl::BTLEventManager> m_evtMgr;
+    btl::BTLEvent m_wake;
+    std::unique_ptr<btl::BTLIpcSocketAcceptor> m_acceptor;
+    std::list<std::unique_ptr<Client>> m_clients;
+    std::uint16_t m_port = 0;
+    std::vector<FakeHandler> m_handlers;
+
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_changed;
+    std::deque<std::function<void()>> m_commands;
+    std::vector<std::string> m_subscriptions;
+};
+
+FakeConfigServer::FakeConfigServer() : m_impl(std::make_unique<Impl>()) {}
+
+FakeConfigServer::~FakeConfigServer() = default;
+
+std::uint16_t FakeConfigServer::Port() const {
+    return m_impl->Port();
+}
+
+std::string FakeConfigServer::Address() const {
+    return "tcp:127.0.0.1:" + std::to_string(m_impl->Port());
+}
+
+void FakeConfigServer::SetHandlers(std::vector<FakeHandler> handlers) {
+    m_impl->Call([&] { m_impl->SetHandlers(std::move(handlers)); });
+}
+
+void FakeConfigServer::Publish(const std::function<void(nvlcfg::CConfigXact&)>& build,
+                               nvlcfg::PublishType type,
+                               const nvlcfg::CImageNotificationList* notifications) {
+    m_impl->Call([&] { m_impl->Publish(build, type, notifications); });
+}
+
+void FakeConfigServer::SendMalformed(std::uint32_t msgId, const std::string& body) {
+    m_impl->Call([&] { m_impl->SendMalformed(msgId, body); });
+}
+
+void FakeConfigServer::StopListening() {
+    m_impl->Call([&] { m_impl->DropAll(); });
+}
+
+void FakeConfigServer::StartListening() {
+    m_impl->Call([&] { m_impl->Listen(); });
+}
+
+void FakeConfigServer::Restart() {
+    StopListening();
+    StartListening();
+}
+
+std::vector<std::string> FakeConfigServer::Subscriptions() const {
+    return m_impl->Subscriptions();
+}
+
+bool FakeConfigServer::WaitForSubscriptions(std::size_t count,
+                                            std::chrono::milliseconds timeout) const {
+    return m_impl->WaitForSubscriptions(count, timeout);
+}
+
+}  // namespace plexaro::testing
