@@ -44,7 +44,9 @@ BTLIpcMsgDriverEx::BTLIpcMsgDriverEx(IBTLIpcIO* io, BTLIpcMsgWriteMode mode,
     m_pIpcIO->SetSink(this);
 }
 
-BTLIpcMsgDriverEx::~BTLIpcMsgDriverEx() = default;
+BTLIpcMsgDriverEx::~BTLIpcMsgDriverEx() {
+    BTLIpcWriteBatch::Release(this);
+}
 
 // ---- writing -------------------------------------------------------------------------------
 
@@ -79,8 +81,20 @@ bool BTLIpcMsgDriverEx::WriteMsg(const IBTLIpcMsg& message) {
     ipc::StreamBody(message, m_writeQueue, frameStart, bodyLength);
     ++m_nMsgsWritten;
 
-    if (!m_bInPull) RunPullAfterWrite();
+    if (m_bInPull) return true;
+    if (BTLIpcWriteBatch::IsOpen() &&
+        m_writeQueue.GetSize() < BTLIpcWriteBatch::c_nHoldLimitBytes) {
+        BTLIpcWriteBatch::Hold(this);
+    } else {
+        RunPullAfterWrite();
+    }
     return true;
+}
+
+void BTLIpcMsgDriverEx::FlushBatchedWrites() {
+    std::lock_guard<std::recursive_mutex> lock(m_writeLock);
+    if (m_bInPull) return;  // the pull loop in progress flushes what it queued
+    RunPullAfterWrite();
 }
 
 void BTLIpcMsgDriverEx::RunPullAfterWrite() {
