@@ -211,6 +211,8 @@ protected:
     size_t m_nBodyLeft = 0;
     bool m_bSignaturePending = true;
     bool m_bInPull = false;
+    // The last flush left bytes the channel would not take; it calls OnIpcIOWrite with room.
+    bool m_bChannelFull = false;
     bool m_bReadStopped = false;
     std::atomic<bool> m_bIpcIOClosed{false};
     uint64_t m_nMsgsRead = 0;
