@@ -32,6 +32,10 @@ function(plexaro_apply_options target)
     # others, then draw maybe-uninitialized warnings that the plain build does not.
     target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
   endif()
+  if(PLEXARO_FUZZ)
+    # Coverage for libFuzzer in every library; only the fuzz programs link its driver.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
   if(PLEXARO_SANITIZE STREQUAL "address")
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
