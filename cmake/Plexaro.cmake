@@ -27,7 +27,7 @@ function(plexaro_apply_options target)
   if(PLEXARO_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
-  if(PLEXARO_SANITIZE)
+  if(PLEXARO_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # The instrumentation defeats g++'s flow analysis: std::regex and std::function, among
     # others, then draw maybe-uninitialized warnings that the plain build does not.
     target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
@@ -52,6 +52,10 @@ function(plexaro_add_library name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   if(ARG_MODULE)
     add_library(${name} MODULE ${srcs})
+  elseif(PLEXARO_FUZZ)
+    # libFuzzer and clang's sanitizer runtimes live in the fuzz program: its libraries are
+    # linked into it.
+    add_library(${name} STATIC ${srcs})
   else()
     add_library(${name} SHARED ${srcs})
   endif()
