@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using nvldata::CDataXact;
@@ -76,6 +78,52 @@ TEST(XactAllocation, BuildingAndRoutingAllocateNothingOnceWarm) {
     EXPECT_EQ(counter.Count(), 0u) << "framing and routing";
     pipeline.Read();
     EXPECT_EQ(counter.Count(), 1u) << "one value pool for the one group";
+}
+
+// A stream of value groups, each announcing as many values as the bytes after it could hold,
+// each followed by `valuesPerGroup` field updates; then the end code and padding to `bytes`.
+std::vector<unsigned char> GroupsStream(std::size_t bytes, int valuesPerGroup) {
+    btl::BTLBinaryMemoryWriter memory;
+    btl::BTLBinaryOutStream out(&memory);
+    const CValue value(5);
+    btl::BTLBinaryMemoryWriter update;
+    {
+        btl::BTLBinaryOutStream u(&update);
+        u.WriteUInt(CDataXact::op_UpdateField);
+        u.WriteUInt64(0);
+        value.Stream(u);
+    }
+    const std::size_t group = 8 + valuesPerGroup * update.GetSize();
+    while (memory.GetSize() + group + 4 <= bytes) {
+        out.WriteUInt(CDataXact::op_ReserveValues);
+        out.WriteInt(static_cast<std::int32_t>((bytes - memory.GetSize() - 4) / 25));
+        for (int k = 0; k < valuesPerGroup; ++k) out.WriteBytes(update.GetData(), update.GetSize());
+    }
+    out.WriteUInt(CDataXact::op_End);
+    // Bytes after the end code are not read, but count as what the stream still holds.
+    while (memory.GetSize() < bytes) out.WriteUChar(0);
+    return {memory.GetData(), memory.GetData() + memory.GetSize()};
+}
+
+TEST(XactAllocation, GroupCountsCostNoMoreThanTheValuesThatCome) {
+    constexpr std::size_t kBytes = 64 * 1024;
+    struct Case {
+        int valuesPerGroup;
+        std::size_t maxAllocations;
+    } cases[] = {{0, 0}, {1, 2}, {3, 2}};
+    for (const auto& c : cases) {
+        const auto stream = GroupsStream(kBytes, c.valuesPerGroup);
+        CDataXact reading;
+        plexaro::testing::AllocationCounter counter;
+        btl::BTLBinaryMemoryReader source(stream.data(), stream.size());
+        btl::BTLBinaryInStream in(&source);
+        reading.Stream(in);
+        // Values left over by one group serve the next: one pool, no larger than the first
+        // group's count allows.
+        EXPECT_LE(counter.Count(), c.maxAllocations) << c.valuesPerGroup;
+        EXPECT_LE(counter.LargestRequestBytes(), kBytes / 25 * sizeof(CValue) + 64)
+            << c.valuesPerGroup;
+    }
 }
 
 }  // namespace

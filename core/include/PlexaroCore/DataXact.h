@@ -201,6 +201,8 @@ private:
     // Values of the current group still to come beyond the newest pool (a stream that cannot
     // tell its length gets its pool in pieces).
     std::size_t m_pendingValues = 0;
+    // The current group's count was checked against the bytes the stream still holds.
+    bool m_boundedGroup = false;
 };
 
 // The replay target of CDataXact::Apply. Field IDs and layers come as 64-bit numbers.

@@ -221,9 +221,14 @@ void CDataXact::ReserveValues(std::int32_t count, bool bounded) {
             "(next index = %zu, count = %zu).",
             count, m_handedOut, m_reserved + m_pendingValues);
     }
-    m_pendingValues = static_cast<std::size_t>(count);
-    // A count checked against the bytes left gets its whole pool at once.
-    AppendPool(bounded ? m_pendingValues : std::min(m_pendingValues, c_maxBlindPool));
+    // A group's pool is allocated when its first value arrives, and values left unused by an
+    // earlier group serve this one first: a stream of group counts without the values they
+    // announce costs nothing, and what is allocated stays within the values actually read plus
+    // one group (itself checked against the bytes left).
+    const std::size_t unused = m_reserved - m_handedOut;
+    const auto wanted = static_cast<std::size_t>(count);
+    m_pendingValues = wanted > unused ? wanted - unused : 0;
+    m_boundedGroup = bounded;
 }
 
 void CDataXact::AppendPool(std::size_t count) {
@@ -236,7 +241,9 @@ void CDataXact::AppendPool(std::size_t count) {
 CValue* CDataXact::AllocValue() {
     if (m_handedOut == m_reserved) {
         if (m_pendingValues != 0) {
-            AppendPool(std::min(m_pendingValues, c_maxBlindPool));
+            // A count checked against the bytes left gets the rest of its pool at once.
+            AppendPool(m_boundedGroup ? m_pendingValues
+                                      : std::min(m_pendingValues, c_maxBlindPool));
         } else {
             btl::LogErr(
                 "Logic error: CDataXact::AllocValue called when no reserved values available");

@@ -257,8 +257,6 @@ TEST_F(IpcSharedMem, ConnectionsWaitingTogetherAreAcceptedInListOrder) {
     for (int i = 0; i < 2; ++i) {
         connectors.push_back(std::make_unique<BTLIpcSharedMemConnector>());
         ASSERT_TRUE(connectors.back()->Connect(m_address, &m_links));
-        // Connection names carry the tick: the second must not reuse the first one's.
-        std::this_thread::sleep_for(2ms);
         ASSERT_TRUE(connectors.back()->OnObjectSignalled(nullptr) == false);
         WriteText(m_links.connected.back().get(), i == 0 ? "first" : "second",
                   IBTLIpcIO::eIpcIOSuccess);
@@ -270,6 +268,17 @@ TEST_F(IpcSharedMem, ConnectionsWaitingTogetherAreAcceptedInListOrder) {
         m_loop.RunUntil([&] { return !first.received.empty() && !second.received.empty(); }));
     EXPECT_EQ(first.received, "first");
     EXPECT_EQ(second.received, "second");
+}
+
+TEST_F(IpcSharedMem, ConnectsFromOneThreadWithinOneMillisecondAllSucceed) {
+    ASSERT_TRUE(Listen());
+    constexpr size_t kClients = 8;
+    std::vector<std::unique_ptr<BTLIpcSharedMemConnector>> connectors;
+    for (size_t i = 0; i < kClients; ++i) {
+        connectors.push_back(std::make_unique<BTLIpcSharedMemConnector>());
+        ASSERT_TRUE(connectors.back()->Connect(m_address, &m_links)) << i;
+    }
+    ASSERT_TRUE(m_loop.RunUntil([&] { return m_links.accepted.size() == kClients; }));
 }
 
 TEST_F(IpcSharedMem, CloseReachesBothSidesAfterTheLastBytes) {

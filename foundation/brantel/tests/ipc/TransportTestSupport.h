@@ -36,8 +36,14 @@ inline bool RunUntil(btl::BTLEventManager& em, const std::function<bool()>& done
         btl::BTLEventManager* em;
         const std::function<bool()>* done;
         std::chrono::steady_clock::time_point deadline;
+        bool stopped = false;
         bool OnObjectSignalled(const btl::IBTLKernelObject*) override {
-            if ((*done)() || std::chrono::steady_clock::now() >= deadline) em->Stop();
+            // One stop only: each queues a quit, and a quit left over would end the next Run
+            // at once.
+            if (!stopped && ((*done)() || std::chrono::steady_clock::now() >= deadline)) {
+                stopped = true;
+                em->Stop();
+            }
             return true;
         }
     } checker;
