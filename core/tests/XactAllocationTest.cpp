@@ -1,11 +1,15 @@
-// The data path allocates only where it must: building an update and routing it allocate
-// nothing once warm, and reading one allocates one value pool per group of field updates.
+// The data path allocates only where it must: building an update, routing it, reading it back
+// and applying it to a replica model allocate nothing once warm; a stream's group counts cost
+// no more than the values that come.
 
 #include <PlexaroCore/DataCodecMsgs.h>
 #include <PlexaroCore/DataXact.h>
 #include <PlexaroCore/KernelRoutingMsg.h>
 
+#include <PlexaroCoreTesting/ModelReplica.h>
 #include <PlexaroTesting/AllocationCounter.h>
+
+#include "DataModelTestSupport.h"
 
 #include <Brantel/BTLBinaryStream.h>
 
@@ -77,7 +81,72 @@ TEST(XactAllocation, BuildingAndRoutingAllocateNothingOnceWarm) {
     pipeline.Route();
     EXPECT_EQ(counter.Count(), 0u) << "framing and routing";
     pipeline.Read();
-    EXPECT_EQ(counter.Count(), 1u) << "one value pool for the one group";
+    EXPECT_EQ(counter.Count(), 0u) << "reading reuses the value pool of the last read";
+}
+
+// A typical update of 20 numeric fields, read from its stream form and applied to a replica
+// model, again and again with new values: once warm, neither step allocates.
+TEST(XactAllocation, DecodingAndApplyingANumericUpdateAllocateNothingOnceWarm) {
+    constexpr std::uint64_t kFields = 20;
+    nvldata::testing::SmallModel replica;
+    for (std::uint64_t fid = 0; fid < kFields; ++fid) replica.AddField("F" + std::to_string(fid));
+    replica.AddRecord("R1");
+
+    std::vector<CValue> values(kFields);
+    CDataXact xact;
+    auto encode = [&](int round) {
+        for (std::uint64_t fid = 0; fid < kFields; ++fid) {
+            if (fid % 2 == 0) {
+                values[fid].SetLong(round + static_cast<int>(fid));
+            } else {
+                values[fid].SetDouble(round * 0.25 + static_cast<double>(fid));
+            }
+        }
+        xact.Reset();
+        xact.BeginEdit(CDataXact::ent_Handler, "H");
+        xact.BeginEdit(CDataXact::ent_RecordSet, "RS");
+        xact.BeginEdit(CDataXact::ent_Record, "R1");
+        for (std::uint64_t fid = 0; fid < kFields; ++fid) xact.UpdateField(fid, 0, values[fid]);
+        xact.EndEdit(CDataXact::ent_Record);
+        xact.EndEdit(CDataXact::ent_RecordSet);
+        xact.EndEdit(CDataXact::ent_Handler);
+    };
+    btl::BTLBinaryMemoryWriter wire;
+    auto frame = [&] {
+        nvldata::msgs::CHSendMsg message(CDataXactInfo::type_DataUpdate, xact, 1);
+        wire.ClearBuffer();
+        btl::BTLBinaryOutStream out(&wire);
+        message.Stream(out);
+    };
+    CDataXact reading;
+    nvldata::testing::CReplicaApplier applier(replica.data);
+    auto decodeAndApply = [&] {
+        reading.Reset();
+        nvldata::msgs::CHSendMsg received(reading);
+        btl::BTLBinaryMemoryReader source(wire.GetData(), wire.GetSize());
+        btl::BTLBinaryInStream in(&source);
+        received.Stream(in);
+        nvldata::CScopedDataXact scope(replica.data, CDataXactInfo::type_DataUpdate);
+        reading.Apply(&applier, false);
+    };
+
+    for (int round = 0; round < 3; ++round) {  // warm-up
+        encode(round);
+        frame();
+        decodeAndApply();
+    }
+    std::size_t allocations = 0;
+    for (int round = 3; round < 103; ++round) {
+        encode(round);
+        frame();
+        plexaro::testing::AllocationCounter counter;
+        decodeAndApply();
+        allocations += counter.Count();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(applier.GetFieldUpdates(), 103 * kFields);
+    const nvldata::CField& last = replica.recordSet.Records().FindByName("R1")->GetField(1);
+    EXPECT_DOUBLE_EQ(last.GetValue(0).GetDouble(), 102 * 0.25 + 1);
 }
 
 // A stream of value groups, each announcing as many values as the bytes after it could hold,

@@ -172,7 +172,7 @@ void CDataXact::EndChunk() {
 }
 
 void CDataXact::Reset() {
-    m_pools.clear();
+    RecycleValuePools();
     m_reserved = 0;
     m_handedOut = 0;
     m_pendingValues = 0;

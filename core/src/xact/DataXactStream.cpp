@@ -30,6 +30,8 @@ constexpr std::size_t c_minFieldUpdate_bytes = 4 + 8 + 4 + 8 + 1;
 // Values reserved at once when the stream cannot tell how many bytes are left; the rest of a
 // larger group is reserved as it is used, so a hostile count allocates nothing in advance.
 constexpr std::size_t c_maxBlindPool = 4096;
+// Values kept across Reset for the next read; a transaction that needed more frees them all.
+constexpr std::size_t c_maxKeptValues = 4096;
 
 }  // namespace
 
@@ -232,7 +234,16 @@ void CDataXact::ReserveValues(std::int32_t count, bool bounded) {
 }
 
 void CDataXact::AppendPool(std::size_t count) {
-    m_pools.push_back(std::make_unique<CValue[]>(count));
+    if (m_poolsUsed == m_pools.size()) m_pools.emplace_back();
+    CValuePool& pool = m_pools[m_poolsUsed];
+    // A kept pool serves a group no larger than itself; a smaller one is replaced.
+    if (pool.size < count) {
+        pool.values.reset();  // before the new one, so that both never exist at once
+        pool.size = 0;
+        pool.values = std::make_unique<CValue[]>(count);
+        pool.size = count;
+    }
+    ++m_poolsUsed;
     m_reserved = count;
     m_handedOut = 0;
     m_pendingValues -= std::min(m_pendingValues, count);
@@ -251,7 +262,14 @@ CValue* CDataXact::AllocValue() {
             AppendPool(1);
         }
     }
-    return &m_pools.back()[m_handedOut++];
+    return &m_pools[m_poolsUsed - 1].values[m_handedOut++];
+}
+
+void CDataXact::RecycleValuePools() {
+    std::size_t kept = 0;
+    for (const CValuePool& pool : m_pools) kept += pool.size;
+    if (kept > c_maxKeptValues) m_pools.clear();
+    m_poolsUsed = 0;
 }
 
 }  // namespace nvldata
