@@ -26,6 +26,7 @@
 
 #include <Brantel/BTLBinaryStream.h>
 #include <Brantel/BTLEventManager.h>
+#include <Brantel/BTLIpcWriteBatch.h>
 #include <Brantel/BTLWaitableTimer.h>
 
 #include <benchmark/benchmark.h>
@@ -271,14 +272,19 @@ void BM_XactPipelineProcesses(benchmark::State& state) {
         };
         const auto start = std::chrono::steady_clock::now();
         for (auto _ : state) {
-            source.BuildImage(xact);
-            send(CDataXactInfo::type_DataImage, xact);
-            for (std::uint64_t round = 0; round < rounds && !sink.closed; ++round) {
-                bool schemaWritten = false;
-                source.Change(round, &schema, schemaWritten);
-                if (schemaWritten) send(CDataXactInfo::type_DataUpdate, schema);
-                CDataXactInfo::EXactType type = CDataXactInfo::type_DataUpdate;
-                while (source.NextUpdate(xact, type)) send(type, xact);
+            {
+                // The source sends as a handler on an event loop does: what it writes between
+                // two waits goes out together (a wait that may block flushes first).
+                btl::BTLIpcWriteBatch::Scope batch;
+                source.BuildImage(xact);
+                send(CDataXactInfo::type_DataImage, xact);
+                for (std::uint64_t round = 0; round < rounds && !sink.closed; ++round) {
+                    bool schemaWritten = false;
+                    source.Change(round, &schema, schemaWritten);
+                    if (schemaWritten) send(CDataXactInfo::type_DataUpdate, schema);
+                    CDataXactInfo::EXactType type = CDataXactInfo::type_DataUpdate;
+                    while (source.NextUpdate(xact, type)) send(type, xact);
+                }
             }
             for (std::int32_t recipient : c_recipients) codec.HandlerReady(recipient, true);
             if (read(report[0], &result, sizeof result) != sizeof result)

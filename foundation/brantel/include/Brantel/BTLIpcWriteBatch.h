@@ -10,7 +10,8 @@
 // Thread: everything here is per thread; a driver is held by the thread that wrote to it, and
 // must be flushed or released on that thread (drivers release themselves when destroyed). A
 // channel flushes its held writers before it closes (`FlushFor`), so a close right after a
-// burst still sends the burst.
+// burst still sends the burst, and a wait that may block flushes first (`FlushHeld`), so a
+// callback that waits for a reply has sent its request.
 
 #include <cstddef>
 
@@ -56,6 +57,9 @@ public:
     static void Release(IBTLIpcBatchedWriter* writer);
     // Flushes now every writer held on this thread that writes to `io`.
     static void FlushFor(const IBTLIpcIO* io);
+    // Flushes now every writer held on this thread. The waits that may block call it, so
+    // that a callback that waits for an answer has sent its question first.
+    static void FlushHeld();
 
 private:
     static void FlushAll();

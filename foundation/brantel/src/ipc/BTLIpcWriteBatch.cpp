@@ -68,6 +68,16 @@ void BTLIpcWriteBatch::FlushFor(const IBTLIpcIO* io) {
     }
 }
 
+void BTLIpcWriteBatch::FlushHeld() {
+    BatchState& state = State();
+    if (state.held.empty()) return;
+    // Within the current scope, so that what the flush makes others write is held again and
+    // sent by the same loop.
+    ++state.depth;
+    FlushAll();
+    --state.depth;
+}
+
 // Runs with the scope still open (depth 1): what a flush makes others write (a pull asking
 // its sink for more) is held again and sent in the next round.
 void BTLIpcWriteBatch::FlushAll() {

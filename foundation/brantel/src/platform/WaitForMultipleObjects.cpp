@@ -10,6 +10,7 @@
 #include <climits>
 
 #include "Brantel/BTLException.h"
+#include "Brantel/BTLIpcWriteBatch.h"
 #include "Brantel/BTLMessageQueue.h"
 #include "platform/ThreadMessageQueue.h"
 
@@ -173,6 +174,8 @@ uint32_t BTLWaitForMultipleObjects::Wait(uint32_t milliseconds, uint64_t& cookie
         state_.store(kCurrent);
     }
 
+    // Writes held for the end of a batch go out before this thread may sleep.
+    if (milliseconds != 0) BTLIpcWriteBatch::FlushHeld();
     epoll_event events[kMaxEvents];
     const int timeout = milliseconds == kInfinite
                             ? -1
