@@ -48,6 +48,8 @@ uint64_t WriteText(IBTLIpcIO* io, const std::string& text, IBTLIpcIO::IpcIOResul
 
 class IpcSharedMem : public ::testing::Test {
 protected:
+    void CarryEverySizeThenClose();
+
     IpcSharedMem() {
         m_level = btl::GetLoggingLevel();
         btl::SetLoggingLevel(btl::LOG_LEVEL_DEBUG);
@@ -305,7 +307,8 @@ TEST_F(IpcSharedMem, DestroyingOneEndClosesTheOther) {
     ASSERT_TRUE(m_loop.RunUntil([&] { return server.closed; }));
 }
 
-TEST_F(IpcSharedMem, FramedDriverCarriesMessagesOfEverySize) {
+// Messages of every size both ways, then a close.
+void IpcSharedMem::CarryEverySizeThenClose() {
     ASSERT_TRUE(Link());
     drivertest::RecordingSink clientSink, serverSink;
     btl::BTLIpcMsgDriverEx clientDriver(Client(), btl::eWriteImmediate, &clientSink, 16);
@@ -335,6 +338,18 @@ TEST_F(IpcSharedMem, FramedDriverCarriesMessagesOfEverySize) {
     ASSERT_TRUE(m_loop.RunUntil([&] { return serverSink.closes == 1; }));
     m_loop.Manager().UnregisterObject(Client());
     m_loop.Manager().UnregisterObject(Server());
+}
+
+TEST_F(IpcSharedMem, FramedDriverCarriesMessagesOfEverySize) {
+    CarryEverySizeThenClose();
+}
+
+// Without the spin every wake-up goes through the events: nothing may be lost either way.
+TEST_F(IpcSharedMem, FramedDriverCarriesMessagesOfEverySizeWithoutSpinning) {
+    const uint32_t spin = btl::BTLIpcIOSharedMem::GetSpinMicroseconds();
+    btl::BTLIpcIOSharedMem::SetSpinMicroseconds(0);
+    CarryEverySizeThenClose();
+    btl::BTLIpcIOSharedMem::SetSpinMicroseconds(spin);
 }
 
 TEST_F(IpcSharedMem, CleanCloseLeavesNoNamesAndStopsTheMonitor) {
