@@ -4,7 +4,8 @@
 //
 // The echo side of the driver runs a real event manager in a child process; the measuring side
 // waits on its one channel and lets it dispatch (what an event manager with one object does).
-// The raw echo side reads and writes with blocking calls.
+// The raw echo side reads and writes with blocking calls, one message per call, or (the batched
+// baseline, the link's real limit) as many messages per call as have arrived.
 
 #include <benchmark/benchmark.h>
 
@@ -201,15 +202,32 @@ public:
     pid_t m_child = -1;
 };
 
-// The raw baseline: a socket pair, its other end in a child that echoes.
+// The batched raw echo side: reads whatever has arrived (up to 64 KiB) and writes it back in
+// one call, as a link limited only by the machine would.
+int RunRawBatchedEcho(int fd) {
+    std::vector<char> buffer(65536);
+    for (;;) {
+        const ssize_t n = read(fd, buffer.data(), buffer.size());
+        if (n <= 0) return 0;
+        ssize_t done = 0;
+        while (done < n) {
+            const ssize_t w = write(fd, buffer.data() + done, static_cast<size_t>(n - done));
+            if (w <= 0) return 0;
+            done += w;
+        }
+    }
+}
+
+// The raw baseline: a socket pair, its other end in a child that echoes (message by message,
+// or in batches of whatever has arrived).
 class RawLink {
 public:
-    explicit RawLink(size_t size) : m_body(size, 0x5A), m_size(size) {
+    explicit RawLink(size_t size, bool batched = false) : m_body(size, 0x5A), m_size(size) {
         int pair[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) std::abort();
         m_child = StartChild([&] {
             close(pair[0]);
-            return RunRawEcho(pair[1], size);
+            return batched ? RunRawBatchedEcho(pair[1]) : RunRawEcho(pair[1], size);
         });
         close(pair[1]);
         m_fd = pair[0];
@@ -230,8 +248,35 @@ public:
         return true;
     }
 
+    // Sends `count` messages in one call.
+    bool SendMany(int count) {
+        const size_t bytes = m_size * static_cast<size_t>(count);
+        if (m_batch.size() < bytes) m_batch.assign(bytes, 0x5A);
+        size_t done = 0;
+        while (done < bytes) {
+            const ssize_t n = write(m_fd, m_batch.data() + done, bytes - done);
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+    // Reads whatever has arrived (at least one byte, up to 64 KiB); returns the number of
+    // messages completed by it, or -1 when the link is lost.
+    int ReceiveMany() {
+        if (m_in.empty()) m_in.resize(65536);
+        const ssize_t n = read(m_fd, m_in.data(), m_in.size());
+        if (n <= 0) return -1;
+        m_partial += static_cast<size_t>(n);
+        const int complete = static_cast<int>(m_partial / m_size);
+        m_partial %= m_size;
+        return complete;
+    }
+
 private:
     std::vector<char> m_body;
+    std::vector<char> m_batch;
+    std::vector<char> m_in;
+    size_t m_partial = 0;
     size_t m_size;
     int m_fd = -1;
     pid_t m_child = -1;
@@ -306,6 +351,34 @@ void BM_RawUnixPipelined(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPipelinedPerIteration);
 }
 BENCHMARK(BM_RawUnixPipelined)->Arg(64)->Arg(256)->Arg(1024)->UseRealTime();
+
+// The link's limit: the same window, but every call moves as many messages as are ready (one
+// write for all the replies a read completed, reads of up to 64 KiB).
+void BM_RawUnixPipelinedBatched(benchmark::State& state) {
+    RawLink link(static_cast<size_t>(state.range(0)), true);
+    for (auto _ : state) {
+        int sent = std::min(kWindow, kPipelinedPerIteration);
+        int received = 0;
+        bool ok = link.SendMany(sent);
+        while (ok && received < kPipelinedPerIteration) {
+            const int got = link.ReceiveMany();
+            ok = got >= 0;
+            if (!ok) break;
+            received += got;
+            const int more = std::min(got, kPipelinedPerIteration - sent);
+            if (more > 0) {
+                ok = link.SendMany(more);
+                sent += more;
+            }
+        }
+        if (!ok) {
+            state.SkipWithError("link lost");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kPipelinedPerIteration);
+}
+BENCHMARK(BM_RawUnixPipelinedBatched)->Arg(64)->Arg(256)->Arg(1024)->UseRealTime();
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 // Links between two processes of one machine: the framed message driver over the shared-memory
 // transport ("shmem:") and over the local channel ("lx:", AF_UNIX sockets), against the raw
-// baseline of blocking reads and writes on an AF_UNIX socket pair.
+// baselines of blocking reads and writes on an AF_UNIX socket pair: one call per message (as a
+// naive program writes), and batched (one write for the whole stream, reads of 64 KiB: the
+// link's limit).
 //
 // Each case starts a server process (this program again, with --serve), connects to it and
 // measures
@@ -144,6 +146,25 @@ int ServeRaw(int fd) {
         }
         const bool echo = head[0] == 1;
         if (!WriteFully(fd, buffer.data(), echo ? buffer.size() : 1)) return 0;
+    }
+}
+
+// The batched raw baseline: the same requests, but the n messages are read in pieces of up to
+// 64 KiB, as a link limited only by the machine would.
+int ServeRawBatched(int fd) {
+    std::vector<char> buffer;
+    for (;;) {
+        uint32_t head[2];
+        if (!ReadFully(fd, head, sizeof head)) return 0;
+        size_t left = static_cast<size_t>(head[0]) * head[1];
+        buffer.resize(std::max<size_t>(head[1], 65536));
+        while (left > 0) {
+            const size_t piece = std::min(left, buffer.size());
+            if (!ReadFully(fd, buffer.data(), piece)) return 0;
+            left -= piece;
+        }
+        const bool echo = head[0] == 1;
+        if (!WriteFully(fd, buffer.data(), echo ? head[1] : 1)) return 0;
     }
 }
 
@@ -315,7 +336,9 @@ void RunFramed(benchmark::State& state, const char* protocol, Mode mode) {
     ReportRates(state, mode, size);
 }
 
-void RunRaw(benchmark::State& state, Mode mode) {
+// `batched`: the stream's header and messages go out in one write, and the server reads large
+// pieces (the link's limit); otherwise one write per message and one read per message.
+void RunRaw(benchmark::State& state, Mode mode, bool batched) {
     const uint32_t size = static_cast<uint32_t>(state.range(0));
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
@@ -323,18 +346,27 @@ void RunRaw(benchmark::State& state, Mode mode) {
         return;
     }
     {
-        ServerProcess server({"--serve-raw"}, pair[1], -1, -1);
+        ServerProcess server({batched ? "--serve-raw-batched" : "--serve-raw"}, pair[1], -1, -1);
         close(pair[1]);
         const int fd = pair[0];
         std::vector<char> buffer(size, 0x5A);
         const uint32_t batch = mode == Mode::eRoundTrip ? 1 : kStreamBatch;
         const int rounds = mode == Mode::eRoundTrip ? kRoundTripBatch : 1;
         const uint32_t head[2] = {batch, size};
+        // Header and messages laid out as one write for the batched baseline.
+        std::vector<char> request(sizeof head + static_cast<size_t>(batch) * size, 0x5A);
+        std::memcpy(request.data(), head, sizeof head);
         bool ok = server.Ready();
         for (auto _ : state) {
             for (int r = 0; r < rounds && ok; ++r) {
-                ok = WriteFully(fd, head, sizeof head);
-                for (uint32_t i = 0; i < batch && ok; ++i) ok = WriteFully(fd, buffer.data(), size);
+                if (batched) {
+                    ok = WriteFully(fd, request.data(), request.size());
+                } else {
+                    ok = WriteFully(fd, head, sizeof head);
+                    for (uint32_t i = 0; i < batch && ok; ++i) {
+                        ok = WriteFully(fd, buffer.data(), size);
+                    }
+                }
                 ok = ok && ReadFully(fd, buffer.data(), batch == 1 ? size : 1);
             }
         }
@@ -346,10 +378,11 @@ void RunRaw(benchmark::State& state, Mode mode) {
 
 BENCHMARK_CAPTURE(RunFramed, RoundTrip_Shmem, "shmem", Mode::eRoundTrip)->Apply(Sizes);
 BENCHMARK_CAPTURE(RunFramed, RoundTrip_Lx, "lx", Mode::eRoundTrip)->Apply(Sizes);
-BENCHMARK_CAPTURE(RunRaw, RoundTrip_RawSocketPair, Mode::eRoundTrip)->Apply(Sizes);
+BENCHMARK_CAPTURE(RunRaw, RoundTrip_RawSocketPair, Mode::eRoundTrip, false)->Apply(Sizes);
 BENCHMARK_CAPTURE(RunFramed, Stream_Shmem, "shmem", Mode::eStream)->Apply(Sizes);
 BENCHMARK_CAPTURE(RunFramed, Stream_Lx, "lx", Mode::eStream)->Apply(Sizes);
-BENCHMARK_CAPTURE(RunRaw, Stream_RawSocketPair, Mode::eStream)->Apply(Sizes);
+BENCHMARK_CAPTURE(RunRaw, Stream_RawSocketPair, Mode::eStream, false)->Apply(Sizes);
+BENCHMARK_CAPTURE(RunRaw, Stream_RawSocketPairBatched, Mode::eStream, true)->Apply(Sizes);
 
 }  // namespace
 
@@ -358,6 +391,7 @@ int main(int argc, char** argv) {
         return ServeFramed(argv[2], std::atoi(argv[3]));
     }
     if (argc >= 2 && std::strcmp(argv[1], "--serve-raw") == 0) return ServeRaw(3);
+    if (argc >= 2 && std::strcmp(argv[1], "--serve-raw-batched") == 0) return ServeRawBatched(3);
     // The local channel's sockets live in the run folder: a private one for this run.
     std::string runDir;
     if (std::getenv("PLEXARO_RUN") == nullptr) {

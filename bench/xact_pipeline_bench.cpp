@@ -11,6 +11,13 @@
 //                              99th percentile of the one-way time per transaction from the
 //                              source's stamp to the replica's apply. window 1 shows the latency of
 //                              a quiet link, 64 the throughput of a busy one.
+//   BM_RawTwoHopRelay          the same three-process shape with raw AF_UNIX socket pairs and
+//                              no data model: the source keeps `window` messages of a
+//                              transaction's size in flight to a relay that copies each to two
+//                              replica links, whose process acknowledges every message back
+//                              through the relay. Batched: every call moves as many messages as
+//                              are ready (the link's limit); unbatched: one message per call.
+//                              Compare its xacts/s with the pipeline's.
 
 #include <PlexaroCore/DataCodecMsgs.h>
 #include <PlexaroCore/KernelRoutingMsg.h>
@@ -19,11 +26,14 @@
 
 #include <Brantel/BTLBinaryStream.h>
 #include <Brantel/BTLEventManager.h>
+#include <Brantel/BTLIpcWriteBatch.h>
 #include <Brantel/BTLWaitableTimer.h>
 
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -262,14 +272,19 @@ void BM_XactPipelineProcesses(benchmark::State& state) {
         };
         const auto start = std::chrono::steady_clock::now();
         for (auto _ : state) {
-            source.BuildImage(xact);
-            send(CDataXactInfo::type_DataImage, xact);
-            for (std::uint64_t round = 0; round < rounds && !sink.closed; ++round) {
-                bool schemaWritten = false;
-                source.Change(round, &schema, schemaWritten);
-                if (schemaWritten) send(CDataXactInfo::type_DataUpdate, schema);
-                CDataXactInfo::EXactType type = CDataXactInfo::type_DataUpdate;
-                while (source.NextUpdate(xact, type)) send(type, xact);
+            {
+                // The source sends as a handler on an event loop does: what it writes between
+                // two waits goes out together (a wait that may block flushes first).
+                btl::BTLIpcWriteBatch::Scope batch;
+                source.BuildImage(xact);
+                send(CDataXactInfo::type_DataImage, xact);
+                for (std::uint64_t round = 0; round < rounds && !sink.closed; ++round) {
+                    bool schemaWritten = false;
+                    source.Change(round, &schema, schemaWritten);
+                    if (schemaWritten) send(CDataXactInfo::type_DataUpdate, schema);
+                    CDataXactInfo::EXactType type = CDataXactInfo::type_DataUpdate;
+                    while (source.NextUpdate(xact, type)) send(type, xact);
+                }
             }
             for (std::int32_t recipient : c_recipients) codec.HandlerReady(recipient, true);
             if (read(report[0], &result, sizeof result) != sizeof result)
@@ -287,6 +302,7 @@ void BM_XactPipelineProcesses(benchmark::State& state) {
     waitpid(routerPid, &status, 0);
     // Field updates the source sent (each reaches both replicas, but for the secret ones).
     if (seconds > 0) state.counters["fields/s"] = sourceFields / seconds;
+    if (seconds > 0) state.counters["xacts/s"] = result.transactions / 2 / seconds;
     state.counters["replica_fields"] = result.fields;
     state.counters["p99_us/xact"] = result.p99_us;
     state.counters["p50_us/xact"] = result.p50_us;
@@ -294,6 +310,156 @@ void BM_XactPipelineProcesses(benchmark::State& state) {
 BENCHMARK(BM_XactPipelineProcesses)
     ->Args({1, 1000})
     ->Args({64, 5000})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// ---- the raw two-hop relay ------------------------------------------------------------------
+
+constexpr std::size_t c_relayMessageBytes = 512;
+constexpr std::size_t c_ackBytes = 8;
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = read(fd, data, size);
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Reads what has arrived on `fd` (batched: up to the buffer; otherwise exactly one unit of
+// `unit` bytes) into `buffer`; the byte count, 0 when the link is gone.
+std::size_t ReadSome(int fd, std::vector<char>& buffer, bool batched, std::size_t unit) {
+    if (!batched) return ReadAll(fd, buffer.data(), unit) ? unit : 0;
+    const ssize_t n = read(fd, buffer.data(), buffer.size());
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+// The relay: copies what the source sends to both replica links, and what they answer back.
+int RunRelay(int source, int replicaA, int replicaB, bool batched) {
+    std::vector<char> buffer(65536);
+    pollfd fds[3] = {{source, POLLIN, 0}, {replicaA, POLLIN, 0}, {replicaB, POLLIN, 0}};
+    for (;;) {
+        if (poll(fds, 3, -1) < 0) return 1;
+        if (fds[0].revents != 0) {
+            const std::size_t n = ReadSome(source, buffer, batched, c_relayMessageBytes);
+            if (n == 0) return 0;
+            if (!WriteAll(replicaA, buffer.data(), n) || !WriteAll(replicaB, buffer.data(), n))
+                return 2;
+        }
+        for (int k = 1; k < 3; ++k) {
+            if (fds[k].revents == 0) continue;
+            const std::size_t n = ReadSome(fds[k].fd, buffer, batched, c_ackBytes);
+            if (n == 0) return 0;
+            if (!WriteAll(source, buffer.data(), n)) return 2;
+        }
+    }
+}
+
+// The replicas: acknowledge every whole message of either link on that link.
+int RunRawReplicas(int linkA, int linkB, bool batched) {
+    std::vector<char> buffer(65536);
+    std::vector<char> acks(65536 / c_relayMessageBytes * c_ackBytes + c_ackBytes, 'a');
+    std::size_t partial[2] = {0, 0};
+    pollfd fds[2] = {{linkA, POLLIN, 0}, {linkB, POLLIN, 0}};
+    for (;;) {
+        if (poll(fds, 2, -1) < 0) return 1;
+        for (int k = 0; k < 2; ++k) {
+            if (fds[k].revents == 0) continue;
+            const std::size_t n = ReadSome(fds[k].fd, buffer, batched, c_relayMessageBytes);
+            if (n == 0) return 0;
+            partial[k] += n;
+            const std::size_t whole = partial[k] / c_relayMessageBytes;
+            partial[k] %= c_relayMessageBytes;
+            if (batched) {
+                if (whole > 0 && !WriteAll(fds[k].fd, acks.data(), whole * c_ackBytes)) return 2;
+            } else {
+                for (std::size_t i = 0; i < whole; ++i)
+                    if (!WriteAll(fds[k].fd, acks.data(), c_ackBytes)) return 2;
+            }
+        }
+    }
+}
+
+void BM_RawTwoHopRelay(benchmark::State& state) {
+    const auto window = static_cast<std::uint64_t>(state.range(0));
+    const auto total = static_cast<std::uint64_t>(state.range(1));
+    const bool batched = state.range(2) != 0;
+    int sourceLink[2];
+    int linkA[2];
+    int linkB[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sourceLink) != 0 ||
+        socketpair(AF_UNIX, SOCK_STREAM, 0, linkA) != 0 ||
+        socketpair(AF_UNIX, SOCK_STREAM, 0, linkB) != 0)
+        std::abort();
+    const pid_t relayPid = StartChild([&] {
+        close(sourceLink[0]);
+        close(linkA[1]);
+        close(linkB[1]);
+        return RunRelay(sourceLink[1], linkA[0], linkB[0], batched);
+    });
+    const pid_t replicaPid = StartChild([&] {
+        close(sourceLink[0]);
+        close(sourceLink[1]);
+        close(linkA[0]);
+        close(linkB[0]);
+        return RunRawReplicas(linkA[1], linkB[1], batched);
+    });
+    close(sourceLink[1]);
+    close(linkA[0]);
+    close(linkA[1]);
+    close(linkB[0]);
+    close(linkB[1]);
+    const int fd = sourceLink[0];
+
+    std::vector<char> out(window * c_relayMessageBytes, 'x');
+    std::vector<char> in(65536);
+    double seconds = 0;
+    for (auto _ : state) {
+        std::uint64_t sent = 0;
+        std::uint64_t ackBytes = 0;
+        const auto start = std::chrono::steady_clock::now();
+        bool ok = true;
+        while (ok && ackBytes < 2 * total * c_ackBytes) {
+            // Each message is acknowledged twice (once per replica).
+            const std::uint64_t inFlight = sent - ackBytes / (2 * c_ackBytes);
+            std::uint64_t room = std::min(window - std::min(window, inFlight), total - sent);
+            if (!batched) room = std::min<std::uint64_t>(room, 1);
+            if (room > 0) {
+                ok = WriteAll(fd, out.data(), room * c_relayMessageBytes);
+                sent += room;
+                if (!batched) continue;
+            }
+            const std::size_t n = ReadSome(fd, in, batched, c_ackBytes);
+            ok = ok && n > 0;
+            ackBytes += n;
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!ok) state.SkipWithError("relay lost");
+    }
+    close(fd);
+    int status = 0;
+    waitpid(relayPid, &status, 0);
+    waitpid(replicaPid, &status, 0);
+    if (seconds > 0)
+        state.counters["xacts/s"] = static_cast<double>(total * state.iterations()) / seconds;
+}
+BENCHMARK(BM_RawTwoHopRelay)
+    ->Args({64, 200000, 1})
+    ->Args({64, 50000, 0})
+    ->ArgNames({"window", "messages", "batched"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

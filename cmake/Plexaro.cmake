@@ -27,10 +27,14 @@ function(plexaro_apply_options target)
   if(PLEXARO_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
-  if(PLEXARO_SANITIZE)
+  if(PLEXARO_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # The instrumentation defeats g++'s flow analysis: std::regex and std::function, among
     # others, then draw maybe-uninitialized warnings that the plain build does not.
     target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
+  if(PLEXARO_FUZZ)
+    # Coverage for libFuzzer in every library; only the fuzz programs link its driver.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
   if(PLEXARO_SANITIZE STREQUAL "address")
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
@@ -48,6 +52,10 @@ function(plexaro_add_library name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   if(ARG_MODULE)
     add_library(${name} MODULE ${srcs})
+  elseif(PLEXARO_FUZZ)
+    # libFuzzer and clang's sanitizer runtimes live in the fuzz program: its libraries are
+    # linked into it.
+    add_library(${name} STATIC ${srcs})
   else()
     add_library(${name} SHARED ${srcs})
   endif()
@@ -80,12 +88,18 @@ function(plexaro_add_program name)
   install(TARGETS ${name} RUNTIME DESTINATION bin)
 endfunction()
 
-# plexaro_add_tests(NAME DEPS <deps> [LABELS ...] [TIMEOUT s]): one test binary from tests/*.cpp.
+# plexaro_add_tests(NAME DEPS <deps> [LABELS ...] [TIMEOUT s] [SYSTEM_TESTS patterns...]
+#                   [SANITIZER_UNSAFE patterns...]): one test binary from tests/*.cpp.
+# SYSTEM_TESTS: GoogleTest filter patterns (Suite.Test, wildcards allowed) of the tests that
+# start processes; they carry the label `system`, so that `ctest -LE system` is a fast unit run.
+# SANITIZER_UNSAFE: patterns of tests that cannot run under a sanitizer (deliberate faults in
+# child processes, which the sanitizer reports before the code under test sees them); they
+# carry the labels `system` and `no-sanitizer`, which the sanitizer test presets leave out.
 function(plexaro_add_tests name)
   if(NOT PLEXARO_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS;LABELS;SYSTEM_TESTS;SANITIZER_UNSAFE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
@@ -97,7 +111,47 @@ function(plexaro_add_tests name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  # Each group is discovered with its own filter ("positive-negative"). Labels are set once
+  # ctest has read the discovered names (kept in one list variable per group): several labels
+  # would not survive the way gtest_discover_tests hands its properties on.
+  list(JOIN ARG_SYSTEM_TESTS ":" system)
+  list(JOIN ARG_SANITIZER_UNSAFE ":" unsafe)
+  set(excluded ${ARG_SYSTEM_TESTS} ${ARG_SANITIZER_UNSAFE})
+  list(JOIN excluded ":" excluded)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${script} "")
+  if(unsafe)
+    plexaro_discover_group(${name} ${name}_UNSAFE "${unsafe}" ${ARG_TIMEOUT} ${script}
+                           ${ARG_LABELS} system no-sanitizer)
+  endif()
+  if(system)
+    set(filter "${system}")
+    if(unsafe)
+      set(filter "${filter}-${unsafe}")
+    endif()
+    plexaro_discover_group(${name} ${name}_SYSTEM "${filter}" ${ARG_TIMEOUT} ${script}
+                           ${ARG_LABELS} system)
+  endif()
+  set(others "*")
+  if(excluded)
+    set(others "-${excluded}")
+  endif()
+  plexaro_discover_group(${name} ${name}_TESTS "${others}" ${ARG_TIMEOUT} ${script} ${ARG_LABELS})
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()
+
+# Discovers the tests of `name` that `filter` selects into the ctest-time list `list`, and has
+# `script` give them the labels that follow the fixed arguments.
+function(plexaro_discover_group name list filter timeout script)
   gtest_discover_tests(${name}
+    TEST_LIST ${list}
+    TEST_FILTER "${filter}"
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+    PROPERTIES TIMEOUT ${timeout})
+  set(labels ${ARGN})
+  list(REMOVE_DUPLICATES labels)
+  if(labels)
+    file(APPEND ${script}
+      "if(${list})\n  set_tests_properties(\${${list}} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+  endif()
 endfunction()

@@ -367,6 +367,22 @@ TEST(DataXact, HostileCountsAndShortStreams) {
     EXPECT_EQ(log.At(btl::LOG_LEVEL_ERROR), expected);
 }
 
+TEST(DataXact, TraceOfDeepNestingGrowsWithTheInput) {
+    // Begin-edits without end-edits, as a damaged transaction may hold them.
+    Bytes stream;
+    const Bytes begin = Op(2, {4, 0, 0, 0, 1, 0, 0, 0, 'R'});
+    for (int k = 0; k < 4000; ++k) stream.insert(stream.end(), begin.begin(), begin.end());
+    const Bytes end = Op(18);
+    stream.insert(stream.end(), end.begin(), end.end());
+    CDataXact xact;
+    ReadRaw(stream, xact);
+    ASSERT_EQ(xact.GetOpsCount(), 4000u);
+    const std::string trace = nvldata::GetXactTraceText(xact);
+    EXPECT_LT(trace.size(), 8 * stream.size());
+    // Nesting as deep as a valid transaction gets is indented in full.
+    EXPECT_NE(trace.find("\r\n" + std::string(28, ' ') + "<Edit Record R>"), std::string::npos);
+}
+
 TEST(DataXact, ReadingReplacesNothingButAppends) {
     CDataXact xact;
     xact.BeginEdit(CDataXact::ent_Handler, "H");

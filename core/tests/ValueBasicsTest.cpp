@@ -9,12 +9,14 @@
 #include <limits>
 #include <string>
 
+#include "DataModelTestSupport.h"
 #include "ValueTestSupport.h"
 
 using nvldata::CDecimal;
 using nvldata::CPostUser;
 using nvldata::CValue;
 using nvldata::CValueText;
+using nvldata::testing::LogCapture;
 
 namespace {
 
@@ -222,6 +224,51 @@ TEST(ValueText, QutexPartialUpdate) {
     EXPECT_EQ(v.GetRawString(), "abZd  Q");
     std::string part;
     EXPECT_EQ(v.GetPartialQUTEXString(1, 3, part), "bZ");
+}
+
+TEST(ValueText, PartialUpdatesFarBeyondTheEndWriteNothing) {
+    LogCapture log;
+    const std::string long70k(70000, 'L');
+    struct Case {
+        std::string before;
+        std::uint64_t offset;
+        bool written;
+    } cases[] = {
+        {"abc", 4000000000u, false},     {"abc", ~std::uint64_t{0}, false},
+        {"abc", 3 + 65536, false},       {"abc", 3 + 65535, true},  // the most padding allowed
+        {long70k, 69999, true},          {long70k, 70000 + 65535, true},
+        {long70k, 70000 + 65536, false},
+    };
+    for (const auto& c : cases) {
+        for (bool qutex : {false, true}) {
+            log.Clear();
+            CValue v;
+            std::uint64_t bytes = 9;
+            if (qutex) {
+                v.SetQUTEXString(c.before);
+                v.SetPartialQUTEX("Z", c.offset, 0, &bytes);
+            } else {
+                v.SetString(c.before, CValue::orh_ASCII);
+                std::uint64_t columns = 9;
+                v.SetPartial("Z", c.offset, 0, CValue::orh_ASCII, nullptr, &columns, &bytes);
+                EXPECT_EQ(columns, c.written ? 1u : 0u) << c.offset;
+            }
+            EXPECT_EQ(bytes, c.written ? 1u : 0u) << c.offset << " " << qutex;
+            const std::string after = v.GetRawString();
+            if (c.written) {
+                EXPECT_EQ(after.size(), std::max<std::size_t>(c.before.size(), c.offset + 1));
+                EXPECT_TRUE(log.At(btl::LOG_LEVEL_ERROR).empty());
+            } else {
+                EXPECT_EQ(after, c.before) << c.offset << " " << qutex;
+                ASSERT_EQ(log.At(btl::LOG_LEVEL_ERROR).size(), 1u);
+                EXPECT_EQ(log.At(btl::LOG_LEVEL_ERROR)[0],
+                          "Partial update at offset [" + std::to_string(c.offset) +
+                              "] ignored: the text holds " + std::to_string(c.before.size()) +
+                              " bytes and a partial update may start at most 65535 positions "
+                              "beyond its end");
+            }
+        }
+    }
 }
 
 TEST(Value, PartialWritesTurnAnyValueIntoAString) {

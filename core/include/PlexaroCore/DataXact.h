@@ -31,7 +31,9 @@
 // left in the transaction; a codec's driver then drops the link.
 //
 // Performance: operations are fixed-size records in blocks of 40960 that are kept across
-// Reset; building allocates nothing per operation beyond copies of names and texts.
+// Reset; building allocates nothing per operation beyond copies of names and texts. A
+// transaction read from a stream keeps its value pools across Reset, so reading the same shape
+// of update again allocates nothing.
 //
 // A transaction belongs to one thread; even the const Stream and Apply may not run on two
 // threads at once.
@@ -141,7 +143,8 @@ public:
     void BeginChunk(const std::int32_t* first, const std::int32_t* last);
     void EndChunk();
 
-    // Empties the transaction for reuse: blocks stay allocated, value pools go.
+    // Empties the transaction for reuse: blocks and value pools stay allocated (pools beyond a
+    // bound go).
     void Reset();
     // Stored operations, op_ReserveValues records included.
     std::uint64_t GetOpsCount() const;
@@ -186,6 +189,9 @@ private:
     void ReserveValues(std::int32_t count, bool bounded);
     CValue* AllocValue();
     void AppendPool(std::size_t count);
+    // Makes every pool free for the next read (values and their post-user storage are kept, up
+    // to a bound, so that steady reading allocates nothing).
+    void RecycleValuePools();
     void ReadOp(btl::IBTLInStream& in, std::uint32_t code);
     static void WriteOpCode(btl::IBTLOutStream& out, OpType type);
     static std::uint32_t ReadOpCode(btl::IBTLInStream& in);
@@ -194,13 +200,21 @@ private:
     std::size_t m_writeBlock = 0;
     Entity m_current = ent_Data;
     COperation* m_openGroup = nullptr;
-    // Value pools of a transaction read from a stream.
-    std::vector<std::unique_ptr<CValue[]>> m_pools;
+    // Value pools of a transaction read from a stream: the first m_poolsUsed are in use, the
+    // rest kept from earlier transactions for the next reads.
+    struct CValuePool {
+        std::unique_ptr<CValue[]> values;
+        std::size_t size = 0;
+    };
+    std::vector<CValuePool> m_pools;
+    std::size_t m_poolsUsed = 0;
     std::size_t m_reserved = 0;
     std::size_t m_handedOut = 0;
     // Values of the current group still to come beyond the newest pool (a stream that cannot
     // tell its length gets its pool in pieces).
     std::size_t m_pendingValues = 0;
+    // The current group's count was checked against the bytes the stream still holds.
+    bool m_boundedGroup = false;
 };
 
 // The replay target of CDataXact::Apply. Field IDs and layers come as 64-bit numbers.

@@ -81,13 +81,15 @@ public:
 
     // Partial update of the plain text: writes `text` at position `at` (bytes or columns as the
     // resulting encoding requires), keeping the larger of the current encoding and `encoding`.
-    // With a limit, nothing is written at or beyond it. The outputs (optional) receive the
-    // columns and the bytes written.
+    // With a limit, nothing is written at or beyond it. Without one, an update that starts
+    // more than 65535 positions beyond the end of the text writes nothing and logs an error.
+    // The outputs (optional) receive the columns and the bytes written.
     void Update(const std::string& text, std::size_t at, EEncoding encoding,
                 const std::size_t* limit = nullptr, std::uint64_t* columnsOut = nullptr,
                 std::uint64_t* bytesOut = nullptr);
     // Partial update of the QUTEX text: writes `qutex` at byte `at`, padding with blanks when
-    // `at` lies beyond the end; the plain text is derived again on the next request.
+    // `at` lies beyond the end (at most 65535 positions, as Update); the plain text is
+    // derived again on the next request.
     void UpdateQUTEX(const std::string& qutex, std::size_t at, std::uint64_t* bytesOut = nullptr);
 
     // Stream form: plain text (4-byte count, bytes), encoding (4 bytes), QUTEX flag (1 byte),

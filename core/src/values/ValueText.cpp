@@ -5,6 +5,7 @@
 
 #include <PlexaroCore/ValueExceptions.h>
 
+#include <Brantel/BTLLogging.h>
 #include <Brantel/BTLPersist.h>
 #include <Brantel/BTLStringUtils.h>
 #include <Brantel/BTLUtf8.h>
@@ -21,6 +22,21 @@ constexpr unsigned int c_codePageUtf8 = 65001;
 // ESC % 0 opens UTF-8 text inside QUTEX; ESC [ N may close a QUTEX text.
 constexpr char c_utf8Escape[] = {27, '%', '0'};
 constexpr char c_qutexTrailer[] = {27, '[', 'N'};
+// How far beyond the end of a text a partial update without a length limit may start: the gap
+// is filled with blanks, so an offset from a peer must not decide alone how much is allocated.
+// Update trackers keep partial positions in 16 bits, so no valid update reaches further.
+constexpr std::size_t c_maxPadding = 0xFFFF;
+
+// A partial update at `at` into a text of `size` bytes would pad further than allowed: logged,
+// and the update writes nothing.
+bool RefusePadding(std::size_t at, std::size_t size) {
+    if (at <= size + c_maxPadding) return false;
+    btl::LogErr(
+        "Partial update at offset [%zu] ignored: the text holds %zu bytes and a partial update "
+        "may start at most %zu positions beyond its end",
+        at, size, c_maxPadding);
+    return true;
+}
 
 // "_" followed by r, w, t, p or u is one attribute code in text of QUTEX origin.
 bool UsesAttributeCodes(CValueText::EEncoding encoding) {
@@ -206,8 +222,9 @@ void CValueText::Update(const std::string& text, std::size_t at, EEncoding encod
                         std::uint64_t* bytesOut) {
     std::uint64_t columns = 0;
     std::uint64_t bytes = 0;
-    if (limit == nullptr || at < *limit) {
-        GetText();
+    if (limit == nullptr || at < *limit) GetText();
+    if ((limit == nullptr && !RefusePadding(at, m_text.size())) ||
+        (limit != nullptr && at < *limit)) {
         m_qutex.reset();
         if (encoding > m_encoding) m_encoding = encoding;
         if (m_encoding == enc_ASCII) {
@@ -251,6 +268,10 @@ void CValueText::Update(const std::string& text, std::size_t at, EEncoding encod
 void CValueText::UpdateQUTEX(const std::string& qutex, std::size_t at, std::uint64_t* bytesOut) {
     GetQUTEX();
     std::string& target = *m_qutex;
+    if (RefusePadding(at, target.size())) {
+        if (bytesOut != nullptr) *bytesOut = 0;
+        return;
+    }
     if (at >= target.size()) target.resize(at + qutex.size(), c_fill);
     target.replace(at, qutex.size(), qutex);
     if (bytesOut != nullptr) *bytesOut = qutex.size();

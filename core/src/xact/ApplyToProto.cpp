@@ -2,11 +2,16 @@
 
 #include <PlexaroCore/DataXact.h>
 
+#include <algorithm>
 #include <string>
 
 namespace nvldata {
 
 namespace {
+
+// Entities nest at most five deep in a valid transaction; the indentation stops deeper than
+// this, so that a damaged transaction's text grows with its size, not with its square.
+constexpr std::size_t c_maxIndentLevels = 8;
 
 void AppendField(std::string& out, std::uint64_t fieldId, std::uint64_t layer) {
     out += " fid ";
@@ -42,7 +47,7 @@ void ApplyToProto::OnApplyEnd() {
 
 void ApplyToProto::Open(const char* tag, CDataXact::Entity entity, const std::string& name) {
     m_out += "\r\n";
-    m_out.append(4 * m_open.size(), ' ');
+    m_out.append(4 * std::min(m_open.size(), c_maxIndentLevels), ' ');
     const char* entityName = CDataXact::GetEntityName(entity);
     m_out += tag;
     m_out += entityName;

@@ -172,10 +172,11 @@ void CDataXact::EndChunk() {
 }
 
 void CDataXact::Reset() {
-    m_pools.clear();
+    RecycleValuePools();
     m_reserved = 0;
     m_handedOut = 0;
     m_pendingValues = 0;
+    m_boundedGroup = false;
     for (std::size_t k = 0; k <= m_writeBlock && k < m_blocks.size(); ++k) m_blocks[k]->clear();
     m_writeBlock = 0;
     m_current = ent_Data;

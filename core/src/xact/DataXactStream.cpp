@@ -30,6 +30,8 @@ constexpr std::size_t c_minFieldUpdate_bytes = 4 + 8 + 4 + 8 + 1;
 // Values reserved at once when the stream cannot tell how many bytes are left; the rest of a
 // larger group is reserved as it is used, so a hostile count allocates nothing in advance.
 constexpr std::size_t c_maxBlindPool = 4096;
+// Values kept across Reset for the next read; a transaction that needed more frees them all.
+constexpr std::size_t c_maxKeptValues = 4096;
 
 }  // namespace
 
@@ -221,13 +223,27 @@ void CDataXact::ReserveValues(std::int32_t count, bool bounded) {
             "(next index = %zu, count = %zu).",
             count, m_handedOut, m_reserved + m_pendingValues);
     }
-    m_pendingValues = static_cast<std::size_t>(count);
-    // A count checked against the bytes left gets its whole pool at once.
-    AppendPool(bounded ? m_pendingValues : std::min(m_pendingValues, c_maxBlindPool));
+    // A group's pool is allocated when its first value arrives, and values left unused by an
+    // earlier group serve this one first: a stream of group counts without the values they
+    // announce costs nothing, and what is allocated stays within the values actually read plus
+    // one group (itself checked against the bytes left).
+    const std::size_t unused = m_reserved - m_handedOut;
+    const auto wanted = static_cast<std::size_t>(count);
+    m_pendingValues = wanted > unused ? wanted - unused : 0;
+    m_boundedGroup = bounded;
 }
 
 void CDataXact::AppendPool(std::size_t count) {
-    m_pools.push_back(std::make_unique<CValue[]>(count));
+    if (m_poolsUsed == m_pools.size()) m_pools.emplace_back();
+    CValuePool& pool = m_pools[m_poolsUsed];
+    // A kept pool serves a group no larger than itself; a smaller one is replaced.
+    if (pool.size < count) {
+        pool.values.reset();  // before the new one, so that both never exist at once
+        pool.size = 0;
+        pool.values = std::make_unique<CValue[]>(count);
+        pool.size = count;
+    }
+    ++m_poolsUsed;
     m_reserved = count;
     m_handedOut = 0;
     m_pendingValues -= std::min(m_pendingValues, count);
@@ -236,7 +252,9 @@ void CDataXact::AppendPool(std::size_t count) {
 CValue* CDataXact::AllocValue() {
     if (m_handedOut == m_reserved) {
         if (m_pendingValues != 0) {
-            AppendPool(std::min(m_pendingValues, c_maxBlindPool));
+            // A count checked against the bytes left gets the rest of its pool at once.
+            AppendPool(m_boundedGroup ? m_pendingValues
+                                      : std::min(m_pendingValues, c_maxBlindPool));
         } else {
             btl::LogErr(
                 "Logic error: CDataXact::AllocValue called when no reserved values available");
@@ -244,7 +262,14 @@ CValue* CDataXact::AllocValue() {
             AppendPool(1);
         }
     }
-    return &m_pools.back()[m_handedOut++];
+    return &m_pools[m_poolsUsed - 1].values[m_handedOut++];
+}
+
+void CDataXact::RecycleValuePools() {
+    std::size_t kept = 0;
+    for (const CValuePool& pool : m_pools) kept += pool.size;
+    if (kept > c_maxKeptValues) m_pools.clear();
+    m_poolsUsed = 0;
 }
 
 }  // namespace nvldata

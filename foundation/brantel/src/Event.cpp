@@ -18,12 +18,15 @@ namespace btl {
 namespace {
 
 // Reads until nothing is left; false (errno set) on an error other than "nothing there".
+// A read that returns less than it asked for emptied the descriptor (an eventfd always does),
+// so a signal normally costs one read.
 bool Drain(int fd, bool* tookSomething) {
-    unsigned char buffer[64];
+    unsigned char buffer[512];
     for (;;) {
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n > 0) {
             if (tookSomething != nullptr) *tookSomething = true;
+            if (static_cast<size_t>(n) < sizeof buffer) return true;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -107,8 +110,9 @@ void BTLEvent::Set() {
         errno = EBADF;
         throw BTLEvtSetException();
     }
-    // A signalled event stays as it is; this also keeps a FIFO from filling up.
-    if (Readable(fd_)) return;
+    // One write, whether or not the event is signalled already: a second byte in a FIFO (or a
+    // higher eventfd count) is taken by the same read that resets it, and a FIFO that is full
+    // (EAGAIN) is signalled anyway.
     const uint64_t one = 1;
     // An eventfd takes 8 bytes, a FIFO one.
     ssize_t n;

@@ -1,6 +1,7 @@
 #include "Brantel/BTLEventManager.h"
 
 #include "Brantel/BTLLogging.h"
+#include "Brantel/BTLIpcWriteBatch.h"
 #include "platform/WaitForMultipleObjects.h"
 
 namespace btl {
@@ -103,7 +104,12 @@ void BTLEventManager::Dispatch(uint64_t cookie, bool abandoned) {
                 break;
         }
     }
-    const bool keep = abandoned ? sink->OnObjectAbandoned(object) : sink->OnObjectSignalled(object);
+    bool keep;
+    {
+        // Messages the sink writes to its links go out together when it returns.
+        BTLIpcWriteBatch::Scope batch;
+        keep = abandoned ? sink->OnObjectAbandoned(object) : sink->OnObjectSignalled(object);
+    }
     if (!keep && waiter_->IsRegisteredObject(handle)) UnregisterObject(object);
 }
 

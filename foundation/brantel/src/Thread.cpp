@@ -149,7 +149,10 @@ void* BTLThread::Entry(void* raw) {
     return nullptr;
 }
 
-void BTLThread::RunBody(BTLThreadState* state, void* argument) {
+// Catching the cancellation unwind binds a reference to an exception object that does not
+// exist (the documented way to let it pass); the sanitizer's null check must not stop it.
+__attribute__((no_sanitize("null"))) void BTLThread::RunBody(BTLThreadState* state,
+                                                             void* argument) {
     // Signals the end also when the thread is cancelled (the unwinding runs this).
     struct EndSignal {
         BTLThreadState* state;

@@ -123,6 +123,44 @@ TEST(RangeParser, RefusesRangesBeyondTheCap) {
     EXPECT_TRUE(Expand("AAAAAAAAAAAAZ-ZZZZZZZZZZZZA").names.empty());
 }
 
+TEST(RangeParser, LongTextsStayWithinTheByteCapAndTheStack) {
+    const auto repeat = [](const std::string& part, size_t times) {
+        std::string text;
+        for (size_t i = 0; i < times; ++i) text += part;
+        return text;
+    };
+    const size_t cap = btl::BTLRangeParser::kMaxGeneratedBytes;
+    struct Case {
+        const char* what;
+        std::string text;
+        bool ok;
+        size_t names;  // 0: not checked
+    } cases[] = {
+        // 20 KB that once made 2 GB of names.
+        {"wide letter range", repeat("A", 10000) + "-" + repeat("Z", 10000), false, 0},
+        // 200 KB that once took one stack frame per character.
+        {"long letter token", repeat("A", 100000) + "-" + repeat("A", 100000), true, 1},
+        {"many levels", repeat("A1", 50000) + "-" + repeat("A1", 50000), true, 1},
+        {"many levels that range", "X." + repeat("A1", 30000) + "-" + repeat("B2", 30000), false,
+         0},
+    };
+    for (const auto& c : cases) {
+        const Result r = Expand(c.text.c_str());
+        EXPECT_EQ(r.ok, c.ok) << c.what;
+        size_t bytes = 0;
+        for (const std::string& name : r.names) bytes += name.size();
+        EXPECT_LE(bytes, cap) << c.what;
+        if (c.names != 0) {
+            EXPECT_EQ(r.names.size(), c.names) << c.what;
+        }
+    }
+    // The cap counts prefix and suffix as well.
+    const std::string wrap(cap / 4, 'p');
+    const Result wrapped = Expand("1-5", wrap.c_str(), nullptr);
+    EXPECT_FALSE(wrapped.ok);
+    EXPECT_EQ(wrapped.names.size(), 3u);
+}
+
 TEST(RangeParser, HighBytesAreOtherCharacters) {
     EXPECT_EQ(Expand("\xC3\xA9"
                      "1-\xC3\xA9"

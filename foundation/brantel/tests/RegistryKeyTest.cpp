@@ -361,9 +361,6 @@ TEST_F(RegistryKeyTest, HandEditedFileIsReadAndKeptWhenRewritten) {
     EXPECT_EQ(ReadFile(inst_.RegistryDir() / "HKLM.reg"),
               "; settings of the test machine\n"
               "\n"
-              "[SOFTWARE]\n\n"
-              "[SOFTWARE\\Zorvane]\n\n"
-              "[SOFTWARE\\Zorvane\\Plexaro]\n\n"
               "[SOFTWARE\\Zorvane\\Plexaro\\Test]\n"
               "; the port the kernel listens on\n"
               "this line means nothing\n"

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 using btl::BTLRegistryKey;
 using btl::HKEY_LOCAL_MACHINE;
 using plexaro::testing::ForkedChild;
+using plexaro::testing::ReadFile;
 using plexaro::testing::TempInstallation;
 namespace platform = btl::platform;
 
@@ -88,6 +91,45 @@ TEST(RegistryTextTest, UnreadableLinesAreKeptInTheirSection) {
         text.find("[A\\B]\n[broken\nnonsense\n[A\\\\B]\n\"x\"=dword:00000001\n@=\"default\"\n"),
         std::string::npos)
         << text;
+}
+
+TEST(RegistryTextTest, KeptLinesSurviveRewritesUnchanged) {
+    for (const std::string line : {"junk\r", "junk\r\r", "\r\r", "; note\r", "junk"}) {
+        std::string text = "[K]\n" + line + "\n";
+        std::unique_ptr<platform::RegKeyNode> root = platform::ParseHiveText(text, nullptr);
+        for (int rewrite = 0; rewrite < 3; ++rewrite) {
+            const platform::RegKeyNode* key = root->Find({"k"});
+            ASSERT_NE(key, nullptr);
+            ASSERT_EQ(key->Notes().size(), 1u) << rewrite;
+            // One CR before the line feed ends the line; every other byte stays in it.
+            const bool crlf = line.back() == '\r';
+            EXPECT_EQ(key->Notes()[0], line.substr(0, line.size() - (crlf ? 1 : 0))) << rewrite;
+            text = platform::FormatHiveText(*root, "HKEY_LOCAL_MACHINE");
+            root = platform::ParseHiveText(text, nullptr);
+        }
+    }
+}
+
+// A damaged file with one very deep key path: reading, rewriting and freeing it stay in
+// proportion to its size, and the deepest key keeps its value.
+TEST(RegistryStoreTest, DeepKeyPathCostsWhatItsTextDoes) {
+    TempInstallation inst;
+    constexpr int kDepth = 60000;
+    std::string section = "[a";
+    for (int i = 1; i < kDepth; ++i) section += "\\a";
+    const std::string text = section + "]\n\"x\"=dword:1\n";
+    {
+        std::FILE* f = std::fopen((inst.RegistryDir() / "HKLM.reg").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
+        std::fclose(f);
+    }
+    BTLRegistryKey key(HKEY_LOCAL_MACHINE, "a", true);
+    key.WriteDWORD(7, "y");
+    const std::string written = ReadFile(inst.RegistryDir() / "HKLM.reg");
+    EXPECT_LT(written.size(), 2 * text.size() + 1000);
+    EXPECT_NE(written.find(section + "]\n\"x\"=dword:00000001\n"), std::string::npos);
+    EXPECT_NE(written.find("[a]\n\"y\"=dword:00000007\n"), std::string::npos);
 }
 
 // Several real processes write distinct and shared values of one key, and create keys, at the

@@ -6,8 +6,9 @@
 //
 //  - TSingleClientAcceptor<E>: one client at a time. Nobody listens while a client is
 //    connected; once its link has closed, the owner's next Listen() listens again.
-//  - TSingleClientAcceptorDR<E>: keeps listening; a new client replaces the present one, whose
-//    channel is closed and deleted and whose endpoint is destroyed.
+//  - TSingleClientAcceptorDR<E>: keeps listening (a refused listen is retried on its own timer);
+//    a new client replaces the present one, whose channel is closed and deleted and whose
+//    endpoint is destroyed.
 //  - TMultiClientAcceptor<E>: any number of clients, each with its own endpoint; the endpoints
 //    of closed links are released on the owner's next OnTimer().
 //
@@ -34,6 +35,7 @@
 #include "Brantel/BTLIpcIO.h"
 #include "Brantel/BTLLogging.h"
 #include "Brantel/BTLStringUtils.h"
+#include "Brantel/BTLWaitableTimer.h"
 
 // The identity of a server endpoint: its owner finds it by this pointer.
 class IServerEndpoint {
@@ -218,12 +220,20 @@ class TSingleClientAcceptorDR : public TSingleClientAcceptorCore<E> {
     using Core = TSingleClientAcceptorCore<E>;
 
 public:
-    // Stores the arguments, then creates the acceptor and starts it listening. It listens only
-    // from here: after a failure it stays without a listener.
+    // A refused listen is tried again this long after it, for as long as it is refused.
+    static constexpr int32_t kListenRetryMs = 1000;
+
+    // Stores the arguments, then creates the acceptor and starts it listening. The owner has
+    // no periodic call for this acceptor, so a refused listen is retried from a timer of its
+    // own on the event manager (without an event manager nothing can retry it).
     TSingleClientAcceptorDR(const char* name, btl::BTLEventManager* eventManager,
                             const btl::BTLIpcAddress& address, typename E::InitParams params)
         : Core(name, eventManager, address, params) {
-        this->StartListening();
+        if (this->StartListening() == btl::BTLListenResult::eRefused) ArmRetry();
+    }
+
+    ~TSingleClientAcceptorDR() override {
+        if (m_pRetry) btl::UnregisterLinkObject(this->m_pEventManager, &m_pRetry->timer);
     }
 
     // The endpoint of the last client, also after its link closed; throws
@@ -246,6 +256,32 @@ public:
         btl::LogWarn("Connection [%s] has been closed.  Waiting for reconnection.",
                      this->m_name.c_str());
     }
+
+private:
+    struct RetryTimer : public btl::IBTLEventManagerSink {
+        explicit RetryTimer(TSingleClientAcceptorDR& acceptor) : owner(acceptor) {}
+        bool OnObjectSignalled(const btl::IBTLKernelObject*) override {
+            if (owner.StartListening() == btl::BTLListenResult::eRefused) owner.ArmRetry();
+            return true;
+        }
+        TSingleClientAcceptorDR& owner;
+        btl::BTLWaitableTimer timer;
+    };
+
+    void ArmRetry() {
+        if (this->m_pEventManager == nullptr) return;
+        if (!m_pRetry) {
+            auto retry = std::make_unique<RetryTimer>(*this);
+            if (!btl::RegisterLinkObject(*this->m_pEventManager, &retry->timer, retry.get(),
+                                         this->m_name)) {
+                return;
+            }
+            m_pRetry = std::move(retry);
+        }
+        m_pRetry->timer.Set(-int64_t{kListenRetryMs} * 10000, 0, false);
+    }
+
+    std::unique_ptr<RetryTimer> m_pRetry;
 };
 
 template <class E>

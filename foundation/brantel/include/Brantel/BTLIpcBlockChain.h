@@ -98,6 +98,21 @@ public:
         return m_pFirst->used - m_pFirst->readPos;
     }
 
+    // Describes the unread bytes, block by block, in up to `max` spans (each with `data` and
+    // `size` members); returns how many were filled.
+    template <class Span>
+    size_t Gather(Span* spans, size_t max) const {
+        size_t n = 0;
+        for (const Block* block = m_pFirst; block != nullptr && n < max; block = block->next) {
+            const size_t size = block->used - block->readPos;
+            if (size == 0) break;
+            spans[n].data = block->data + block->readPos;
+            spans[n].size = size;
+            ++n;
+        }
+        return n;
+    }
+
     // Removes `count` bytes of the first block's unread bytes (count at most what Front gave).
     void ConsumeFront(size_t count) {
         NoteHighWater();

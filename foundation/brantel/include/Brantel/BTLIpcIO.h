@@ -19,6 +19,7 @@
 // Failures of Connect, Listen, Read, Write and Close are logged by the implementation and
 // reported through results and callbacks; no exception leaves them in normal operation.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -69,6 +70,17 @@ public:
     virtual void SetSink(IBTLIpcIOSink* sink) = 0;
     virtual IpcIOResult Read(unsigned char* buffer, uint64_t size, uint64_t& count) = 0;
     virtual IpcIOResult Write(const unsigned char* data, uint64_t size, uint64_t& count) = 0;
+
+    // A piece of a gathered write.
+    struct Slice {
+        const unsigned char* data;
+        size_t size;
+    };
+    // Takes bytes from `slices` in order, as Write does from one buffer: eIpcIOSuccess with
+    // `count` the bytes taken from the front of the slices (>= 1, possibly fewer than all),
+    // eIpcIOWouldBlock or eIpcIOClosed. The default offers each slice to Write in pieces of
+    // at most 2048 bytes; channels that can take several pieces in one call do so.
+    virtual IpcIOResult WriteGather(const Slice* slices, size_t sliceCount, uint64_t& count);
     virtual void Close() = 0;
     virtual bool IsOpen() = 0;
     // The peer's name where the protocol knows one (TCP: its address); false otherwise (shared

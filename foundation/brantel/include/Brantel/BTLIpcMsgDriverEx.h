@@ -42,6 +42,7 @@
 #include "Brantel/BTLIpcDriverTypes.h"
 #include "Brantel/BTLIpcIO.h"
 #include "Brantel/BTLIpcReadQueue.h"
+#include "Brantel/BTLIpcWriteBatch.h"
 #include "Brantel/BTLIpcWriteQueue.h"
 #include "Brantel/BTLPersist.h"
 
@@ -94,7 +95,9 @@ public:
     virtual ~IBTLIpcMsgDriverExSink() = default;
 };
 
-class BTLIpcMsgDriverEx : public IBTLIpcIOSink, public IBTLReadQueueExSink<BTLIpcMsgExReadState> {
+class BTLIpcMsgDriverEx : public IBTLIpcIOSink,
+                          public IBTLReadQueueExSink<BTLIpcMsgExReadState>,
+                          public IBTLIpcBatchedWriter {
 public:
     // Control frame types.
     static constexpr uint8_t c_bCtlMsgPingReqst = 1;
@@ -117,7 +120,9 @@ public:
 
     // Frames and queues the message (the signature first when this side has sent nothing yet)
     // and flushes; in pull mode a complete flush asks the sink for more. Inside
-    // OnIpcDriverWriteMsg it only queues. Always true. The message is streamed twice (measure,
+    // OnIpcDriverWriteMsg it only queues. Inside a write batch (BTLIpcWriteBatch: any callback
+    // of an event manager or channel) it only queues, up to the batch's byte limit, and
+    // flushes once when the batch ends. Always true. The message is streamed twice (measure,
     // then straight into the write queue) and must write the same bytes both times; if its
     // second pass throws or differs, the partial frame is taken back and the exception (or
     // btl::BTLIPCException) passes to the caller. A body above c_nIpcMaxBodyBytes throws
@@ -168,6 +173,8 @@ protected:
 
     void OnIpcIORead() override;
     void OnIpcIOWrite() override;
+    void FlushBatchedWrites() override;
+    const IBTLIpcIO* GetBatchedIO() const override { return m_pIpcIO; }
     void OnIpcIOClose() override;
     void OnBoundary(BTLIpcMsgExReadState state) override;
 
@@ -204,6 +211,8 @@ protected:
     size_t m_nBodyLeft = 0;
     bool m_bSignaturePending = true;
     bool m_bInPull = false;
+    // The last flush left bytes the channel would not take; it calls OnIpcIOWrite with room.
+    bool m_bChannelFull = false;
     bool m_bReadStopped = false;
     std::atomic<bool> m_bIpcIOClosed{false};
     uint64_t m_nMsgsRead = 0;

@@ -72,8 +72,17 @@ public:
     // after this side's Close.
     IpcIOResult Read(unsigned char* buffer, uint64_t size, uint64_t& count) override;
     // At most the free room of the ring (4072 bytes when empty); eIpcIOWouldBlock when full,
-    // eIpcIOClosed once either side closed.
+    // eIpcIOClosed once either side closed. A full ring is watched for the spin time first
+    // (the reader may be draining it right now).
     IpcIOResult Write(const unsigned char* data, uint64_t size, uint64_t& count) override;
+    // As Write over all slices, with at most one signal to the peer.
+    IpcIOResult WriteGather(const Slice* slices, size_t sliceCount, uint64_t& count) override;
+
+    // How long a reader that emptied its ring watches it for more before it goes back to
+    // sleep, and a writer that found the ring full watches it for room; microseconds, 0 for no
+    // spinning. One value for the process (default 5); any thread may change it.
+    static void SetSpinMicroseconds(uint32_t microseconds);
+    static uint32_t GetSpinMicroseconds();
     // Marks both rings closed and signals both sides; both sinks get OnIpcIOClose on their next
     // signal. The segment stays mapped until destruction.
     void Close() override;
@@ -145,6 +154,11 @@ private:
     std::atomic<bool> m_bPeerEnded{false};
     // The last Read found the ring empty (or closed); event thread only.
     bool m_bDrained = true;
+    // Puts what fits of `data` into the write ring, watching a full ring for the spin time.
+    size_t PutSpinning(const unsigned char* data, size_t size);
+    // After a drain: watches the read ring for the spin time; true when bytes came (the reader
+    // is then marked told again, so the writer sends no signal for them).
+    bool SpinForInput();
 };
 
 // The client side: one connector per connection attempt.

@@ -61,7 +61,7 @@ protected:
 //   callback also, without asking the kernel, right after a read that found fewer bytes than
 //   it asked for). The peer's orderly close (after every byte it sent was read), an error, or
 //   no socket: eIpcIOClosed.
-// - Write: one send (MSG_NOSIGNAL). It may take fewer bytes than given. When the socket buffer
+// - Write: one send (MSG_NOSIGNAL); WriteGather: one sendmsg over up to 64 slices. It may take fewer bytes than given. When the socket buffer
 //   is full: eIpcIOWouldBlock, and write readiness is armed so that OnIpcIOWrite follows once
 //   there is room. May be called from other threads than the owner's (one writer at a time).
 // - OnObjectSignalled: while data waits, OnIpcIORead (and OnIpcIOWrite when room came after a
@@ -79,6 +79,9 @@ public:
     void SetSink(IBTLIpcIOSink* sink) override { m_pSink = sink; }
     IpcIOResult Read(unsigned char* buffer, uint64_t size, uint64_t& count) override;
     IpcIOResult Write(const unsigned char* data, uint64_t size, uint64_t& count) override;
+    // One sendmsg over all the slices (at most 64 are offered at once), otherwise as Write.
+    IpcIOResult WriteGather(const Slice* slices, size_t sliceCount, uint64_t& count) override;
+    // Flushes writes its drivers held for the end of the batch, then ends the link.
     void Close() override;
     // True while a socket is held.
     bool IsOpen() override;
@@ -102,6 +105,10 @@ protected:
     virtual bool ReportsCloseAfterOwnerClose() const { return false; }
     // Whether unread bytes wait on `fd`.
     static bool PeerDataWaiting(int fd);
+    // Whether the link is over as far as reads, writes and the readiness have seen (a read met
+    // the peer's close or an error; a write failed, or the readiness reported the peer's close,
+    // and no unread byte is left). Asks the kernel only in those last cases.
+    bool LinkSeenLost() const;
 
 private:
     // Marks the time the sink is being called back.
@@ -133,6 +140,10 @@ private:
     bool m_bCheckReadiness = false;
     // Set by a Read that met the peer's close (EPIPE) or a socket error (its errno).
     int m_nLostError = 0;
+    // The readiness reported the peer's close or a hang-up.
+    bool m_bPeerClosed = false;
+    // A Write failed with an error other than a full buffer.
+    std::atomic<bool> m_bWriteFailed{false};
     // Serialises Write (any thread) against Close (the owner's thread), so that a send never
     // reaches a descriptor number that was closed and handed out again.
     std::mutex m_writeLock;

@@ -4,7 +4,8 @@
 // blocks (TBTLIpcBlockChain). The driver offers the channel one piece at a time
 // (`GetNextChunk`) and removes what the channel took (`Consume`). A piece is the unread part of
 // the first block, but 1024 bytes when that is more than 2048: no write call offers the channel
-// more than 2048 bytes, and a full block goes out as 1024, 1024 and 2048.
+// more than 2048 bytes, and a full block goes out as 1024, 1024 and 2048. Channels that take a
+// gathered write are offered all queued blocks at once (`GatherChunks`).
 //
 // Two generations share one implementation: `BTLWriteQueue` (emptied blocks freed) and
 // `BTLWriteQueueEx` (spare blocks recycled up to a limit, block counts and age for the
@@ -35,6 +36,15 @@ public:
     }
     // The channel took `count` bytes of the piece that `GetNextChunk` offered.
     void Consume(size_t count) { m_chain.ConsumeFront(count); }
+
+    // The queued bytes as up to `max` spans (whole blocks), for one gathered write; returns
+    // how many were filled.
+    template <class Span>
+    size_t GatherChunks(Span* spans, size_t max) const {
+        return m_chain.Gather(spans, max);
+    }
+    // The channel took `count` bytes from the front of the gathered spans.
+    void ConsumeGathered(size_t count) { m_chain.Skip(count); }
 
     // Keeps only the first `keep` queued bytes (takes back an incomplete frame).
     void TruncateTo(size_t keep) { m_chain.TruncateTo(keep); }

@@ -10,6 +10,7 @@
 // thread-safe.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ public:
     // token spans more values (such as "A1-A999999999"), is refused: Generate returns false, as
     // for a malformed range, keeping the names made before.
     static constexpr size_t kMaxGeneratedNames = 100000;
+    // The most bytes of names (prefixes and suffixes included) one Generate call makes, and
+    // the most bytes the strings of one letter range may take; a range that needs more is
+    // refused in the same way.
+    static constexpr size_t kMaxGeneratedBytes = 16 * 1024 * 1024;
 
     // A null prefix or suffix is empty.
     BTLRangeParser(const char* rangeText, const char* prefix = nullptr,
@@ -33,7 +38,8 @@ public:
 
     // Appends the names of every item in order (earlier names are kept, so a second call
     // appends them again). False at the first item that cannot be expanded (more than one '-',
-    // ends that do not pair, a descending or oversized number range); the names made before it
+    // ends that do not pair, a descending or oversized number range, names beyond the byte
+    // cap); the names made before it
     // stay. Once 1000 names exist, a token still to be expanded adds the name built so far
     // instead of all its values.
     bool Generate();
@@ -52,13 +58,15 @@ private:
 
     bool ExpandItem(const std::string& item);
     bool ExpandRange(const std::string& from, const std::string& to);
-    bool ExpandLevels(const std::vector<Level>& levels, size_t index,
-                      const std::string& combination);
+    bool ExpandLevels(const std::vector<Level>& levels, const std::string& fixed);
     bool AddName(const std::string& combination);
 
     static void Tokenize(const std::string& text, std::vector<RangeToken>& tokens);
-    static void ExpandLetters(const std::string& from, const std::string& to,
+    // False when the strings would take more than kMaxGeneratedBytes.
+    static bool ExpandLetters(const std::string& from, const std::string& to,
                               std::vector<std::string>& out);
+    static uint64_t ValueCount(const Level& level);
+    static void AppendValue(const Level& level, uint64_t index, std::string& combination);
 
     std::string m_rangeText;
     std::string m_prefix;
@@ -67,6 +75,7 @@ private:
     std::vector<RangeToken> m_toTokens;
     std::vector<std::string> m_names;
     size_t m_generatedThisCall = 0;
+    size_t m_generatedBytesThisCall = 0;
 };
 
 }  // namespace btl

@@ -102,7 +102,8 @@ bool ParseHTTPDate(const std::string& value, int64_t& time) {
     } else if (rest.size() > 2 && rest[2] == '-') {
         // RFC 850: dd-Mon-yy hh:mm:ss
         const size_t yearEnd = rest.find(' ');
-        if (yearEnd == std::string_view::npos) return false;
+        // The day, its dash and at least the start of a month come before the first space.
+        if (yearEnd == std::string_view::npos || yearEnd <= 3) return false;
         const std::string date(rest.substr(0, yearEnd));
         const size_t dash = date.find('-', 3);
         month = date.substr(3, dash == std::string::npos ? std::string::npos : dash - 3);

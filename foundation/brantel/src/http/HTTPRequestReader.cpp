@@ -1,6 +1,7 @@
 #include "HTTPRequestReader.h"
 
 #include <cctype>
+#include <exception>
 
 #include "Brantel/BTLLogging.h"
 #include "Brantel/BTLStringUtils.h"
@@ -33,6 +34,17 @@ size_t HTTPRequestReader::LineCap() const {
 }
 
 void HTTPRequestReader::Feed(const char* data, size_t size) {
+    // Whatever a client sends, a fault in reading it ends this request only, never the
+    // server's event loop.
+    try {
+        FeedBytes(data, size);
+    } catch (const std::exception& e) {
+        LogErr("Unable to read HTTP request: %s", e.what());
+        Refuse(kStatusBadRequest);
+    }
+}
+
+void HTTPRequestReader::FeedBytes(const char* data, size_t size) {
     for (size_t i = 0; i < size; ++i) {
         if (m_state == Complete || m_state == Refused) return;
         const char c = data[i];

@@ -24,6 +24,7 @@ inline constexpr size_t kMaxHeaderBlockBytes = 65536;  // all header lines toget
 inline constexpr size_t kMaxHeaderCount = 100;         // more header lines: 431
 inline constexpr size_t kMaxBodyBytes = 1024 * 1024;   // a larger Content-length: 413
 
+inline constexpr int kStatusBadRequest = 400;
 inline constexpr int kStatusBodyTooLarge = 413;
 inline constexpr int kStatusRequestLineTooLong = 414;
 inline constexpr int kStatusHeadersTooLarge = 431;
@@ -33,11 +34,11 @@ public:
     enum State { RequestLine = 0, Headers = 1, PostHeaders = 2, Body = 3, Complete = 4, Refused };
 
     // Takes one block of received bytes. Stops taking bytes once the request is complete or
-    // refused.
+    // refused. Never throws: a request that cannot be read is refused with 400.
     void Feed(const char* data, size_t size);
 
     State GetState() const { return m_state; }
-    // The HTTP status of a refused request (413, 414 or 431); 0 otherwise.
+    // The HTTP status of a refused request (400, 413, 414 or 431); 0 otherwise.
     int GetRefusalStatus() const { return m_refusalStatus; }
 
     // Back to reading a request line. Host, credentials and referer stay until a later request
@@ -58,6 +59,7 @@ public:
     int64_t GetIfModifiedSince() const { return m_ifModifiedSince; }
 
 private:
+    void FeedBytes(const char* data, size_t size);
     void HandleLine();
     void HandleRequestLine();
     void HandleHeader();

@@ -82,7 +82,8 @@ bool ComposeResponseHead(int result, const std::string& version, const std::stri
 
 std::string ComposeRefusalHead(int status, const std::string& version, const std::string& server,
                                const std::string& date) {
-    const char* reason = status == 413   ? " 413 Payload Too Large"
+    const char* reason = status == 400   ? " 400 Bad Request"
+                         : status == 413 ? " 413 Payload Too Large"
                          : status == 414 ? " 414 URI Too Long"
                                          : " 431 Request Header Fields Too Large";
     std::string head;

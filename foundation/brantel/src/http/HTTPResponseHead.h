@@ -17,7 +17,7 @@ bool ComposeResponseHead(int result, const std::string& version, const std::stri
                          const std::string& date, BTLHTTPResponse& response, std::string& head,
                          bool& withBody);
 
-// The head of a refusal with `status` (413, 414, 431), which closes the connection.
+// The head of a refusal with `status` (400, 413, 414, 431), which closes the connection.
 std::string ComposeRefusalHead(int status, const std::string& version, const std::string& server,
                                const std::string& date);
 

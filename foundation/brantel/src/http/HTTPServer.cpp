@@ -159,8 +159,13 @@ void BTLHTTPServer::RefuseRequest(CRequestSocket* socket) {
     const http::HTTPRequestReader& reader = socket->GetReader();
     const int status = reader.GetRefusalStatus();
     const std::string& remoteAddress = socket->ReadRemoteAddress();
-    LogWarn("Refused HTTP request from %s with status %d: it exceeds the size limits",
-            remoteAddress.c_str(), status);
+    if (status == http::kStatusBadRequest) {
+        LogWarn("Refused HTTP request from %s with status %d: it cannot be read",
+                remoteAddress.c_str(), status);
+    } else {
+        LogWarn("Refused HTTP request from %s with status %d: it exceeds the size limits",
+                remoteAddress.c_str(), status);
+    }
     socket->DropRequest();
     socket->Write(http::ComposeRefusalHead(status, reader.GetVersion(), m_serverName, DateNow()));
     if (m_pLogger) {

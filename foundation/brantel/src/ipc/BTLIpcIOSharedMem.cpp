@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 
 #include "Brantel/BTLException.h"
 #include "Brantel/BTLIpcSharedMem.h"
+#include "Brantel/BTLIpcWriteBatch.h"
 #include "Brantel/BTLLogging.h"
 #include "Brantel/BTLMessageQueue.h"
 #include "Brantel/BTLNamedObjects.h"
@@ -245,27 +247,91 @@ IBTLIpcIO::IpcIOResult BTLIpcIOSharedMem::Read(unsigned char* buffer, uint64_t s
     return eIpcIOSuccess;
 }
 
+namespace {
+
+std::atomic<uint32_t> s_nSpinMicroseconds{5};
+// Times one signal may read, spin and read again.
+constexpr int c_nSpinRounds = 64;
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Watches `ready()` until it holds or the spin time has passed.
+template <class Ready>
+bool SpinUntil(Ready&& ready) {
+    const uint32_t spin = s_nSpinMicroseconds.load(std::memory_order_relaxed);
+    if (spin == 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(spin);
+    do {
+        for (int i = 0; i < 64; ++i) {
+            if (ready()) return true;
+            CpuRelax();
+        }
+    } while (std::chrono::steady_clock::now() < deadline);
+    return ready();
+}
+
+}  // namespace
+
+void BTLIpcIOSharedMem::SetSpinMicroseconds(uint32_t microseconds) {
+    s_nSpinMicroseconds.store(microseconds, std::memory_order_relaxed);
+}
+
+uint32_t BTLIpcIOSharedMem::GetSpinMicroseconds() {
+    return s_nSpinMicroseconds.load(std::memory_order_relaxed);
+}
+
+size_t BTLIpcIOSharedMem::PutSpinning(const unsigned char* data, size_t size) {
+    Ring& ring = *m_writeRing;
+    size_t n = ring.Put(data, size);
+    if (n != 0) return n;
+    // Full: the reader may be taking bytes right now.
+    if (SpinUntil([&] { return ring.Stored() < ipc::c_cbSharedMemRingData || IsClosedByEither(); }))
+        n = ring.Put(data, size);
+    if (n != 0) return n;
+    // Still full: ask to be woken, then look once more, in case the reader made room between.
+    Ring::Store(ring.Header()->writerWaiting, true);
+    return ring.Put(data, size);
+}
+
 IBTLIpcIO::IpcIOResult BTLIpcIOSharedMem::Write(const unsigned char* data, uint64_t size,
                                                 uint64_t& count) {
+    const Slice slice{data, static_cast<size_t>(std::min<uint64_t>(size, SIZE_MAX))};
+    return WriteGather(&slice, 1, count);
+}
+
+IBTLIpcIO::IpcIOResult BTLIpcIOSharedMem::WriteGather(const Slice* slices, size_t sliceCount,
+                                                      uint64_t& count) {
     count = 0;
     if (m_pView == nullptr || m_bClosedByOwner.load(std::memory_order_relaxed) ||
         IsClosedByEither()) {
         return eIpcIOClosed;
     }
-    Ring& ring = *m_writeRing;
-    ipc::SharedMemRingHeader& header = *ring.Header();
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(size, SIZE_MAX));
-    size_t n = ring.Put(data, want);
-    if (n == 0) {
-        // Full: ask to be woken, then look once more, in case the reader made room between.
-        Ring::Store(header.writerWaiting, true);
-        n = ring.Put(data, want);
-        if (n == 0) return eIpcIOWouldBlock;
+    for (size_t i = 0; i < sliceCount; ++i) {
+        if (slices[i].size == 0) continue;
+        // Only the first piece may wait for room: after that, what went in is reported.
+        const size_t n = count == 0 ? PutSpinning(slices[i].data, slices[i].size)
+                                    : m_writeRing->Put(slices[i].data, slices[i].size);
+        count += n;
+        if (n < slices[i].size) break;
     }
-    count = n;
+    if (count == 0) return eIpcIOWouldBlock;
     // A reader not yet told of earlier bytes has a signal on its way already.
-    if (Ring::Exchange(header.readerTold, false)) SignalPeer();
+    if (Ring::Exchange(m_writeRing->Header()->readerTold, false)) SignalPeer();
     return eIpcIOSuccess;
+}
+
+bool BTLIpcIOSharedMem::SpinForInput() {
+    ipc::SharedMemRingHeader& in = *m_readRing->Header();
+    // Awake and watching: the writer need not signal for what it writes meanwhile.
+    Ring::Store(in.readerTold, false);
+    const bool came = SpinUntil([&] { return m_readRing->Stored() > 0 || IsClosedByEither(); });
+    // Told again before the last look: bytes written after it bring a signal.
+    Ring::Store(in.readerTold, true);
+    return came || m_readRing->Stored() > 0;
 }
 
 void BTLIpcIOSharedMem::Close() {
@@ -319,6 +385,18 @@ bool BTLIpcIOSharedMem::OnObjectSignalled(const IBTLKernelObject* /*object*/) {
     if (readable) {
         m_bDrained = false;
         m_pSink->OnIpcIORead();
+        // The reader emptied the ring: what it wrote in reply goes out first, then it watches
+        // for more for a moment, which costs the writer no signal and this side no wake-up.
+        // Bounded, so that a busy stream does not keep the loop from its other objects.
+        for (int round = 0; round < c_nSpinRounds && m_bDrained && m_pView != nullptr &&
+                            !m_bClosedByOwner.load() && !IsClosedByEither();
+             ++round) {
+            BTLIpcWriteBatch::FlushHeld();
+            if (m_pView == nullptr || m_bClosedByOwner.load() || !SpinForInput()) break;
+            if (IsClosedByEither()) break;
+            m_bDrained = false;
+            m_pSink->OnIpcIORead();
+        }
     }
     if (writable) m_pSink->OnIpcIOWrite();
     if (readable && !m_bDrained) RearmIfUnread();

@@ -44,7 +44,9 @@ BTLIpcMsgDriverEx::BTLIpcMsgDriverEx(IBTLIpcIO* io, BTLIpcMsgWriteMode mode,
     m_pIpcIO->SetSink(this);
 }
 
-BTLIpcMsgDriverEx::~BTLIpcMsgDriverEx() = default;
+BTLIpcMsgDriverEx::~BTLIpcMsgDriverEx() {
+    BTLIpcWriteBatch::Release(this);
+}
 
 // ---- writing -------------------------------------------------------------------------------
 
@@ -79,8 +81,23 @@ bool BTLIpcMsgDriverEx::WriteMsg(const IBTLIpcMsg& message) {
     ipc::StreamBody(message, m_writeQueue, frameStart, bodyLength);
     ++m_nMsgsWritten;
 
-    if (!m_bInPull) RunPullAfterWrite();
+    if (m_bInPull) return true;
+    // A channel that refused bytes calls OnIpcIOWrite once it has room: until then a write
+    // only queues, rather than ask the full channel again for every message.
+    if (m_bChannelFull) return true;
+    if (BTLIpcWriteBatch::IsOpen() &&
+        m_writeQueue.GetSize() < BTLIpcWriteBatch::c_nHoldLimitBytes) {
+        BTLIpcWriteBatch::Hold(this);
+    } else {
+        RunPullAfterWrite();
+    }
     return true;
+}
+
+void BTLIpcMsgDriverEx::FlushBatchedWrites() {
+    std::lock_guard<std::recursive_mutex> lock(m_writeLock);
+    if (m_bInPull) return;  // the pull loop in progress flushes what it queued
+    RunPullAfterWrite();
 }
 
 void BTLIpcMsgDriverEx::RunPullAfterWrite() {
@@ -111,11 +128,15 @@ bool BTLIpcMsgDriverEx::WriteMsgNoLockWait(const IBTLIpcMsg& message, bool& writ
 }
 
 bool BTLIpcMsgDriverEx::FlushWriteQueue(size_t& written) {
-    return ipc::FlushQueue(m_writeQueue, m_pIpcIO, written, [this] { ReportClosed(); });
+    const bool all =
+        ipc::FlushQueue(m_writeQueue, m_pIpcIO, written, [this] { ReportClosed(); });
+    m_bChannelFull = !all && !m_bIpcIOClosed.load(std::memory_order_relaxed);
+    return all;
 }
 
 void BTLIpcMsgDriverEx::OnIpcIOWrite() {
     std::lock_guard<std::recursive_mutex> lock(m_writeLock);
+    m_bChannelFull = false;
     size_t written = 0;
     if (m_eWriteMode == eWritePull) {
         if (m_bInPull) return;

@@ -29,6 +29,19 @@ bool ListenerAlive(const std::string& endpoint) {
     return ipc::ListenerHoldsSegment(list.GetHandle());
 }
 
+// Tick values tried for a free connection name.
+constexpr uint32_t c_nNameAttempts = 64;
+
+bool SectionExists(const std::string& name) {
+    try {
+        BTLFileMapping probe;
+        probe.Open(kFileMapRead, false, name.c_str());
+        return true;
+    } catch (const BTLFMapOpenException&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 BTLIpcSharedMemConnector::BTLIpcSharedMemConnector() {
@@ -84,8 +97,15 @@ bool BTLIpcSharedMemConnector::MakeConnection(std::string& connection, std::stri
     listMutex.Open(lastName.c_str(), 0, false);
     BTLMutexClaim claim(&listMutex, c_nClaim_ms);
 
-    FormatString(connection, "%s.%s.%08x.%08x", m_address.GetHost().c_str(),
-                 m_address.GetPort().c_str(), GetCurrentThreadId(), GetTickCount());
+    // The name carries this thread's id and the tick: a second connect from this thread within
+    // the same millisecond (or a name a dead process left) takes the next free tick value, so
+    // that it does not fail on a name in use.
+    const uint32_t tick = GetTickCount();
+    for (uint32_t k = 0;; ++k) {
+        FormatString(connection, "%s.%s.%08x.%08x", m_address.GetHost().c_str(),
+                     m_address.GetPort().c_str(), GetCurrentThreadId(), tick + k);
+        if (k + 1 == c_nNameAttempts || !SectionExists(ipc::c_szShmSegment + connection)) break;
+    }
     // The segment first: it fails when the name is in use, before anything else is made.
     lastName = ipc::c_szShmSegment + connection;
     m_segment = std::make_unique<BTLFileMapping>();

@@ -42,8 +42,8 @@ void BTLIpcStrmDriver::OnIpcIOWrite() {
 }
 
 void BTLIpcStrmDriver::OnIpcIORead() {
-    const ipc::ReadOutcome outcome = ipc::ReadChannel(
-        m_pIpcIO, ipc::c_nReadCallbackLimit,
+    const ipc::ReadOutcome outcome = ipc::ReadChannel<ipc::c_nStrmReadPieceBytes>(
+        m_pIpcIO, ipc::c_nStrmReadCallbackLimit,
         [this](const unsigned char* data, size_t count) {
             m_pSink->OnIpcDriverReadStrm(this, data, count);
         },
@@ -54,7 +54,7 @@ void BTLIpcStrmDriver::OnIpcIORead() {
 void BTLIpcStrmDriver::OnIpcIOClose() {
     if (m_bCloseReported) return;
     // Bytes that arrived before the close reach the sink first.
-    ipc::ReadChannel(
+    ipc::ReadChannel<ipc::c_nStrmReadPieceBytes>(
         m_pIpcIO, ipc::c_nReadUnlimited,
         [this](const unsigned char* data, size_t count) {
             m_pSink->OnIpcDriverReadStrm(this, data, count);

@@ -10,11 +10,17 @@
 
 namespace btl::ipc {
 
-// Largest piece taken from a channel per Read call.
-inline constexpr size_t c_nReadPieceBytes = 4096;
+// Largest piece taken from a channel per Read call: large enough that one call takes in all a
+// busy peer has sent.
+inline constexpr size_t c_nReadPieceBytes = 64 * 1024;
 // Per-callback read limit of the drivers that bound one callback: they read again only while
-// the running total is at most one piece, so a callback takes in at most two pieces.
-inline constexpr size_t c_nReadCallbackLimit = c_nReadPieceBytes;
+// the running total is at most this, so one busy link cannot hold the loop from the others
+// for long.
+inline constexpr size_t c_nReadCallbackLimit = 4 * c_nReadPieceBytes;
+// The stream driver hands its sink every piece as read, so its pieces stay at 4096 bytes and
+// a callback takes at most two of them.
+inline constexpr size_t c_nStrmReadPieceBytes = 4096;
+inline constexpr size_t c_nStrmReadCallbackLimit = c_nStrmReadPieceBytes;
 // No per-callback limit.
 inline constexpr size_t c_nReadUnlimited = SIZE_MAX;
 
@@ -24,12 +30,12 @@ enum class ReadOutcome {
     ePaused,   // the per-callback limit was reached, or the consumer asked to stop
 };
 
-// Reads `io` in pieces of at most 4096 bytes and hands each to `consume(data, count)` until
+// Reads `io` in pieces of at most PieceBytes and hands each to `consume(data, count)` until
 // the channel would block or closed, the running total passes `limit`, or `stopped()` is true
 // after a piece was consumed. Bytes read before a close are always consumed first.
-template <class Consume, class Stopped>
+template <size_t PieceBytes = c_nReadPieceBytes, class Consume, class Stopped>
 ReadOutcome ReadChannel(IBTLIpcIO* io, size_t limit, Consume&& consume, Stopped&& stopped) {
-    unsigned char buffer[c_nReadPieceBytes];
+    unsigned char buffer[PieceBytes];
     size_t total = 0;
     for (;;) {
         uint64_t count = 0;
@@ -62,20 +68,26 @@ bool ReadIntoQueue(IBTLIpcIO* io, size_t limit, Queue& queue, const bool& stoppe
     return outcome == ReadOutcome::eClosed;
 }
 
-// Offers the queue's pieces to `io` until the queue is empty (true) or the channel would block
-// or closed (false; `onClosed()` is called on a close). Adds the bytes taken to `written`.
+// Blocks offered to the channel in one gathered write.
+inline constexpr size_t c_nGatherSlices = 64;
+
+// Offers the queued bytes to `io`, many blocks per gathered write, until the queue is empty
+// (true) or the channel would block or closed (false; `onClosed()` is called on a close). Adds
+// the bytes taken to `written`.
 template <class Queue, class OnClosed>
 bool FlushQueue(Queue& queue, IBTLIpcIO* io, size_t& written, OnClosed&& onClosed) {
+    IBTLIpcIO::Slice slices[c_nGatherSlices];
     for (;;) {
-        const unsigned char* piece = nullptr;
-        const size_t size = queue.GetNextChunk(piece);
-        if (size == 0) return true;
+        const size_t sliceCount = queue.GatherChunks(slices, c_nGatherSlices);
+        if (sliceCount == 0) return true;
+        size_t offered = 0;
+        for (size_t i = 0; i < sliceCount; ++i) offered += slices[i].size;
         uint64_t count = 0;
-        switch (io->Write(piece, size, count)) {
+        switch (io->WriteGather(slices, sliceCount, count)) {
             case IBTLIpcIO::eIpcIOSuccess:
                 if (count == 0) return false;
-                if (count > size) count = size;
-                queue.Consume(static_cast<size_t>(count));
+                if (count > offered) count = offered;
+                queue.ConsumeGathered(static_cast<size_t>(count));
                 written += static_cast<size_t>(count);
                 break;
             case IBTLIpcIO::eIpcIOClosed:

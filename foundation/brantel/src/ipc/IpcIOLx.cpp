@@ -1,4 +1,3 @@
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,12 +32,9 @@ bool BTLIpcIOLx::Initialize(bool asServer, const BTLIpcLxGuid& guid) {
 
 bool BTLIpcIOLx::IsOpen() {
     if (!BTLIpcIOStreamSocket::IsOpen()) return false;
-    // Gone once the peer has closed its end and every byte it sent has been read.
-    const int fd = m_socket.load();
-    pollfd probe{fd, POLLRDHUP, 0};
-    if (poll(&probe, 1, 0) <= 0) return true;
-    if ((probe.revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)) == 0) return true;
-    return PeerDataWaiting(fd);
+    // Gone once the peer has closed its end and every byte it sent has been read; answered
+    // from what reads, writes and the readiness have seen, without asking the kernel.
+    return !LinkSeenLost();
 }
 
 void BTLIpcIOLx::OnLinkLost(int error) {

@@ -5,7 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/uio.h>
+
 #include <cerrno>
+
+#include "Brantel/BTLIpcWriteBatch.h"
 
 namespace btl {
 
@@ -108,12 +112,48 @@ IBTLIpcIO::IpcIOResult BTLIpcIOStreamSocket::Write(const unsigned char* data, ui
             m_watch.ArmWrite();
             return eIpcIOWouldBlock;
         }
+        m_bWriteFailed.store(true, std::memory_order_relaxed);
+        OnWriteFailed(errno);
+        return eIpcIOClosed;
+    }
+}
+
+IBTLIpcIO::IpcIOResult BTLIpcIOStreamSocket::WriteGather(const Slice* slices, size_t sliceCount,
+                                                         uint64_t& count) {
+    count = 0;
+    constexpr size_t c_nMaxSlices = 64;
+    iovec vectors[c_nMaxSlices];
+    const size_t used = sliceCount < c_nMaxSlices ? sliceCount : c_nMaxSlices;
+    for (size_t i = 0; i < used; ++i) {
+        vectors[i].iov_base = const_cast<unsigned char*>(slices[i].data);
+        vectors[i].iov_len = slices[i].size;
+    }
+    msghdr message{};
+    message.msg_iov = vectors;
+    message.msg_iovlen = used;
+    std::lock_guard<std::mutex> lock(m_writeLock);
+    const int fd = m_socket.load(std::memory_order_relaxed);
+    if (fd < 0) return eIpcIOClosed;
+    for (;;) {
+        const ssize_t n = sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n >= 0) {
+            count = static_cast<uint64_t>(n);
+            return eIpcIOSuccess;
+        }
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            m_watch.ArmWrite();
+            return eIpcIOWouldBlock;
+        }
+        m_bWriteFailed.store(true, std::memory_order_relaxed);
         OnWriteFailed(errno);
         return eIpcIOClosed;
     }
 }
 
 void BTLIpcIOStreamSocket::Close() {
+    // What drivers of this channel held for the end of the batch goes out before the close.
+    if (HoldsSocket()) BTLIpcWriteBatch::FlushFor(this);
     std::lock_guard<std::mutex> lock(m_writeLock);
     const int fd = m_socket.exchange(-1);
     if (fd < 0) return;
@@ -124,6 +164,12 @@ void BTLIpcIOStreamSocket::Close() {
 
 bool BTLIpcIOStreamSocket::IsOpen() {
     return HoldsSocket();
+}
+
+bool BTLIpcIOStreamSocket::LinkSeenLost() const {
+    if (m_nLostError != 0) return true;
+    if (!m_bPeerClosed && !m_bWriteFailed.load(std::memory_order_relaxed)) return false;
+    return !PeerDataWaiting(m_socket.load(std::memory_order_relaxed));
 }
 
 bool BTLIpcIOStreamSocket::PeerDataWaiting(int fd) {
@@ -166,9 +212,12 @@ bool BTLIpcIOStreamSocket::OnObjectSignalled(const IBTLKernelObject* object) {
         if (ready == 0) return true;
     }
     m_bCheckReadiness = false;
+    // Writes the sink makes in its callbacks go out together once it is done.
+    BTLIpcWriteBatch::Scope batch;
     CallbackScope scope(*this);
 
     if ((ready & (BTLFdWatch::kError | BTLFdWatch::kHangUp | BTLFdWatch::kPeerClosed)) != 0) {
+        m_bPeerClosed = true;
         // The peer has gone or the socket failed: what it sent before is read first; the
         // close is reported once nothing is left.
         if (!PeerDataWaiting(fd)) return ReportLost(fd, 0);

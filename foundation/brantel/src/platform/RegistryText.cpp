@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 namespace btl::platform {
 
@@ -243,33 +244,67 @@ bool ParseValueLine(std::string_view line, std::string& name, uint32_t& type, st
     return ParseValueData(line, type, data);
 }
 
-void FormatSection(std::string& out, const RegKeyNode& key, std::string& path, bool isRoot) {
-    const bool hasContent = !key.Values().empty() || (!isRoot && !key.Notes().empty());
-    if (!isRoot || hasContent) {
-        out += '[';
-        out += path;
-        out += "]\n";
-        if (!isRoot) {
-            for (const std::string& note : key.Notes()) out += note + '\n';
+// A kept line, written so that reading it back gives the same line: reading takes one CR
+// before the line feed as part of the line end, so a line that ends in CR gets one more.
+void AppendNote(std::string& out, const std::string& note) {
+    out += note;
+    if (!note.empty() && note.back() == '\r') out += '\r';
+    out += '\n';
+}
+
+void AppendKeyContent(std::string& out, const RegKeyNode& key, bool isRoot) {
+    if (!isRoot) {
+        for (const std::string& note : key.Notes()) AppendNote(out, note);
+    }
+    for (const RegValue& v : key.Values()) {
+        if (v.name.empty()) {
+            out += '@';
+        } else {
+            AppendQuoted(out, v.name);
         }
-        for (const RegValue& v : key.Values()) {
-            if (v.name.empty()) {
-                out += '@';
-            } else {
-                AppendQuoted(out, v.name);
-            }
-            out += '=';
-            out += FormatValueData(v.type, v.data);
-            out += '\n';
-        }
+        out += '=';
+        out += FormatValueData(v.type, v.data);
         out += '\n';
     }
-    for (const auto& [folded, sub] : key.Subkeys()) {
-        const size_t mark = path.size();
+    out += '\n';
+}
+
+// Every key's section in order of the folded names, walked without recursion. A key with
+// neither values nor notes gets a section only when it has no subkeys: the sections of its
+// subkeys create it again, and leaving it out keeps the text in proportion to the tree (a
+// section line spells the whole path, so a deep chain of keys that each had one would make
+// the text grow with the square of the depth).
+void FormatSections(std::string& out, const RegKeyNode& root) {
+    if (!root.Values().empty()) {
+        out += "[]\n";
+        AppendKeyContent(out, root, true);
+    }
+    using Iterator = std::map<std::string, std::unique_ptr<RegKeyNode>>::const_iterator;
+    struct Level {
+        Iterator next;
+        Iterator end;
+        size_t pathSize;
+    };
+    std::string path;
+    std::vector<Level> stack;
+    stack.push_back({root.Subkeys().begin(), root.Subkeys().end(), 0});
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next == level.end) {
+            stack.pop_back();
+            continue;
+        }
+        const RegKeyNode& key = *(level.next++)->second;
+        path.resize(level.pathSize);
         if (!path.empty()) path += '\\';
-        path += sub->Name();
-        FormatSection(out, *sub, path, false);
-        path.resize(mark);
+        path += key.Name();
+        if (!key.Values().empty() || !key.Notes().empty() || key.Subkeys().empty()) {
+            out += '[';
+            out += path;
+            out += "]\n";
+            AppendKeyContent(out, key, false);
+        }
+        stack.push_back({key.Subkeys().begin(), key.Subkeys().end(), path.size()});
     }
 }
 
@@ -414,11 +449,10 @@ std::string FormatHiveText(const RegKeyNode& root, std::string_view title) {
         out += "\n; One [Key\\Path] section per key, one \"Name\"=value line per value.\n";
         out += "; Value forms and editing rules: docs/registry-store.md\n";
     } else {
-        for (const std::string& note : root.Notes()) out += note + '\n';
+        for (const std::string& note : root.Notes()) AppendNote(out, note);
     }
     out += '\n';
-    std::string path;
-    FormatSection(out, root, path, true);
+    FormatSections(out, root);
     return out;
 }
 

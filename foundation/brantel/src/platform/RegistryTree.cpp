@@ -31,6 +31,21 @@ bool IsValidKeyName(std::string_view name) {
     });
 }
 
+RegKeyNode::~RegKeyNode() {
+    std::vector<std::unique_ptr<RegKeyNode>> pending;
+    const auto take = [&pending](RegKeyNode& node) {
+        for (auto& [folded, sub] : node.subkeys_)
+            if (sub) pending.push_back(std::move(sub));
+    };
+    take(*this);
+    while (!pending.empty()) {
+        std::unique_ptr<RegKeyNode> node = std::move(pending.back());
+        pending.pop_back();
+        take(*node);
+        // `node` goes here with no subkeys left to free.
+    }
+}
+
 const RegValue* RegKeyNode::FindValue(std::string_view name) const {
     for (const RegValue& v : values_) {
         if (EqualNoCase(v.name, name)) return &v;

@@ -45,6 +45,10 @@ bool IsValidKeyName(std::string_view name);
 class RegKeyNode {
 public:
     explicit RegKeyNode(std::string name) : name_(std::move(name)) {}
+    // Frees the subtree key by key, so that no depth of keys can exhaust the stack.
+    ~RegKeyNode();
+    RegKeyNode(const RegKeyNode&) = delete;
+    RegKeyNode& operator=(const RegKeyNode&) = delete;
 
     const std::string& Name() const { return name_; }
 

@@ -10,6 +10,7 @@
 #include <climits>
 
 #include "Brantel/BTLException.h"
+#include "Brantel/BTLIpcWriteBatch.h"
 #include "Brantel/BTLMessageQueue.h"
 #include "platform/ThreadMessageQueue.h"
 
@@ -173,31 +174,45 @@ uint32_t BTLWaitForMultipleObjects::Wait(uint32_t milliseconds, uint64_t& cookie
         state_.store(kCurrent);
     }
 
-    epoll_event events[kMaxEvents];
-    const int timeout = milliseconds == kInfinite
-                            ? -1
-                            : static_cast<int>(std::min<uint32_t>(milliseconds, INT_MAX));
-    const int n = epoll_wait(epollFd_, events, kMaxEvents, timeout);
-    if (n < 0) {
-        if (errno == EINTR) return kWaitIoCompletion;
-        std::lock_guard<std::mutex> lock(lock_);
-        state_.store(kRebuildChecked);
-        return kWaitFailed;
+    for (bool waited = false;;) {
+        if (readyCount_ == 0) {
+            if (waited) return kWaitTimeout;
+            // Writes held for the end of a batch go out before this thread may sleep.
+            if (milliseconds != 0) BTLIpcWriteBatch::FlushHeld();
+            epoll_event events[kMaxEvents];
+            const int timeout = milliseconds == kInfinite
+                                    ? -1
+                                    : static_cast<int>(std::min<uint32_t>(milliseconds, INT_MAX));
+            const int n = epoll_wait(epollFd_, events, kMaxEvents, timeout);
+            if (n < 0) {
+                if (errno == EINTR) return kWaitIoCompletion;
+                std::lock_guard<std::mutex> lock(lock_);
+                state_.store(kRebuildChecked);
+                return kWaitFailed;
+            }
+            if (n == 0) return kWaitTimeout;
+            for (int i = 0; i < n; ++i) ready_[static_cast<size_t>(i)] = events[i].data.u64;
+            readyCount_ = n;
+            waited = true;
+        }
+        const uint32_t result = PickReady(withMessages, cookie);
+        if (result != kWaitTimeout) return result;
     }
-    if (n == 0) return kWaitTimeout;
+}
 
+uint32_t BTLWaitForMultipleObjects::PickReady(bool withMessages, uint64_t& cookie) {
     // The rotation has count_ + 1 places, the message queue last. Pick the ready member
     // nearest to the start index; members registered after the last rebuild come last.
     const uint32_t places = count_ + 1;
     uint32_t bestDistance = UINT32_MAX;
     uint32_t bestIndex = 0;
-    HANDLE bestHandle = kInvalidHandle;
-    bool bestIsQueue = false;
-    for (int i = 0; i < n; ++i) {
-        const uint64_t data = events[i].data.u64;
+    int bestSlot = -1;
+    for (int i = 0; i < readyCount_; ++i) {
+        const uint64_t data = ready_[static_cast<size_t>(i)];
         if (data == kWakeTag) {
             uint64_t value = 0;
             [[maybe_unused]] ssize_t r = read(wakeFd_, &value, sizeof value);
+            ready_[static_cast<size_t>(i)] = ready_[static_cast<size_t>(--readyCount_)];
             return kWaitIoCompletion;
         }
         uint32_t index = places;  // not in the working data
@@ -212,17 +227,26 @@ uint32_t BTLWaitForMultipleObjects::Wait(uint32_t milliseconds, uint64_t& cookie
         if (distance < bestDistance) {
             bestDistance = distance;
             bestIndex = index;
-            bestIsQueue = data == kQueueTag;
-            bestHandle = bestIsQueue ? kInvalidHandle : static_cast<HANDLE>(data);
+            bestSlot = i;
         }
     }
-    if (bestDistance == UINT32_MAX) return kWaitTimeout;
+    if (bestSlot < 0) {
+        // Only a queue that is not waited for now: the next wait reports it again if it is
+        // still ready.
+        readyCount_ = 0;
+        return kWaitTimeout;
+    }
+    const uint64_t data = ready_[static_cast<size_t>(bestSlot)];
+    ready_[static_cast<size_t>(bestSlot)] = ready_[static_cast<size_t>(--readyCount_)];
+    const bool isQueue = data == kQueueTag;
     if (bestIndex < places) start_ = (bestIndex + 1) % places;
-    if (bestIsQueue) return kInputAvailable;
+    if (isQueue) return kInputAvailable;
 
+    const HANDLE handle = static_cast<HANDLE>(data);
     if (state_.load() != kCurrent || bestIndex >= count_) {
-        // The registrations changed during the wait: report what is registered now.
-        if (!FindRegistered(bestHandle, cookie)) return kWaitTimeout;
+        // The registrations changed since the wait: report what is registered now, or look at
+        // the next ready member.
+        if (!FindRegistered(handle, cookie)) return PickReady(withMessages, cookie);
     } else {
         cookie = workCookies_[bestIndex];
     }

@@ -62,6 +62,8 @@ private:
     void WakeHomeThread();
     void SetQueueArmed(bool armed);
     bool FindRegistered(HANDLE handle, uint64_t& cookie);
+    // Serves one member of the ready set; kWaitTimeout when none is left to serve.
+    uint32_t PickReady(bool withMessages, uint64_t& cookie);
     // Position of `handle` in the working data; count_ when it is not there.
     uint32_t WorkingIndexOf(HANDLE handle) const;
 
@@ -84,6 +86,10 @@ private:
     static constexpr size_t kIndexSlots = 128;
     std::array<HANDLE, kIndexSlots> indexHandles_{};
     std::array<uint8_t, kIndexSlots> indexPositions_{};
+    // What the last epoll_wait reported and no turn has served yet (home thread only): the
+    // next turns pick from it, in rotation, before the thread waits again.
+    std::array<uint64_t, kMaxHandles + 2> ready_{};
+    int readyCount_ = 0;
 
     int epollFd_ = -1;
     int wakeFd_ = -1;

@@ -34,22 +34,35 @@ bool ReadTokenValue(const std::string& digits, int32_t& value) {
     return true;
 }
 
-void ExpandLetterPositions(const std::string& from, const std::string& to, size_t position,
-                           std::string& partial, std::vector<std::string>& out) {
-    if (position == from.size()) {
-        out.push_back(partial);
-        return;
-    }
-    if (out.size() >= kPartialNameThreshold) {
-        out.push_back(partial);
-        return;
-    }
-    const auto first = static_cast<unsigned char>(from[position]);
-    const auto last = static_cast<unsigned char>(to[position]);
-    for (unsigned c = first; c <= last; ++c) {
-        partial.push_back(static_cast<char>(c));
-        ExpandLetterPositions(from, to, position + 1, partial, out);
-        partial.pop_back();
+// Every string whose letter at each position lies between the letters of `from` and `to` at
+// that position, depth first; once kPartialNameThreshold strings exist, a branch not yet
+// walked contributes the letters chosen so far as one string. Walked without recursion, as a
+// token can be as long as the text. False when the strings would exceed `maxBytes`.
+bool ExpandLetterPositions(const std::string& from, const std::string& to, size_t maxBytes,
+                           std::vector<std::string>& out) {
+    size_t bytes = 0;
+    std::string partial;
+    for (;;) {
+        // At a node: `partial` holds the letters chosen for the positions before it.
+        const size_t position = partial.size();
+        if (position == from.size() || out.size() >= kPartialNameThreshold) {
+            bytes += partial.size();
+            if (bytes > maxBytes) return false;
+            out.push_back(partial);
+            // Up to the deepest position whose letter can still advance.
+            for (;;) {
+                if (partial.empty()) return true;
+                const size_t last = partial.size() - 1;
+                const auto c = static_cast<unsigned char>(partial.back());
+                if (c < static_cast<unsigned char>(to[last])) {
+                    partial.back() = static_cast<char>(c + 1);
+                    break;
+                }
+                partial.pop_back();
+            }
+            continue;
+        }
+        partial.push_back(from[position]);
     }
 }
 
@@ -72,6 +85,7 @@ BTLRangeParser::BTLRangeParser(const char* rangeText, const char* prefix, const 
 
 bool BTLRangeParser::Generate() {
     m_generatedThisCall = 0;
+    m_generatedBytesThisCall = 0;
     size_t start = 0;
     for (;;) {
         const size_t comma = m_rangeText.find(',', start);
@@ -111,18 +125,17 @@ void BTLRangeParser::Tokenize(const std::string& text, std::vector<RangeToken>& 
     }
 }
 
-void BTLRangeParser::ExpandLetters(const std::string& from, const std::string& to,
+bool BTLRangeParser::ExpandLetters(const std::string& from, const std::string& to,
                                    std::vector<std::string>& out) {
     out.clear();
     // A position whose end letter lies below its start letter contributes nothing, so no
     // string can be completed; stopping here also spares walking every other position.
     for (size_t i = 0; i < from.size(); ++i) {
         if (static_cast<unsigned char>(to[i]) < static_cast<unsigned char>(from[i])) {
-            return;
+            return true;
         }
     }
-    std::string partial;
-    ExpandLetterPositions(from, to, 0, partial, out);
+    return ExpandLetterPositions(from, to, kMaxGeneratedBytes, out);
 }
 
 bool BTLRangeParser::ExpandRange(const std::string& from, const std::string& to) {
@@ -164,7 +177,9 @@ bool BTLRangeParser::ExpandRange(const std::string& from, const std::string& to)
                 if (f.text.size() != t.text.size()) {
                     return false;
                 }
-                ExpandLetters(f.text, t.text, level.texts);
+                if (!ExpandLetters(f.text, t.text, level.texts)) {
+                    return false;
+                }
                 anyEmpty = anyEmpty || level.texts.empty();
                 break;
             case TokenOther:
@@ -180,38 +195,82 @@ bool BTLRangeParser::ExpandRange(const std::string& from, const std::string& to)
     if (anyEmpty && m_names.size() < kPartialNameThreshold) {
         return true;
     }
-    return ExpandLevels(levels, 0, fixed);
+    return ExpandLevels(levels, fixed);
 }
 
-bool BTLRangeParser::ExpandLevels(const std::vector<Level>& levels, size_t index,
-                                  const std::string& combination) {
-    if (index == levels.size() || m_names.size() >= kPartialNameThreshold) {
-        return AddName(combination);
+uint64_t BTLRangeParser::ValueCount(const Level& level) {
+    if (level.tokenClass == TokenDigits) {
+        return static_cast<uint64_t>(int64_t{level.to} - level.from) + 1;
     }
-    const Level& level = levels[index];
+    return level.texts.size();
+}
+
+void BTLRangeParser::AppendValue(const Level& level, uint64_t index, std::string& combination) {
     if (level.tokenClass == TokenDigits) {
         std::string value;
-        for (int64_t v = level.from; v <= level.to; ++v) {
-            FormatString(value, "%.*d", level.width, static_cast<int>(v));
-            if (!ExpandLevels(levels, index + 1, combination + value)) {
+        FormatString(value, "%.*d", level.width,
+                     static_cast<int>(level.from + static_cast<int64_t>(index)));
+        combination += value;
+        return;
+    }
+    combination += level.texts[index];
+}
+
+bool BTLRangeParser::ExpandLevels(const std::vector<Level>& levels, const std::string& fixed) {
+    // Depth first over the levels, without recursion: one level per token, and a token can be
+    // one character. `chosen[i]` is the value taken at level i, which starts in `combination`
+    // at `starts[i]`.
+    std::string combination = fixed;
+    std::vector<uint64_t> chosen;
+    std::vector<size_t> starts;
+    // Moves to the next value of the deepest level that has one left; false when none has.
+    const auto advance = [&] {
+        while (!chosen.empty()) {
+            const size_t last = chosen.size() - 1;
+            combination.resize(starts[last]);
+            if (chosen[last] + 1 < ValueCount(levels[last])) {
+                AppendValue(levels[last], ++chosen[last], combination);
+                return true;
+            }
+            chosen.pop_back();
+            starts.pop_back();
+        }
+        return false;
+    };
+    for (;;) {
+        const size_t index = chosen.size();
+        if (index == levels.size() || m_names.size() >= kPartialNameThreshold) {
+            if (!AddName(combination)) {
                 return false;
             }
+            if (!advance()) {
+                return true;
+            }
+            continue;
         }
-        return true;
-    }
-    for (const std::string& text : level.texts) {
-        if (!ExpandLevels(levels, index + 1, combination + text)) {
-            return false;
+        if (ValueCount(levels[index]) == 0) {
+            // A level without values completes no name.
+            if (!advance()) {
+                return true;
+            }
+            continue;
         }
+        chosen.push_back(0);
+        starts.push_back(combination.size());
+        AppendValue(levels[index], 0, combination);
     }
-    return true;
 }
 
 bool BTLRangeParser::AddName(const std::string& combination) {
     if (m_generatedThisCall >= kMaxGeneratedNames) {
         return false;
     }
+    const size_t bytes = m_prefix.size() + combination.size() + m_suffix.size();
+    if (bytes > kMaxGeneratedBytes - m_generatedBytesThisCall) {
+        return false;
+    }
     ++m_generatedThisCall;
+    m_generatedBytesThisCall += bytes;
     m_names.push_back(m_prefix + combination + m_suffix);
     return true;
 }

@@ -191,6 +191,9 @@ TEST(HTTPDate, ParsesTheThreeLayouts) {
         {"Sun, 06 Foo 1994 08:49:37 GMT", false, 0},
         {"Sun, 06 November 1994 08:49:37 GMT", false, 0},
         {"Sun, 06-Nov-94", false, 0},
+        {"X 1 -", false, 0},  // a dash too early for a day and a month
+        {"X 12- 08:49:37", false, 0},
+        {"X 06-Nov 08:49:37 GMT", true, 973500577},  // no year: 2000
         {"Sun, ", false, 0},
         {"", false, 0},
     };

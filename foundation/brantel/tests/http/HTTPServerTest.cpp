@@ -325,6 +325,22 @@ TEST_F(HTTPServerTest, KeepAliveAndConnectionClose) {
     EXPECT_NE(client.received.find("x=2;y=-;host=h1"), std::string::npos) << client.received;
 }
 
+TEST_F(HTTPServerTest, UnreadableDateIsIgnoredAndTheServerGoesOn) {
+    RawClient client(port_);
+    client.Send(
+        "GET /cached HTTP/1.1\r\nConnection: keep-alive\r\nIf-Modified-Since: X 1 -\r\n\r\n");
+    ASSERT_TRUE(transporttest::RunUntil(em_, [&] {
+        client.Poll();
+        return client.received.find("fresh") != std::string::npos;
+    }));
+    EXPECT_EQ(client.received.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << client.received;
+    EXPECT_TRUE(logs_.Has(btl::LOG_LEVEL_WARN, "Unable to interpret X 1 -"));
+    client.received.clear();
+    client.Send("GET /params?x=2 HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(transporttest::RunUntil(em_, [&] { return client.Poll(); }));
+    EXPECT_NE(client.received.find("x=2"), std::string::npos) << client.received;
+}
+
 TEST_F(HTTPServerTest, SecondRequestOfABlockIsDiscarded) {
     RawClient client(port_);
     client.Send(

@@ -109,24 +109,27 @@ TEST_F(ClientConnectorTest, WithoutEventManagerATcpLinkRunsOnWindowMessages) {
     // which the event loop below only pumps.
     const BTLIpcAddress address = StableAddress("tcp", "");
     server_.echo = true;
-    TSingleClientAcceptor<QuoteEndpoint> server("ConfigServer", nullptr, address, &server_);
-    ASSERT_EQ(server.GetState(), TSingleClientAcceptor<QuoteEndpoint>::eListening);
-    Connector connector("ConfigServer", nullptr, address, &client_, &sink_, 10000);
-    ASSERT_EQ(connector.GetState(), Connector::eConnecting);
-    ASSERT_TRUE(RunUntil(em_, [&] { return sink_.ups == 1 && server_.inits == 1; }));
-    connector.Endpoint()->Send(9, "window");
-    ASSERT_TRUE(RunUntil(em_, [&] { return client_.QuoteCount() == 1; }));
-    EXPECT_EQ(client_.Quote(0).second.symbol, "window/echo");
+    {
+        TSingleClientAcceptor<QuoteEndpoint> server("ConfigServer", nullptr, address, &server_);
+        ASSERT_EQ(server.GetState(), TSingleClientAcceptor<QuoteEndpoint>::eListening);
+        Connector connector("ConfigServer", nullptr, address, &client_, &sink_, 10000);
+        ASSERT_EQ(connector.GetState(), Connector::eConnecting);
+        ASSERT_TRUE(RunUntil(em_, [&] { return sink_.ups == 1 && server_.inits == 1; }));
+        connector.Endpoint()->Send(9, "window");
+        ASSERT_TRUE(RunUntil(em_, [&] { return client_.QuoteCount() == 1; }));
+        EXPECT_EQ(client_.Quote(0).second.symbol, "window/echo");
 
-    // A forced reconnection drops the link at once (no deferred deletion without a loop); its
-    // attempt finds nobody listening, since the server serves one client at a time.
-    connector.ForceReconnect();
-    EXPECT_EQ(client_.destroyed, 1);
-    ASSERT_TRUE(RunUntil(em_, [&] { return server_.closes == 1 && sink_.failures == 1; }));
-    server.Listen();
-    ManualClock::Advance(10001);
-    connector.Connect(false);
-    ASSERT_TRUE(RunUntil(em_, [&] { return sink_.ups == 2 && server_.inits == 2; }));
+        // A forced reconnection drops the link at once (no deferred deletion without a loop); its
+        // attempt finds nobody listening, since the server serves one client at a time.
+        connector.ForceReconnect();
+        EXPECT_EQ(client_.destroyed, 1);
+        ASSERT_TRUE(RunUntil(em_, [&] { return server_.closes == 1 && sink_.failures == 1; }));
+        server.Listen();
+        ManualClock::Advance(10001);
+        connector.Connect(false);
+        ASSERT_TRUE(RunUntil(em_, [&] { return sink_.ups == 2 && server_.inits == 2; }));
+    }
+    transporttest::DispatchQueuedMessages(em_);
 }
 
 class ClientConnectorLinkTest : public ClientConnectorTest,

@@ -279,6 +279,24 @@ TEST_F(EndpointAcceptorFailureTest, RefusedListenIsTriedAgainOnTheNextTick) {
     single.Listen();
     EXPECT_EQ(single.GetState(), Acceptor::eListening);
 
+    // The replacing acceptor has no owner's tick: it retries from a timer of its own.
+    const BTLIpcAddress status("lx:localhost:taken3");
+    holder = std::make_unique<btl::BTLIpcLxAcceptor>();
+    ASSERT_TRUE(holder->Listen(status, &held));
+    TSingleClientAcceptorDR<QuoteEndpoint> replacing("DupStatus", &em_, status, &server_);
+    EXPECT_TRUE(log_.Has(btl::LOG_LEVEL_WARN,
+                         "Connection [DupStatus] unable to listen for connections on "
+                         "[Lx-localhost:taken3] - will retry shortly"));
+    holder.reset();
+    ASSERT_TRUE(RunUntil(em_, [&] {
+        return log_.Has(btl::LOG_LEVEL_MESG,
+                        "Connection [DupStatus] listening for connections on "
+                        "[Lx-localhost:taken3]...");
+    }));
+    auto statusClient = MakeClient(status, "StatusClient");
+    ASSERT_TRUE(RunUntil(em_, [&] { return statusClient->sink.ups == 1; }));
+    EXPECT_EQ(replacing.Endpoint()->Id(), server_.inits);
+
     // The multi-client acceptor retries from its timer once the address is free again.
     const BTLIpcAddress other("lx:localhost:taken2");
     holder = std::make_unique<btl::BTLIpcLxAcceptor>();

@@ -10,6 +10,7 @@
 #include "Brantel/BTLIpcSharedMem.h"
 #include "Brantel/BTLIpcSocket.h"
 #include "Brantel/BTLIpcSocketWin.h"
+#include "TransportTestSupport.h"
 
 using btl::BTLIpcAddress;
 using btl::BTLIpcFactory;
@@ -54,6 +55,8 @@ TEST(IpcFactoryTest, EachProtocolGetsItsClassesAndTheRestNone) {
         EXPECT_EQ(typeid(*connector), *c.connector);
         EXPECT_EQ(typeid(*acceptor), *c.acceptor);
     }
+    btl::BTLEventManager em;
+    transporttest::DispatchQueuedMessages(em);
 }
 
 TEST(IpcFactoryTest, AnAddressChoosesByItsProtocol) {

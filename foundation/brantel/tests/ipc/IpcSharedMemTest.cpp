@@ -48,6 +48,8 @@ uint64_t WriteText(IBTLIpcIO* io, const std::string& text, IBTLIpcIO::IpcIOResul
 
 class IpcSharedMem : public ::testing::Test {
 protected:
+    void CarryEverySizeThenClose();
+
     IpcSharedMem() {
         m_level = btl::GetLoggingLevel();
         btl::SetLoggingLevel(btl::LOG_LEVEL_DEBUG);
@@ -257,8 +259,6 @@ TEST_F(IpcSharedMem, ConnectionsWaitingTogetherAreAcceptedInListOrder) {
     for (int i = 0; i < 2; ++i) {
         connectors.push_back(std::make_unique<BTLIpcSharedMemConnector>());
         ASSERT_TRUE(connectors.back()->Connect(m_address, &m_links));
-        // Connection names carry the tick: the second must not reuse the first one's.
-        std::this_thread::sleep_for(2ms);
         ASSERT_TRUE(connectors.back()->OnObjectSignalled(nullptr) == false);
         WriteText(m_links.connected.back().get(), i == 0 ? "first" : "second",
                   IBTLIpcIO::eIpcIOSuccess);
@@ -270,6 +270,17 @@ TEST_F(IpcSharedMem, ConnectionsWaitingTogetherAreAcceptedInListOrder) {
         m_loop.RunUntil([&] { return !first.received.empty() && !second.received.empty(); }));
     EXPECT_EQ(first.received, "first");
     EXPECT_EQ(second.received, "second");
+}
+
+TEST_F(IpcSharedMem, ConnectsFromOneThreadWithinOneMillisecondAllSucceed) {
+    ASSERT_TRUE(Listen());
+    constexpr size_t kClients = 8;
+    std::vector<std::unique_ptr<BTLIpcSharedMemConnector>> connectors;
+    for (size_t i = 0; i < kClients; ++i) {
+        connectors.push_back(std::make_unique<BTLIpcSharedMemConnector>());
+        ASSERT_TRUE(connectors.back()->Connect(m_address, &m_links)) << i;
+    }
+    ASSERT_TRUE(m_loop.RunUntil([&] { return m_links.accepted.size() == kClients; }));
 }
 
 TEST_F(IpcSharedMem, CloseReachesBothSidesAfterTheLastBytes) {
@@ -296,7 +307,8 @@ TEST_F(IpcSharedMem, DestroyingOneEndClosesTheOther) {
     ASSERT_TRUE(m_loop.RunUntil([&] { return server.closed; }));
 }
 
-TEST_F(IpcSharedMem, FramedDriverCarriesMessagesOfEverySize) {
+// Messages of every size both ways, then a close.
+void IpcSharedMem::CarryEverySizeThenClose() {
     ASSERT_TRUE(Link());
     drivertest::RecordingSink clientSink, serverSink;
     btl::BTLIpcMsgDriverEx clientDriver(Client(), btl::eWriteImmediate, &clientSink, 16);
@@ -326,6 +338,18 @@ TEST_F(IpcSharedMem, FramedDriverCarriesMessagesOfEverySize) {
     ASSERT_TRUE(m_loop.RunUntil([&] { return serverSink.closes == 1; }));
     m_loop.Manager().UnregisterObject(Client());
     m_loop.Manager().UnregisterObject(Server());
+}
+
+TEST_F(IpcSharedMem, FramedDriverCarriesMessagesOfEverySize) {
+    CarryEverySizeThenClose();
+}
+
+// Without the spin every wake-up goes through the events: nothing may be lost either way.
+TEST_F(IpcSharedMem, FramedDriverCarriesMessagesOfEverySizeWithoutSpinning) {
+    const uint32_t spin = btl::BTLIpcIOSharedMem::GetSpinMicroseconds();
+    btl::BTLIpcIOSharedMem::SetSpinMicroseconds(0);
+    CarryEverySizeThenClose();
+    btl::BTLIpcIOSharedMem::SetSpinMicroseconds(spin);
 }
 
 TEST_F(IpcSharedMem, CleanCloseLeavesNoNamesAndStopsTheMonitor) {

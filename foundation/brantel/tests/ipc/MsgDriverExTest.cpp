@@ -110,17 +110,19 @@ TEST(MsgDriverExTest, ByteByByteDeliveryEqualsDeliveryAtOnce) {
     EXPECT_EQ(results[1], results[0]);
 }
 
-TEST(MsgDriverExTest, OneReadCallbackTakesAtMostTwoPieces) {
+// One callback reads 64 KiB pieces while it has taken at most 256 KiB: five pieces at most,
+// so one busy link does not hold the loop for long.
+TEST(MsgDriverExTest, OneReadCallbackTakesABoundedAmount) {
     FakeIpcChannel channel({.holdBytes = true});
     RecordingSink sinkA;
     RecordingSink sinkB;
     BTLIpcMsgDriverEx a(&channel.A(), btl::eWriteImmediate, &sinkA, 16);
     BTLIpcMsgDriverEx b(&channel.B(), btl::eWriteImmediate, &sinkB, 16);
-    a.WriteMsg(RawMsg(1, Pattern(10000)));
+    a.WriteMsg(RawMsg(1, Pattern(400000)));
     channel.DeliverAll();
     const size_t total = channel.Pending(1);
     channel.B().Sink()->OnIpcIORead();
-    EXPECT_EQ(channel.Pending(1), total - 8192);
+    EXPECT_EQ(channel.Pending(1), total - 5 * 65536);
     channel.Pump();
     EXPECT_EQ(sinkB.received.size(), 1u);
 }

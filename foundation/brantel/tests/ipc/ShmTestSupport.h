@@ -64,7 +64,9 @@ public:
     }
 
     bool OnObjectSignalled(const btl::IBTLKernelObject*) override {
+        // One stop per run: a quit left over would end the next Run at once.
         if (m_condition && (m_condition() || std::chrono::steady_clock::now() > m_deadline)) {
+            m_condition = nullptr;
             m_manager.Stop();
         }
         return true;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -334,6 +335,122 @@ TEST_P(TransportTest, AFullChannelPushesBackUntilThePeerReads) {
     ASSERT_TRUE(RunUntil(
         em_, [&] { return clientSink.writes > 0 && serverSink.received.size() == written; }));
     EXPECT_EQ(clientSink.writes, 1);
+}
+
+// The server side of the batching tests: on the client's first quote it answers, from inside
+// its read callback (so inside one batch), with `count` quotes of mixed sizes, and then closes
+// its end when told to.
+struct BurstSink : btl::IBTLIpcMsgDriverExSink {
+    int count = 0;
+    size_t maxSize = 9000;
+    bool closeAfter = false;
+    IBTLIpcIO* io = nullptr;
+    btl::BTLEventManager* em = nullptr;
+    size_t queuedAfterFirstWrite = 0;
+    int closes = 0;
+    void OnIpcDriverReadMsg(BTLIpcMsgDriverEx* driver, uint32_t, uint32_t) override {
+        QuoteMsg go;
+        driver->ReadMsg(&go);
+        for (int i = 0; i < count; ++i) {
+            driver->WriteMsg(Burst(i, maxSize));
+            if (i == 0) {
+                btl::BTLIpcMsgDriverExMetrics m{};
+                driver->GetMetrics(m);
+                queuedAfterFirstWrite = m.nWriteQueueSize;
+            }
+        }
+        if (closeAfter) {
+            em->UnregisterObject(io);
+            io->Close();
+        }
+    }
+    void OnIpcDriverClose(BTLIpcMsgDriverEx*) override { ++closes; }
+
+    // Bodies from a few bytes to several queue blocks.
+    static QuoteMsg Burst(int i, size_t maxSize) {
+        QuoteMsg q;
+        q.seq = i;
+        q.price = 0.5 * i;
+        q.stamp = 0xFEDCBA9876543210ull - static_cast<uint64_t>(i);
+        q.symbol = std::string(static_cast<size_t>(i * 7919) % maxSize, static_cast<char>('a' + i % 26));
+        return q;
+    }
+};
+
+// A client that reads slowly: it pauses now and then inside its read callback.
+struct SlowQuoteSink : QuoteSink {
+    int pauseEvery = 0;
+    void OnIpcDriverReadMsg(BTLIpcMsgDriverEx* driver, uint32_t msgId,
+                            uint32_t bodyLength) override {
+        QuoteSink::OnIpcDriverReadMsg(driver, msgId, bodyLength);
+        if (pauseEvery > 0 && quotes.size() % static_cast<size_t>(pauseEvery) == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+};
+
+struct BurstCase {
+    const char* name;
+    int count;
+    size_t maxSize;
+    bool closeAfter;
+    int pauseEvery;
+};
+
+// Messages written inside one callback go out together; whatever their sizes, a close right
+// after them, or a reader slower than the writer, every message arrives whole and in order.
+TEST_P(TransportTest, BurstsWrittenInOneCallbackArriveWholeAndInOrder) {
+    const BurstCase cases[] = {
+        {"mixed sizes", 400, 9000, false, 0},
+        // A close ends the link at once: what the socket buffers can take is what gets out.
+        {"close right after", 100, 1000, true, 0},
+        {"slow reader", 2500, 9000, false, 25},
+    };
+    for (const BurstCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (acceptor_) em_.UnregisterObject(acceptor_.get());
+        accepted_.ios.clear();
+        connected_.ios.clear();
+        connected_.successes = 0;
+        auto [client, server] = ConnectPair(std::string("burst") + std::to_string(&c - cases));
+        SlowQuoteSink clientSink;
+        clientSink.pauseEvery = c.pauseEvery;
+        BurstSink serverSink;
+        serverSink.count = c.count;
+        serverSink.maxSize = c.maxSize;
+        serverSink.closeAfter = c.closeAfter;
+        serverSink.io = server;
+        serverSink.em = &em_;
+        auto clientDriver =
+            std::make_unique<BTLIpcMsgDriverEx>(client, btl::eWriteImmediate, &clientSink, 16);
+        auto serverDriver =
+            std::make_unique<BTLIpcMsgDriverEx>(server, btl::eWriteImmediate, &serverSink, 16);
+        em_.RegisterObject(client, client);
+        em_.RegisterObject(server, server);
+
+        clientDriver->WriteMsg(QuoteMsg());
+        const bool done = RunUntil(em_, [&] {
+            return clientSink.quotes.size() == static_cast<size_t>(c.count) &&
+                   (!c.closeAfter || clientSink.closes > 0);
+        });
+        EXPECT_TRUE(done) << clientSink.quotes.size();
+        // Inside the callback the first message was only queued: it went out with the rest.
+        EXPECT_GT(serverSink.queuedAfterFirstWrite, 0u);
+        ASSERT_EQ(clientSink.quotes.size(), static_cast<size_t>(c.count));
+        for (int i = 0; i < c.count; ++i) {
+            const QuoteMsg want = BurstSink::Burst(i, c.maxSize);
+            ASSERT_EQ(clientSink.quotes[i].seq, want.seq) << i;
+            ASSERT_EQ(clientSink.quotes[i].stamp, want.stamp) << i;
+            ASSERT_EQ(clientSink.quotes[i].symbol, want.symbol) << i;
+        }
+        EXPECT_EQ(clientSink.closes, c.closeAfter ? 1 : 0);
+        em_.UnregisterObject(client);
+        if (!c.closeAfter) em_.UnregisterObject(server);
+        clientDriver.reset();
+        serverDriver.reset();
+        client->Close();
+        server->Close();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, TransportTest, ::testing::Values("lx", "tcp"),

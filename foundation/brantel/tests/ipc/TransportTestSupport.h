@@ -20,6 +20,7 @@
 #include "Brantel/BTLIpcIO.h"
 #include "Brantel/BTLIpcMsgDriverEx.h"
 #include "Brantel/BTLLogging.h"
+#include "Brantel/BTLMessageQueue.h"
 #include "Brantel/BTLPersist.h"
 #include "Brantel/BTLWaitableTimer.h"
 #include "EventLoopTestSupport.h"
@@ -36,8 +37,14 @@ inline bool RunUntil(btl::BTLEventManager& em, const std::function<bool()>& done
         btl::BTLEventManager* em;
         const std::function<bool()>* done;
         std::chrono::steady_clock::time_point deadline;
+        bool stopped = false;
         bool OnObjectSignalled(const btl::IBTLKernelObject*) override {
-            if ((*done)() || std::chrono::steady_clock::now() >= deadline) em->Stop();
+            // One stop only: each queues a quit, and a quit left over would end the next Run
+            // at once.
+            if (!stopped && ((*done)() || std::chrono::steady_clock::now() >= deadline)) {
+                stopped = true;
+                em->Stop();
+            }
             return true;
         }
     } checker;
@@ -51,6 +58,13 @@ inline bool RunUntil(btl::BTLEventManager& em, const std::function<bool()>& done
     em.Run();
     em.UnregisterObject(&timer);
     return done();
+}
+
+// A window-message socket's window goes once its thread has dispatched what was queued for it:
+// a test whose sockets are gone dispatches the rest, so that no window outlives it.
+inline void DispatchQueuedMessages(btl::BTLEventManager& em) {
+    RunUntil(
+        em, [] { return !btl::HasQueuedMessages(); }, std::chrono::seconds(5));
 }
 
 // Owns what it is handed: deletes the channels it holds when it goes away.

@@ -259,6 +259,19 @@ bool Encode(const std::u16string& in, std::string& out, EQUTEXType type, bool* r
     return true;
 }
 
+// Cuts `text` to `limit` bytes and removes a character the cut leaves incomplete (a lead byte
+// whose continuation bytes are missing, with those that remain).
+void DropCutShortTail(std::string& text, size_t limit) {
+    text.resize(limit);
+    for (size_t back = 1; back <= 4 && back <= text.size(); ++back) {
+        const auto c = static_cast<unsigned char>(text[text.size() - back]);
+        if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (length > back) text.resize(text.size() - back);
+        return;
+    }
+}
+
 }  // namespace
 
 bool ConvertUCS2toQUTEX(const std::u16string& in, std::string& out, EQUTEXType type,
@@ -275,7 +288,11 @@ bool ConvertUCS2toQUTEX(const std::u16string& in, std::string& out, EQUTEXType t
 
 bool PrefixQUTEXUTF8EsqSeq(std::string& text, QutexConversionProperties* props) {
     if (props != nullptr && props->GetMaxLength() >= 3 && text.size() > props->GetMaxLength() - 3) {
-        btl::utf8::Utf8ByteTruncate(text, props->GetMaxLength() - 3);
+        const size_t limit = props->GetMaxLength() - 3;
+        btl::utf8::Utf8ByteTruncate(text, limit);
+        // The cut leaves a text that ends in a cut-short character as it is; the maximum still
+        // holds, and the incomplete character goes.
+        if (text.size() > limit) DropCutShortTail(text, limit);
         size_t errors = 0;
         props->SetResults(true, text.size() + 3,
                           btl::utf8::CountUtf8Characters(text, errors, false));

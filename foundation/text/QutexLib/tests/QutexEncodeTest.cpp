@@ -165,6 +165,30 @@ TEST(QutexEncode, PrefixUtf8CutsAtCharacterBoundary) {
     EXPECT_EQ(t, "\x1B%0xy");
 }
 
+TEST(QutexEncode, PrefixUtf8NeverExceedsItsMaximum) {
+    struct Case {
+        std::string text;
+        size_t max;
+        std::string expected;
+    } cases[] = {
+        {"ab\xE4\xB8", 5, "\x1B%0ab"},  // a cut-short character that starts in the limit
+        {"a\xE4\xB8", 5, "\x1B%0a"},    // ... and ends beyond it
+        {"\xC3\xA9\xF0\x9F\x98", 6, "\x1B%0\xC3\xA9"},
+        {"abcd\xE4", 6, "\x1B%0abc"},       // a lone lead byte beyond the limit
+        {"ab\x80\x80\x80", 5, "\x1B%0ab"},  // stray continuation bytes stay as bytes
+    };
+    for (const auto& c : cases) {
+        QutexConversionProperties props;
+        props.SetMaxLength(c.max);
+        std::string text = c.text;
+        ASSERT_TRUE(PrefixQUTEXUTF8EsqSeq(text, &props));
+        EXPECT_LE(text.size(), c.max) << c.text;
+        EXPECT_LE(props.getOutputLengthBytes(), c.max) << c.text;
+        EXPECT_TRUE(props.isTruncated()) << c.text;
+        EXPECT_EQ(text, c.expected) << c.text;
+    }
+}
+
 TEST(QutexEncode, ControlsAreWrittenAsTheirOwnBytes) {
     const std::u16string in = u"\x0E\x0F\x1B\u008E\u008F";
     EXPECT_EQ(Encode(in, eJapanese), Bytes({0x0E, 0x0F, 0x1B, 0x8E, 0x8F}));
