@@ -54,15 +54,11 @@ IHcdValidation* ClassValidator(const nvlcfg::CHandler& handler) {
 }
 
 const nvlcfg::CSource* FindSource(const nvlcfg::CRecordSet& recordSet, const std::string& name) {
-    for (const nvlcfg::CSource& source : recordSet.Sources())
-        if (source.GetName() == name) return &source;
-    return nullptr;
+    return recordSet.Sources().FindByName(name);
 }
 
 bool HasField(const nvlcfg::CRecordSet& recordSet, const std::string& name) {
-    for (const nvlcfg::CField& field : recordSet.Fields())
-        if (field.GetName() == name) return true;
-    return false;
+    return recordSet.Fields().FindByName(name) != nullptr;
 }
 
 }  // namespace
@@ -282,12 +278,9 @@ void CConfigValidation::OnEnumRecord(const nvlcfg::CHandler& handler,
 void CConfigValidation::ValidateOutputRecord(const nvlcfg::CRecordSet& recordSet,
                                              const nvlcfg::CRecord& record) {
     if (m_invalidRecords.count(&record) != 0) return;
-    for (const nvlcfg::CSource& source : recordSet.Sources()) {
-        bool mapped = false;
-        for (const nvlcfg::CSourceMapping& mapping : record.SourceMappings())
-            if (mapping.GetName() == source.GetName()) mapped = true;
-        if (!mapped) AddError(record, R(0), false);
-    }
+    for (const nvlcfg::CSource& source : recordSet.Sources())
+        if (record.SourceMappings().FindByName(source.GetName()) == nullptr)
+            AddError(record, R(0), false);
 }
 
 void CConfigValidation::ValidateInputRecord(const nvlcfg::CRecord& record) {
