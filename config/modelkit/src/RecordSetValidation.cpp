@@ -73,6 +73,8 @@ void CConfigValidation::OnEnumRecordSet(const nvlcfg::CHandler& handler,
     m_pageBased = IsPageBased(recordSet);
     m_dynamicPage = IsDynamicPageBased(recordSet);
     m_pageBuilder = ReadFlag(recordSet, RSP::PageBuildBased);
+    m_recordSetSources.clear();
+    for (const nvlcfg::CSource& source : recordSet.Sources()) m_recordSetSources.push_back(&source);
 
     if (m_dynamicFields && !m_dynamic) {
         AddError(recordSet, RS(25), false);
@@ -278,8 +280,8 @@ void CConfigValidation::OnEnumRecord(const nvlcfg::CHandler& handler,
 void CConfigValidation::ValidateOutputRecord(const nvlcfg::CRecordSet& recordSet,
                                              const nvlcfg::CRecord& record) {
     if (m_invalidRecords.count(&record) != 0) return;
-    for (const nvlcfg::CSource& source : recordSet.Sources())
-        if (record.SourceMappings().FindByName(source.GetName()) == nullptr)
+    for (const nvlcfg::CSource* source : m_recordSetSources)
+        if (record.SourceMappings().FindByName(source->GetName()) == nullptr)
             AddError(record, R(0), false);
 }
 

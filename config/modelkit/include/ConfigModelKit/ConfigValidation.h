@@ -159,5 +159,7 @@ private:
     bool m_startedExtractRules = false;
     std::unique_ptr<CPageBuildingValidator> m_pageBuilderValidator;
     bool m_namingFieldUsed = false;
+    // The current record set's sources, walked once per record set rather than per record.
+    std::vector<const nvlcfg::CSource*> m_recordSetSources;
     std::unique_ptr<CValidationCallback> m_callback;
 };
