@@ -138,10 +138,9 @@ void BM_RawValidateBaseline(benchmark::State& state) {
             for (std::size_t s = 0; s < handler.recordSets.size(); ++s) {
                 const RawRecordSet& rs = handler.recordSets[s].second;
                 const RawRecordSet* input =
-                    handler.output ? &handlers[&handler - &handlers[0] - kHandlers / 2]
-                                          .recordSets[s]
-                                          .second
-                                   : nullptr;
+                    handler.output
+                        ? &handlers[&handler - &handlers[0] - kHandlers / 2].recordSets[s].second
+                        : nullptr;
                 for (const auto& [name, length] : rs.fields) {
                     if (length < 1 || length > 65535) ++failures;
                     if (input == nullptr) continue;

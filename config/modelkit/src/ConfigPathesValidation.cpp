@@ -47,7 +47,7 @@ void CConfigPathesValidation::Reset() {
 }
 
 IConfigValidation::EValidationResult CConfigPathesValidation::Validate(nvlcfg::CConfig* config,
-                                                                        bool) {
+                                                                       bool) {
     if (config == nullptr) return Invalid;
     Reset();
     m_config = config;
@@ -104,9 +104,8 @@ void CConfigPathesValidation::ParseValidateRecordSetPathes(const nvlcfg::CHandle
         validator->GetRecordSetConfigurationPaths(bag, paths);
     GetRecordSetChainFilePath(recordSet, paths);
     if (paths.empty()) return;
-    m_results[handler.GetName()].splice(
-        m_results[handler.GetName()].end(),
-        ValidatePathes(paths, recordSet.GetName(), eRecordSetPath));
+    m_results[handler.GetName()].splice(m_results[handler.GetName()].end(),
+                                        ValidatePathes(paths, recordSet.GetName(), eRecordSetPath));
 }
 
 void CConfigPathesValidation::GetChainImportDirectory(const nvlcfg::CHandler& handler) {

@@ -54,7 +54,7 @@ CConfigValidation::~CConfigValidation() {
 }
 
 IConfigValidation::EValidationResult CConfigValidation::Validate(nvlcfg::CConfig* config,
-                                                                  bool security) {
+                                                                 bool security) {
     if (config == nullptr) return Invalid;
     m_config = config;
     m_configFailReasons.clear();
@@ -121,8 +121,8 @@ void CConfigValidation::OnEnumHandler(const nvlcfg::CHandler& handler) {
     ResetHandlerPageFormatting();
     IHcdValidation* classValidator = ClassValidator(handler);
     if (!validation::IsNull(handler, nvlcfg::CHandler::rt_Type))
-        m_handlerFeatures =
-            static_cast<std::uint32_t>(handler.Properties().GetPropertyLong(nvlcfg::CHandler::rt_Type));
+        m_handlerFeatures = static_cast<std::uint32_t>(
+            handler.Properties().GetPropertyLong(nvlcfg::CHandler::rt_Type));
 
     ValidateHandlerConfig(handler);
     if (IsManagedProcess(handler) && handler.RecordSets().GetCount() > 0)
@@ -233,7 +233,8 @@ void CConfigValidation::ValidateTradeCapture(const nvlcfg::CHandler& handler) {
     }
     CTCDManager definitions;
     definitions.Initialize();
-    const char* className = definitions.FindClassFromImpl(qz::QZString(cfg.implementation.c_str(), cfg.implementation.size()));
+    const char* className = definitions.FindClassFromImpl(
+        qz::QZString(cfg.implementation.c_str(), cfg.implementation.size()));
     if (className == nullptr || *className == '\0') {
         AddError(handler, H(5), false);
         return;
@@ -300,13 +301,11 @@ void CConfigValidation::AddError(const nvlcfg::CRecordSet& item, ERecordSetFailT
     m_invalidRecordSets.emplace_back(&item, type);
     Mark(warning, m_hasWarnings, m_hasErrors);
 }
-void CConfigValidation::AddError(const nvlcfg::CSource& item, ESourceFailType type,
-                                 bool warning) {
+void CConfigValidation::AddError(const nvlcfg::CSource& item, ESourceFailType type, bool warning) {
     m_invalidSources.emplace(&item, type);
     Mark(warning, m_hasWarnings, m_hasErrors);
 }
-void CConfigValidation::AddError(const nvlcfg::CRecord& item, ERecordFailType type,
-                                 bool warning) {
+void CConfigValidation::AddError(const nvlcfg::CRecord& item, ERecordFailType type, bool warning) {
     m_invalidRecords.emplace(&item, type);
     Mark(warning, m_hasWarnings, m_hasErrors);
 }

@@ -117,8 +117,8 @@ void CDependencyTracker::OnEnumSource(const nvlcfg::CHandler& handler, const nvl
     m_sourceTracker.m_namingFields.Add(NamingField(*m_config, source), &source);
 }
 
-void CDependencyTracker::OnSourceMapping(const nvlcfg::CHandler& handler,
-                                         const nvlcfg::CRecordSet&, const nvlcfg::CRecord&,
+void CDependencyTracker::OnSourceMapping(const nvlcfg::CHandler& handler, const nvlcfg::CRecordSet&,
+                                         const nvlcfg::CRecord&,
                                          const nvlcfg::CSourceMapping& mapping) {
     if (!IsOutputOrValueAddedHandler(handler)) return;
     const nvlcfg::CSource* source = SourceOf(mapping);

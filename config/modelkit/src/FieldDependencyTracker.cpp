@@ -42,8 +42,8 @@ void CFieldDependencyTracker::OnFieldEdit(const nvlcfg::CHandler& handler,
 }
 
 void CFieldDependencyTracker::OnFieldRename(const nvlcfg::CHandler& handler,
-                                            const nvlcfg::CRecordSet&,
-                                            const nvlcfg::CField& field, const std::string&) {
+                                            const nvlcfg::CRecordSet&, const nvlcfg::CField& field,
+                                            const std::string&) {
     if (!IsInputOrValueAddedHandler(handler)) return;
     CCascade cascade(*m_owner);
     for (const nvlcfg::CField* output : m_inputFields.Get(&field))
@@ -145,8 +145,7 @@ void CFieldDependencyTracker::DropOutputRecordSet(const nvlcfg::CRecordSet& reco
             continue;
         }
         if (!handled.insert(input).second) continue;
-        m_inputFields.RemoveIf(input, [&](const nvlcfg::CField* entry) {
-            return &entry->GetParent() == &recordSet;
-        });
+        m_inputFields.RemoveIf(
+            input, [&](const nvlcfg::CField* entry) { return &entry->GetParent() == &recordSet; });
     }
 }

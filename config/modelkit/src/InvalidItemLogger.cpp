@@ -267,9 +267,8 @@ void CInvalidItemLogger::OnInvalidUser(const std::string& userName,
 void CInvalidItemLogger::OnInvalidGroup(const std::string& groupName,
                                         IConfigValidation::EGroupFailType type) {
     std::string line;
-    btl::FormatString(
-        line, "Security [%s] UserGroup [%s]", groupName.c_str(),
-        Pick(kGroupTexts, type, "Logic error: Missing OnInvalidGroup failure type."));
+    btl::FormatString(line, "Security [%s] UserGroup [%s]", groupName.c_str(),
+                      Pick(kGroupTexts, type, "Logic error: Missing OnInvalidGroup failure type."));
     m_lines.push_back(std::move(line));
 }
 

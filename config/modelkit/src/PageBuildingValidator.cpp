@@ -30,8 +30,12 @@ struct Span {
     bool Meets(const Span& other) const { return first <= other.last && other.first <= last; }
 };
 
-Span AreaRows(const Area& a) { return {a.position.row, std::int64_t{a.position.row} + a.height - 1}; }
-Span AreaCols(const Area& a) { return {a.position.col, std::int64_t{a.position.col} + a.width - 1}; }
+Span AreaRows(const Area& a) {
+    return {a.position.row, std::int64_t{a.position.row} + a.height - 1};
+}
+Span AreaCols(const Area& a) {
+    return {a.position.col, std::int64_t{a.position.col} + a.width - 1};
+}
 Span RegionCols(const Region& r) {
     return {r.position.col, std::int64_t{r.position.col} + r.width - 1};
 }
@@ -281,10 +285,11 @@ void CPageBuildingValidator::CheckMaster(const nvlcfg::CRecord& record, const La
         bool overArea = false;
         bool overRegion = false;
         for (const Area& area : page.areas)
-            overArea = overArea || (AreaRows(area).Meets({row, row}) && TextCovers(text, AreaCols(area)));
+            overArea =
+                overArea || (AreaRows(area).Meets({row, row}) && TextCovers(text, AreaCols(area)));
         for (const Region& region : page.regions)
-            overRegion = overRegion ||
-                         (region.position.row == row && TextCovers(text, RegionCols(region)));
+            overRegion =
+                overRegion || (region.position.row == row && TextCovers(text, RegionCols(region)));
         if (overArea) Report(m_validation, record, 8);
         if (overRegion) Report(m_validation, record, 8);
         const std::string* pageText = TextRow(page, row);

@@ -73,8 +73,7 @@ void CConfigValidation::ValidatePageFormatting(const nvlcfg::CHandler& handler) 
         return;
     }
     const std::string& binary = bag.GetConfig().pfsConfig;
-    if ((m_handlerFeatures & kPageFormattingRequired) == kPageFormattingRequired &&
-        binary.empty())
+    if ((m_handlerFeatures & kPageFormattingRequired) == kPageFormattingRequired && binary.empty())
         AddError(handler, H(15), false);
     if ((m_handlerFeatures & kPageFormatting) == 0) {
         if (!binary.empty()) AddError(handler, H(16), true);
@@ -97,8 +96,7 @@ void CConfigValidation::ValidatePageFormatting(const nvlcfg::CHandler& handler) 
 
 void CConfigValidation::ValidatePageFormatting(const nvlcfg::CRecordSet& recordSet) {
     CRecordSetPageFormattingProps bag;
-    if (!GetRecordSetProperty(recordSet, nvlcfg::CRecordSet::PageFormatting, *m_propertyXml,
-                              bag)) {
+    if (!GetRecordSetProperty(recordSet, nvlcfg::CRecordSet::PageFormatting, *m_propertyXml, bag)) {
         AddError(recordSet, RS(17), false);
         return;
     }
@@ -137,8 +135,7 @@ void CConfigValidation::ValidatePageFormatting(const nvlcfg::CRecordSet& recordS
 
 void CConfigValidation::ValidatePageStripping(const nvlcfg::CRecordSet& recordSet) {
     CPageStrippingProps bag;
-    if (!GetRecordSetProperty(recordSet, nvlcfg::CRecordSet::PageStripping, *m_propertyXml,
-                              bag)) {
+    if (!GetRecordSetProperty(recordSet, nvlcfg::CRecordSet::PageStripping, *m_propertyXml, bag)) {
         AddError(recordSet, RS(12), false);
         return;
     }

@@ -50,7 +50,8 @@ std::string ClassName(const nvlcfg::CHandler& handler) {
 }
 
 IHcdValidation* ClassValidator(const nvlcfg::CHandler& handler) {
-    return const_cast<IHcdValidation*>(CHcdManager::Instance()->GetHcdValidator(ClassName(handler)));
+    return const_cast<IHcdValidation*>(
+        CHcdManager::Instance()->GetHcdValidator(ClassName(handler)));
 }
 
 const nvlcfg::CSource* FindSource(const nvlcfg::CRecordSet& recordSet, const std::string& name) {
@@ -291,8 +292,7 @@ void CConfigValidation::ValidateInputRecord(const nvlcfg::CRecord& record) {
 }
 
 void CConfigValidation::OnSourceMapping(const nvlcfg::CHandler& handler,
-                                        const nvlcfg::CRecordSet& recordSet,
-                                        const nvlcfg::CRecord&,
+                                        const nvlcfg::CRecordSet& recordSet, const nvlcfg::CRecord&,
                                         const nvlcfg::CSourceMapping& mapping) {
     if (IsOutputOrValueAddedHandler(handler)) ValidateMapping(recordSet, mapping);
 }

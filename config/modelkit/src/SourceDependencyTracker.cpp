@@ -54,8 +54,8 @@ void CSourceDependencyTracker::OnSourceEdit(const nvlcfg::CHandler&, const nvlcf
             if (oldField != nullptr) m_namingFields.RemoveFirstFrom(oldField, &source);
         }
         if (p.IsPropertyNull(SP::DRNameSourceField)) return;
-        m_namingFields.Add(recordSet->Fields().FindByName(p.GetPropertyString(SP::DRNameSourceField)),
-                           &source);
+        m_namingFields.Add(
+            recordSet->Fields().FindByName(p.GetPropertyString(SP::DRNameSourceField)), &source);
     }
 }
 

@@ -13,19 +13,34 @@ bool CB::Flag(unsigned int id) const {
     return m_currentRecordSet != nullptr && validation::ReadFlag(*m_currentRecordSet, id);
 }
 
-bool CB::IsDynamicFieldsRecordSet() { return Flag(RS::DynFldBased); }
-bool CB::IsDynamicPageRecordSet() { return Flag(RS::DynamicPage); }
-bool CB::IsDynamicRecordSet() { return Flag(RS::DynRecdBased); }
-bool CB::IsStaticPageRecordSet() { return Flag(RS::PageBased) && !Flag(RS::DynamicPage); }
-bool CB::IsStaticRecordSet() { return !Flag(RS::PageBased) && !Flag(RS::DynRecdBased); }
-bool CB::IsPageBuilderRecordSet() { return Flag(RS::PageBuildBased); }
+bool CB::IsDynamicFieldsRecordSet() {
+    return Flag(RS::DynFldBased);
+}
+bool CB::IsDynamicPageRecordSet() {
+    return Flag(RS::DynamicPage);
+}
+bool CB::IsDynamicRecordSet() {
+    return Flag(RS::DynRecdBased);
+}
+bool CB::IsStaticPageRecordSet() {
+    return Flag(RS::PageBased) && !Flag(RS::DynamicPage);
+}
+bool CB::IsStaticRecordSet() {
+    return !Flag(RS::PageBased) && !Flag(RS::DynRecdBased);
+}
+bool CB::IsPageBuilderRecordSet() {
+    return Flag(RS::PageBuildBased);
+}
 // The page formatting property holds text, never a flag.
-bool CB::IsPageFormattingRecordSet() { return Flag(RS::PageFormatting); }
+bool CB::IsPageFormattingRecordSet() {
+    return Flag(RS::PageFormatting);
+}
 
 void CB::GetFieldNames(std::list<std::string>& names) {
     names.clear();
     if (m_currentRecordSet == nullptr) return;
-    for (const nvlcfg::CField& field : m_currentRecordSet->Fields()) names.push_back(field.GetName());
+    for (const nvlcfg::CField& field : m_currentRecordSet->Fields())
+        names.push_back(field.GetName());
 }
 
 void CB::GetRecordNames(std::list<std::string>& names) {

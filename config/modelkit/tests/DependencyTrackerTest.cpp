@@ -50,8 +50,7 @@ struct Tracked {
         RS& dp = AddRecordSet(out, "DP");
         dp.Properties().SetBool(RS::DynRecdBased, true, false);
         dp.Properties().SetString(RS::DRNameSourceField, "NAME", false);
-        AddSource(dp, "S2", "IN", "DQ").Properties().SetString(S::DRNameSourceField, "NAME",
-                                                                 false);
+        AddSource(dp, "S2", "IN", "DQ").Properties().SetString(S::DRNameSourceField, "NAME", false);
         tracker_.Start(&config_, &observer_);
     }
     ~Tracked() { tracker_.Stop(); }
@@ -127,16 +126,14 @@ TEST_F(DependencyTrackerTest, SourceChangesReachMappingsAndFields) {
         std::function<void(Tracked&)> change;
         std::function<void(Tracked&)> check;
     } cases[] = {
-        {"source renamed",
-         [](Tracked& t) { t.Set("OUT", "P").Sources().Rename("S1", "S9"); },
+        {"source renamed", [](Tracked& t) { t.Set("OUT", "P").Sources().Rename("S1", "S9"); },
          [](Tracked& t) {
              EXPECT_EQ(t.Mapping("Y1", "S9"), "X1");
              EXPECT_EQ(t.Mapping("Y2", "S9"), "X2");
              EXPECT_EQ(Text(t.OutField(), F::Source), "S9");
              EXPECT_EQ(t.Destinations("X1"), std::vector<std::string>{"Y1"});
          }},
-        {"source removed",
-         [](Tracked& t) { t.Set("OUT", "P").Sources().Remove("S1"); },
+        {"source removed", [](Tracked& t) { t.Set("OUT", "P").Sources().Remove("S1"); },
          [](Tracked& t) {
              EXPECT_EQ(t.Mapping("Y1"), "<no mapping>");
              EXPECT_EQ(t.Mapping("Y2"), "<no mapping>");
@@ -145,9 +142,7 @@ TEST_F(DependencyTrackerTest, SourceChangesReachMappingsAndFields) {
              EXPECT_TRUE(t.Destinations("X1").empty());
          }},
         {"source pointed at another handler",
-         [](Tracked& t) {
-             t.Source("P", "S1").Properties().SetString(S::Handler, "IN2", true);
-         },
+         [](Tracked& t) { t.Source("P", "S1").Properties().SetString(S::Handler, "IN2", true); },
          [](Tracked& t) {
              EXPECT_EQ(Text(t.Source("P", "S1"), S::RecordSet), "<null>");
              EXPECT_EQ(t.Mapping("Y1"), "<null>");
@@ -156,15 +151,12 @@ TEST_F(DependencyTrackerTest, SourceChangesReachMappingsAndFields) {
              EXPECT_TRUE(t.Destinations("X1").empty());
          }},
         {"naming source pointed at another record set",
-         [](Tracked& t) {
-             t.Source("DP", "S2").Properties().SetString(S::RecordSet, "Q", true);
-         },
+         [](Tracked& t) { t.Source("DP", "S2").Properties().SetString(S::RecordSet, "Q", true); },
          [](Tracked& t) {
              EXPECT_EQ(Text(t.Source("DP", "S2"), S::DRNameSourceField), "<null>");
              EXPECT_EQ(Text(t.Set("OUT", "DP"), RS::DRNameSourceField), "NAME");
          }},
-        {"input record removed",
-         [](Tracked& t) { t.Set("IN", "Q").Records().Remove("X1"); },
+        {"input record removed", [](Tracked& t) { t.Set("IN", "Q").Records().Remove("X1"); },
          [](Tracked& t) {
              EXPECT_EQ(t.Mapping("Y1"), "<null>");
              EXPECT_EQ(t.Mapping("Y2"), "X2");
@@ -179,27 +171,23 @@ TEST_F(DependencyTrackerTest, SourceChangesReachMappingsAndFields) {
              EXPECT_EQ(t.OutRecord("Y1"), nullptr);
              EXPECT_EQ(t.Mapping("Y2"), "X2");
          }},
-        {"input field removed",
-         [](Tracked& t) { t.Set("IN", "Q").Fields().Remove("BID"); },
+        {"input field removed", [](Tracked& t) { t.Set("IN", "Q").Fields().Remove("BID"); },
          [](Tracked& t) {
              EXPECT_EQ(Text(t.OutField(), F::SourceField), "<null>");
              EXPECT_EQ(Text(t.OutField(), F::Source), "S1");
          }},
-        {"naming field removed",
-         [](Tracked& t) { t.Set("IN", "DQ").Fields().Remove("NAME"); },
+        {"naming field removed", [](Tracked& t) { t.Set("IN", "DQ").Fields().Remove("NAME"); },
          [](Tracked& t) {
              EXPECT_EQ(Text(t.Source("DP", "S2"), S::DRNameSourceField), "<null>");
              EXPECT_EQ(Text(t.Set("OUT", "DP"), RS::DRNameSourceField), "<null>");
          }},
-        {"input record set removed",
-         [](Tracked& t) { t.Handler("IN").RecordSets().Remove("DQ"); },
+        {"input record set removed", [](Tracked& t) { t.Handler("IN").RecordSets().Remove("DQ"); },
          [](Tracked& t) {
              EXPECT_EQ(Text(t.Source("DP", "S2"), S::RecordSet), "<null>");
              EXPECT_EQ(Text(t.Source("DP", "S2"), S::DRNameSourceField), "<null>");
              EXPECT_EQ(Text(t.Set("OUT", "DP"), RS::DRNameSourceField), "NAME");
          }},
-        {"input handler removed",
-         [](Tracked& t) { t.config_.Handlers().Remove("IN"); },
+        {"input handler removed", [](Tracked& t) { t.config_.Handlers().Remove("IN"); },
          [](Tracked& t) {
              EXPECT_EQ(Text(t.Source("P", "S1"), S::Handler), "<null>");
              EXPECT_EQ(Text(t.Source("P", "S1"), S::RecordSet), "<null>");
@@ -239,7 +227,7 @@ TEST_F(DependencyTrackerTest, DestinationRecordsAndRestarts) {
     tracker_.Start(&config_, &observer_);
     Mapping("Y1");
     OutRecord("Y1")->SourceMappings().GetByName("S1").Properties().SetString(SM::Record, "X7",
-                                                                            true);
+                                                                             true);
     EXPECT_EQ(Destinations("X7"), std::vector<std::string>{"Y1"});
 }
 

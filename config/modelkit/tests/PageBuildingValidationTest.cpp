@@ -115,7 +115,8 @@ TEST(PageBuildingValidationTest, RecordSetLayouts) {
          },
          {45}},
         {"area source has dynamic fields",
-         [](Layout& l) { l.areas.push_back(MakeArea(1, 2, 0, 10, 3, "FLD")); }, {50}},
+         [](Layout& l) { l.areas.push_back(MakeArea(1, 2, 0, 10, 3, "FLD")); },
+         {50}},
         {"area over static text below its first row",
          [](Layout& l) {
              l.areas.push_back(MakeArea(1, 3, 0, 10, 4, "SRC"));
@@ -129,7 +130,8 @@ TEST(PageBuildingValidationTest, RecordSetLayouts) {
          },
          {}},
         {"link to a missing area",
-         [](Layout& l) { l.areas.push_back(MakeArea(1, 2, 0, 10, 3, "SRC", 7)); }, {54}},
+         [](Layout& l) { l.areas.push_back(MakeArea(1, 2, 0, 10, 3, "SRC", 7)); },
+         {54}},
         {"link to an earlier area with another source",
          [](Layout& l) {
              l.areas.push_back(MakeArea(1, 2, 0, 10, 3, "SRC"));
@@ -150,7 +152,8 @@ TEST(PageBuildingValidationTest, RecordSetLayouts) {
          },
          {}},
         {"region past the last column",
-         [](Layout& l) { l.regions.push_back(MakeRegion(1, 38, 3, "SRC", "F")); }, {58}},
+         [](Layout& l) { l.regions.push_back(MakeRegion(1, 38, 3, "SRC", "F")); },
+         {58}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,7 +182,8 @@ TEST(PageBuildingValidationTest, PageLayoutsAgainstTheMaster) {
          },
          {8}},
         {"page area sourced from dynamic fields",
-         [](Layout&, Layout& p) { p.areas.push_back(MakeArea(1, 2, 0, 10, 3, "FLD")); }, {12}},
+         [](Layout&, Layout& p) { p.areas.push_back(MakeArea(1, 2, 0, 10, 3, "FLD")); },
+         {12}},
         {"master area under a page region",
          [](Layout& m, Layout& p) {
              m.areas.push_back(MakeArea(1, 2, 0, 10, 3, "SRC"));

@@ -24,12 +24,12 @@ TEST(PathValidationTest, InsideTheRootComparesWholeComponents) {
         {"/opt/app", "/opt/app/x.csv", true},
         {"/opt/app", "/opt/app/data/", true},
         {"/opt/app/", "/opt/app/data/x.csv", true},
-        {"/opt/app", "/opt/application/x.csv", false},    // a prefix of a name is not enough
-        {"/opt/app", "/backup/opt/app/x.csv", false},     // nor the root further down
-        {"/opt/app", "/opt/app", false},                  // the root itself names a file in /opt
-        {"/opt/app", "/opt/app/../etc/passwd", false},    // dot-dot leaves the root
-        {"/opt/app", "/OPT/APP/x.csv", false},            // names keep their case
-        {"/opt/app", "data/x.csv", false},                // relative
+        {"/opt/app", "/opt/application/x.csv", false},  // a prefix of a name is not enough
+        {"/opt/app", "/backup/opt/app/x.csv", false},   // nor the root further down
+        {"/opt/app", "/opt/app", false},                // the root itself names a file in /opt
+        {"/opt/app", "/opt/app/../etc/passwd", false},  // dot-dot leaves the root
+        {"/opt/app", "/OPT/APP/x.csv", false},          // names keep their case
+        {"/opt/app", "data/x.csv", false},              // relative
         {"/opt/app", "", false},
         {"/", "/etc/x", true},
     };

@@ -16,8 +16,8 @@
 
 #include <algorithm>
 #include <list>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ModelKitTestSupport.h"
@@ -158,7 +158,8 @@ TEST(PageFormattingValidationTest, DamagedStreamIsAFailureItem) {
         CConfigValidation validation;
         EXPECT_EQ(validation.Validate(&config, false), V::Invalid);
         const auto& items = validation.GetInvalidHandlers();
-        EXPECT_NE(std::find(items.begin(), items.end(), std::make_pair(&std::as_const(h), V::EHandlerFailType(17))),
+        EXPECT_NE(std::find(items.begin(), items.end(),
+                            std::make_pair(&std::as_const(h), V::EHandlerFailType(17))),
                   items.end());
     }
 }

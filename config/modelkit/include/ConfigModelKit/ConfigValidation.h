@@ -77,7 +77,6 @@ public:
     }
 
 private:
-
     void OnEnumHandler(const nvlcfg::CHandler& handler) override;
     void OnEnumRecordSet(const nvlcfg::CHandler& handler,
                          const nvlcfg::CRecordSet& recordSet) override;

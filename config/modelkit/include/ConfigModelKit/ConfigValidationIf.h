@@ -48,16 +48,13 @@ public:
                                     const nvlcfg::CRecordSet& recordSet,
                                     IConfigValidation::ERecordSetFailType type) = 0;
     virtual void OnInvalidRecordSetPath(const std::string& handlerName,
-                                        const std::string& recordSetName,
-                                        const std::string& path,
+                                        const std::string& recordSetName, const std::string& path,
                                         IConfigValidation::ERecordSetFailType type);
     virtual void OnInvalidSource(const nvlcfg::CHandler& handler,
-                                 const nvlcfg::CRecordSet& recordSet,
-                                 const nvlcfg::CSource& source,
+                                 const nvlcfg::CRecordSet& recordSet, const nvlcfg::CSource& source,
                                  IConfigValidation::ESourceFailType type) = 0;
     virtual void OnInvalidRecord(const nvlcfg::CHandler& handler,
-                                 const nvlcfg::CRecordSet& recordSet,
-                                 const nvlcfg::CRecord& record,
+                                 const nvlcfg::CRecordSet& recordSet, const nvlcfg::CRecord& record,
                                  IConfigValidation::ERecordFailType type) = 0;
     virtual void OnInvalidSourceMapping(const nvlcfg::CHandler& handler,
                                         const nvlcfg::CRecordSet& recordSet,

@@ -35,8 +35,8 @@ public:
                       const nvlcfg::CSource&) override {}
     void OnEnumRecord(const nvlcfg::CHandler&, const nvlcfg::CRecordSet&,
                       const nvlcfg::CRecord&) override {}
-    void OnSourceMapping(const nvlcfg::CHandler&, const nvlcfg::CRecordSet&,
-                         const nvlcfg::CRecord&, const nvlcfg::CSourceMapping&) override {}
+    void OnSourceMapping(const nvlcfg::CHandler&, const nvlcfg::CRecordSet&, const nvlcfg::CRecord&,
+                         const nvlcfg::CSourceMapping&) override {}
     void OnEnumField(const nvlcfg::CHandler&, const nvlcfg::CRecordSet&,
                      const nvlcfg::CField&) override {}
     virtual ~CTrackerBase() = default;
@@ -75,8 +75,8 @@ public:
 
     void OnEnumSource(const nvlcfg::CHandler&, const nvlcfg::CRecordSet&,
                       const nvlcfg::CSource&) override;
-    void OnSourceMapping(const nvlcfg::CHandler&, const nvlcfg::CRecordSet&,
-                         const nvlcfg::CRecord&, const nvlcfg::CSourceMapping&) override;
+    void OnSourceMapping(const nvlcfg::CHandler&, const nvlcfg::CRecordSet&, const nvlcfg::CRecord&,
+                         const nvlcfg::CSourceMapping&) override;
     void OnEnumField(const nvlcfg::CHandler&, const nvlcfg::CRecordSet&,
                      const nvlcfg::CField&) override;
 

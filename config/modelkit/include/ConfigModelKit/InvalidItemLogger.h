@@ -32,8 +32,7 @@ public:
     void OnInvalidField(const nvlcfg::CHandler& handler, const nvlcfg::CRecordSet& recordSet,
                         const nvlcfg::CField& field,
                         IConfigValidation::EFieldFailType type) override;
-    void OnInvalidUser(const std::string& userName,
-                       IConfigValidation::EUserFailType type) override;
+    void OnInvalidUser(const std::string& userName, IConfigValidation::EUserFailType type) override;
     void OnInvalidGroup(const std::string& groupName,
                         IConfigValidation::EGroupFailType type) override;
     void OnOtherFailure(const std::string& text, IConfigValidation::EOtherFailType type) override;

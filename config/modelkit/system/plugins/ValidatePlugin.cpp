@@ -59,15 +59,12 @@ public:
                       const std::string&, IHcdRecordSetCallbackIf*) const override {
         return true;
     }
-    bool IsRecordValid(const std::string&, bool, bool, std::string&) const override {
-        return true;
-    }
+    bool IsRecordValid(const std::string&, bool, bool, std::string&) const override { return true; }
     int GetMaxFields(bool pageBased, bool dynamic) const override {
         return pageBased || dynamic ? -1 : 3;
     }
     void StartHandlerRecordSetGrouping(const std::string&) override {}
-    bool IsRecordSetGroupingCorrect(const std::string& name,
-                                    IHcdRecordSetValidationIf*) override {
+    bool IsRecordSetGroupingCorrect(const std::string& name, IHcdRecordSetValidationIf*) override {
         return name != "CLASH";
     }
 };

@@ -90,7 +90,9 @@ void Build(nvlcfg::CConfig& config) {
         nvlcfg::CSourceMapping::Record, "X1", false);
 }
 
-H& Handler(nvlcfg::CConfig& c, const char* name) { return c.Handlers().GetByName(name); }
+H& Handler(nvlcfg::CConfig& c, const char* name) {
+    return c.Handlers().GetByName(name);
+}
 RS& RecordSet(nvlcfg::CConfig& c, const char* handler, const char* name) {
     return Handler(c, handler).RecordSets().GetByName(name);
 }
@@ -176,7 +178,7 @@ TEST_F(CfgValidateTest, TableOfBrokenConfigurations) {
              cfg.stop.days = {1};
              bag.SetConfig(cfg);
              CPrivatePropertyXML().PrivatePropertytoXmlConfigStore(&bag, &Handler(c, "H1"),
-                                                                    H::ScheduledRestart);
+                                                                   H::ScheduledRestart);
          },
          "Handler [H1] . Invalid schedule restart times.", "invalid"},
         {"mapped strings on an input handler",
@@ -187,14 +189,17 @@ TEST_F(CfgValidateTest, TableOfBrokenConfigurations) {
              cfg.definitions["MS"].mappings["a"] = "b";
              bag.SetConfig(cfg);
              CPrivatePropertyXML().PrivatePropertytoXmlConfigStore(&bag, &Handler(c, "H1"),
-                                                                    H::MappedStrings);
+                                                                   H::MappedStrings);
          },
          "Handler [H1] . Mapped string formatting configured (not supported in this handler).",
          "warnings"},
         {"page field beyond the page's last column",
          [](nvlcfg::CConfig& c) {
-             RecordSet(c, "H1", "PG").Fields().GetByName("PF").Properties().SetInt(F::Col, 77,
-                                                                                  false);
+             RecordSet(c, "H1", "PG")
+                 .Fields()
+                 .GetByName("PF")
+                 .Properties()
+                 .SetInt(F::Col, 77, false);
          },
          "Handler [H1] Record Set [PG] Field [PF]. Field column is invalid.", "invalid"},
         {"more fields than the class allows",
@@ -224,8 +229,11 @@ TEST_F(CfgValidateTest, TableOfBrokenConfigurations) {
          "Handler [H1] Record Set [DYN]. Invalid max dynamic records.", "invalid"},
         {"source names an unknown handler",
          [](nvlcfg::CConfig& c) {
-             RecordSet(c, "OUT", "P").Sources().GetByName("S1").Properties().SetString(
-                 nvlcfg::CSource::Handler, "NOPE", false);
+             RecordSet(c, "OUT", "P")
+                 .Sources()
+                 .GetByName("S1")
+                 .Properties()
+                 .SetString(nvlcfg::CSource::Handler, "NOPE", false);
          },
          "Handler [OUT] Record Set [P] Source [S1]. Unknown source handler.", "invalid"},
         {"output record without a mapping",
@@ -255,8 +263,11 @@ TEST_F(CfgValidateTest, TableOfBrokenConfigurations) {
          "Handler [OUT] Record Set [P] Field [MID]. Invalid formula.", "invalid"},
         {"output field names an unknown input field",
          [](nvlcfg::CConfig& c) {
-             RecordSet(c, "OUT", "P").Fields().GetByName("BID").Properties().SetString(
-                 F::SourceField, "ASK", false);
+             RecordSet(c, "OUT", "P")
+                 .Fields()
+                 .GetByName("BID")
+                 .Properties()
+                 .SetString(F::SourceField, "ASK", false);
          },
          "Handler [OUT] Record Set [P] Field [BID]. Source field not known.", "invalid"},
     };
