@@ -171,6 +171,23 @@ TEST_F(ContainerTest, DeferredRemovalParksItemsUntilDestruction) {
     EXPECT_EQ(Item::s_live, 0);
 }
 
+TEST_F(ContainerTest, ParkedItemsAreDestroyedOnRequestInRemovalOrder) {
+    Deferrable c(root, root);
+    c.Add("A");
+    c.Add("B");
+    c.Add("C");
+    c.Remove("B");
+    c.Remove("A");
+    EXPECT_EQ(c.GetRemovedCount(), 2u);
+    EXPECT_EQ(Item::s_live, 3);
+    c.DestroyRemovedItems();
+    EXPECT_EQ(c.GetRemovedCount(), 0u);
+    EXPECT_EQ(Item::s_live, 1);
+    EXPECT_EQ(Names(c), std::vector<std::string>{"C"});
+    c.DestroyRemovedItems();  // nothing left: nothing happens
+    EXPECT_EQ(Item::s_live, 1);
+}
+
 TEST_F(ContainerTest, InsertIndexesAnItemMadeElsewhere) {
     Immediate c(root, root);
     c.Add("taken");

@@ -181,3 +181,18 @@ bool CopyConfiguration(const nvlcfg::CConfig* source, nvlcfg::CConfig* target,
     CConfigXactApplicator applicator(*target, false, false);
     return xact.Apply(&applicator);
 }
+
+void DoDeferredDeletion(nvlcfg::CConfig* config) {
+    if (config == nullptr) return;
+    config->Handlers().DestroyRemovedItems();
+    for (nvlcfg::CHandler& handler : config->Handlers()) {
+        handler.RecordSets().DestroyRemovedItems();
+        for (nvlcfg::CRecordSet& recordSet : handler.RecordSets()) {
+            recordSet.Sources().DestroyRemovedItems();
+            recordSet.Fields().DestroyRemovedItems();
+            recordSet.Records().DestroyRemovedItems();
+            for (nvlcfg::CRecord& record : recordSet.Records())
+                record.SourceMappings().DestroyRemovedItems();
+        }
+    }
+}

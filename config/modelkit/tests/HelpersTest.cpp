@@ -112,4 +112,27 @@ TEST(HelpersTest, CopyConfigurationWithAndWithoutRuntimeProperties) {
     btl::ShutdownLogging();
 }
 
+TEST(HelpersTest, DeferredDeletionDestroysParkedItemsOnce) {
+    nvlcfg::CConfig config;
+    config.EnableDeferredDeletion(true);
+    BuildPair(config);
+    RS& p = config.Handlers().GetByName("OUT").RecordSets().GetByName("P");
+    AddRecord(p, "Y2");
+    p.Records().Remove("Y2");
+    config.Handlers().GetByName("IN").RecordSets().Remove("Q");
+    AddMapping(p.Records().GetByName("Y1"), "S2", "X1");
+    p.Records().GetByName("Y1").SourceMappings().Remove("S2");
+    EXPECT_EQ(p.Records().GetRemovedCount(), 1u);
+    EXPECT_EQ(config.Handlers().GetByName("IN").RecordSets().GetRemovedCount(), 1u);
+    EXPECT_EQ(p.Records().GetByName("Y1").SourceMappings().GetRemovedCount(), 1u);
+
+    DoDeferredDeletion(&config);
+    EXPECT_EQ(p.Records().GetRemovedCount(), 0u);
+    EXPECT_EQ(config.Handlers().GetByName("IN").RecordSets().GetRemovedCount(), 0u);
+    EXPECT_EQ(p.Records().GetByName("Y1").SourceMappings().GetRemovedCount(), 0u);
+    DoDeferredDeletion(&config);
+    DoDeferredDeletion(nullptr);
+    EXPECT_EQ(p.Records().GetCount(), 1u);
+}
+
 }  // namespace

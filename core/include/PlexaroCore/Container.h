@@ -243,6 +243,15 @@ public:
         m_root.GetChangeNotifier().OnRename(*item, previous);
     }
 
+    // The removed items still parked, and their destruction in the order of removal (each is
+    // off the list before it is destroyed). Nothing is announced.
+    std::size_t GetRemovedCount() const { return m_parked.size(); }
+    void DestroyRemovedItems() {
+        std::vector<std::unique_ptr<Item>> pending;
+        pending.swap(m_parked);
+        for (std::unique_ptr<Item>& item : pending) item.reset();
+    }
+
     // Calls the callback for every item in index order.
     void ForEach(IContainerEnum& callback) const {
         Walker walker(m_root_node);

@@ -55,3 +55,9 @@ bool SetHandlerTypes(nvlcfg::CConfig* config);
 // through a transaction. Run-time properties only with `includeRuntime`. False when the
 // transaction could not be applied in full (the reason is logged; what was applied stays).
 bool CopyConfiguration(const nvlcfg::CConfig* source, nvlcfg::CConfig* target, bool includeRuntime);
+
+// Destroys the items that removals kept while deferred deletion was on: the handlers first,
+// then per remaining handler its record sets, per record set its sources, fields and records,
+// and per record its source mappings, each container's in the order of removal. Nothing for a
+// null configuration or one without removed items.
+void DoDeferredDeletion(nvlcfg::CConfig* config);
