@@ -77,12 +77,15 @@ TEST(BTLWaitableTimer, OneSecondDueThenOnceASecond) {
 TEST(BTLWaitableTimer, AbsoluteDueTimes) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
+    const auto sampled = Clock::now();
     const int64_t nowUnits =
         116444736000000000LL + static_cast<int64_t>(now.tv_sec) * 10000000LL + now.tv_nsec / 100;
     btl::BTLWaitableTimer timer;
     auto fires = RecordFires(timer, nowUnits + 150 * kUnitsPerMs, 0, 1, milliseconds(10000));
     ASSERT_EQ(fires.size(), 1u);
-    EXPECT_GE(fires[0].count(), 140);
+    // Measured from the moment the due time was taken: on a busy machine the recording may
+    // start well after it.
+    EXPECT_GE(std::chrono::duration_cast<milliseconds>(Clock::now() - sampled).count(), 140);
     // A time in the past fires at once.
     fires = RecordFires(timer, nowUnits - 1000 * kUnitsPerMs, 0, 1, milliseconds(10000));
     ASSERT_EQ(fires.size(), 1u);
