@@ -10,6 +10,7 @@
 
 #include "EventDrivenQueue.h"
 #include "WorkItem.h"
+#include "WorkItems.h"
 
 namespace {
 
@@ -98,6 +99,33 @@ TEST(EventDrivenQueueTest, ASpuriousWakeUpOnAnEmptyQueueOnlyResetsTheEvent) {
     queue.Post(std::make_unique<CountedItem>(3, &alive));
     manager.Run();
     EXPECT_EQ(sink.seen, (std::vector<int32_t>{3}));
+}
+
+// Items carry their transactions by ownership: a queue that goes away with a replace request
+// in it deletes the request's transaction with it, without processing the request.
+class CountedXact : public nvlcfg::CConfigXact {
+public:
+    explicit CountedXact(int* alive) : alive_(alive) { ++*alive_; }
+    ~CountedXact() override { --*alive_; }
+
+private:
+    int* alive_;
+};
+
+TEST(EventDrivenQueueTest, AQueuedItemOwnsItsTransaction) {
+    int alive = 0;
+    btl::BTLEventManager manager;
+    RecordingSink sink(manager, 1);
+    auto item = std::make_unique<CWorkItemReplaceConfig>();
+    item->xact = std::make_unique<CountedXact>(&alive);
+    EXPECT_EQ(item->GetType(), 5);
+    {
+        TEventDrivenQueue<IWorkItem> queue(manager, sink);
+        queue.Post(std::move(item));
+        EXPECT_EQ(alive, 1);
+    }
+    EXPECT_EQ(alive, 0);
+    EXPECT_TRUE(sink.seen.empty());
 }
 
 }  // namespace
