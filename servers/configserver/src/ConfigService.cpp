@@ -6,7 +6,9 @@
 #include <Brantel/BTLPath.h>
 #include <Brantel/BTLRegistryKey.h>
 #include <Brantel/BTLStringUtils.h>
+#include <HcdKit/HcdManager.h>
 #include <PlexaroConst/NvlConst.h>
+#include <XmlConfigStore/XMLPlatformInitializer.h>
 
 #include <signal.h>
 
@@ -49,6 +51,12 @@ std::string Trimmed(const std::string& text) {
     throw ServiceInitialiseException(text);
 }
 
+void DestroySingletons() {
+    CHcdManager::DestroyInstance();
+    CXMLPlatformInitializer::DestroyInstance();
+    nvlconst::DestroyInstance();
+}
+
 }  // namespace
 
 CServerState& CServerState::Instance() {
@@ -74,6 +82,9 @@ bool CConfigService::ServiceInitialise() {
     btl::LogInfo("Initialising Plexaro Configuration service.");
     btl::BTLInitializeMinidumpSupport(logName.c_str(), nullptr, true, logs.c_str());
     try {
+        // The process-wide singletons: the XML library, then the handler class definitions.
+        CXMLPlatformInitializer::Instance();
+        CHcdManager::Instance();
         ReadSettings();
         btl::LogInfo("Completed initialisation of Plexaro Configuration service.");
         return true;
@@ -85,7 +96,7 @@ bool CConfigService::ServiceInitialise() {
     // Written as an error entry: a fatal entry would end the process with the crash code, and
     // the supervisor must see the "failed to initialise" code so that it does not restart us.
     btl::LogErr("Initialisation of Plexaro Configuration service failed.");
-    nvlconst::DestroyInstance();
+    DestroySingletons();
     return false;
 }
 
@@ -180,7 +191,7 @@ void CConfigService::MainLoop(btl::BTLEvent& stopEvent) {
     eventManager_.UnregisterObject(stopEvent_);
     stopEvent_ = nullptr;
     btl::LogInfo("Closing Configuration Service.");
-    nvlconst::DestroyInstance();
+    DestroySingletons();
 }
 
 void CConfigService::RequestServiceStop() {
