@@ -1,0 +1,57 @@
+#pragma once
+
+// The Configuration Server's process-wide service object: reads the registry, prepares the
+// configuration folder, then runs the main event loop until the stop event or the quit
+// request (SIGTERM) ends it. Created on first use; used from the main thread, except
+// RequestServiceStop, which any thread may call.
+
+#include <Brantel/BTLEvent.h>
+#include <Brantel/BTLEventManager.h>
+#include <Brantel/BTLKernelObject.h>
+#include <Brantel/BTLSignalWatch.h>
+
+#include <memory>
+#include <string>
+
+#include "ServerState.h"
+
+class CConfigService : public btl::IBTLEventManagerSink {
+public:
+    static CConfigService& Instance();
+    CConfigService(const CConfigService&) = delete;
+    CConfigService& operator=(const CConfigService&) = delete;
+    ~CConfigService();
+
+    // The whole start-up. False means the process must end; the log says why.
+    bool ServiceInitialise();
+    // Runs until stopped through `stopEvent` or the quit request, then shuts down.
+    void MainLoop(btl::BTLEvent& stopEvent);
+    // Signals the stop event; throws btl::BTLEvtSetException when that fails.
+    void RequestServiceStop();
+
+    const std::string& GetConfigFolder() const { return configFolder_; }
+    const std::string& GetActiveFile() const { return activeFile_; }
+    const std::string& GetArchiveCommentsFile() const { return archiveCommentsFile_; }
+    const std::string& GetPartnerAddress() const { return partnerAddress_; }
+    bool IsFaultTolerant() const { return faultTolerant_; }
+    CServerState& GetServerState() { return state_; }
+    btl::BTLEventManager& GetEventManager() { return eventManager_; }
+
+    bool OnObjectSignalled(const btl::IBTLKernelObject* object) override;
+
+private:
+    CConfigService();
+    void ReadSettings();
+    void ReadFaultToleranceSettings(const std::string& serverKeyName, bool serverKeyOpen);
+
+    btl::BTLEventManager eventManager_;
+    btl::BTLEvent* stopEvent_ = nullptr;
+    std::unique_ptr<btl::BTLSignalWatch> quitSignals_;
+    std::string configFolder_;
+    std::string activeFile_;
+    std::string archiveFolder_;
+    std::string archiveCommentsFile_;
+    std::string partnerAddress_ = "NOT_SET";
+    bool faultTolerant_ = false;
+    CServerState state_{this};
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+// The process's shared record of whether this server is the active one. Readable and
+// changeable from any thread.
+
+#include <atomic>
+#include <cstdint>
+
+class CConfigService;
+
+class CServerState {
+public:
+    explicit CServerState(CConfigService* service) : service_(service) {}
+    CServerState(const CServerState&) = delete;
+    CServerState& operator=(const CServerState&) = delete;
+
+    // The state record of the process's service object.
+    static CServerState& Instance();
+
+    bool IsActive() const { return active_.load() != 0; }
+    // Sets the active flag and returns the previous one.
+    bool SetActive(bool active) { return active_.exchange(active ? 1 : 0) != 0; }
+    CConfigService* GetService() const { return service_; }
+
+private:
+    std::atomic<int32_t> active_{1};
+    CConfigService* service_;
+};

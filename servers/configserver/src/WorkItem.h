@@ -1,0 +1,13 @@
+#pragma once
+
+// A unit of work handed to the thread that owns the data it changes. Each item owns what it
+// carries and is deleted by the queue once processed, unless the processing side keeps it.
+
+#include <cstdint>
+
+class IWorkItem {
+public:
+    virtual ~IWorkItem() = default;
+    // The item's type ID, fixed per class; internal to the process.
+    virtual int32_t GetType() const = 0;
+};
