@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Ftol4Mgmt.h"
 #include "ServerTasks.h"
 #include "StatsArchiver.h"
 
@@ -17,6 +18,7 @@ enum ETaskId : uint32_t {
     eKernelTask = 0,
     eConfigTask = 1,
     eStatusServerTask = 2,
+    eFtolTask = 3,
     eStatsArchiverTask = 6,
 };
 
@@ -29,6 +31,7 @@ CSysMgrApp::~CSysMgrApp() {
     m_threadPool.reset();
     m_serverTasks.clear();
     m_statsArchiver.reset();
+    m_ftolMgmt.reset();
 }
 
 std::string ProgramFolder() {
@@ -86,6 +89,8 @@ void CSysMgrApp::Initialise(btl::BTLEvent* stopEvent) {
     AddTask(eConfigTask, m_serverTasks.back().get());
     m_statsArchiver = std::make_unique<CSysMgrStatsArchiver>();
     AddTask(eStatsArchiverTask, m_statsArchiver.get());
+    m_ftolMgmt = std::make_unique<CFtol4Mgmt>(m_router);
+    AddTask(eFtolTask, m_ftolMgmt.get());
 
     m_timerRegistered = m_eventManager.RegisterObject(&m_timer, this);
     m_timer.Set(-30000000, 1000, false);

@@ -23,6 +23,7 @@
 
 class CServerExeTask;
 class CSysMgrStatsArchiver;
+class CFtol4Mgmt;
 
 class CSysMgrApp : public btl::BTLSingleton<CSysMgrApp>,
                    public btl::IBTLEventManagerSink,
@@ -61,6 +62,7 @@ private:
     std::unique_ptr<thrdpool::CThreadPool> m_threadPool;
     std::vector<std::unique_ptr<CServerExeTask>> m_serverTasks;
     std::unique_ptr<CSysMgrStatsArchiver> m_statsArchiver;
+    std::unique_ptr<CFtol4Mgmt> m_ftolMgmt;
     CSysMgrMsgPool m_msgPool;
     CSysMgrMsgRouter m_router;
     btl::BTLWaitableTimer m_timer;

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 
+#include "FtolRegConfig.h"
 #include "ServiceDescription.h"
 #include "SysMgrApp.h"
 
@@ -62,6 +63,11 @@ int CSystemManagerService::OnStart() {
         key.ReadBool(protocolLogging, nvlconst::GetShellRegValueLogProto());
     } catch (const btl::RegException&) {
         btl::LogInfo("No configuration found in the registry, using application defaults.");
+    }
+    CFtolRegConfig ftolSettings;
+    if (!ftolSettings.Read()) {
+        btl::LogInfo(
+            "No fault tolerance configuration found in the registry, using application defaults.");
     }
     if (protocolLogging) {
         btl::SetProtoLogging(true);
