@@ -35,7 +35,9 @@ void CFtol4Mgmt::OnStop(uint32_t) {
     m_router.RemoveEndpoint(2, 0);
     m_endpoint.reset();
     DeleteController();
-    if (m_adapter != nullptr) m_adapter->GetTaskEnv()->OnTaskComplete(m_adapter);
+    CTaskAdapter* adapter = m_adapter;
+    m_adapter = nullptr;
+    if (adapter != nullptr) adapter->GetTaskEnv()->OnTaskComplete(adapter);
 }
 
 void CFtol4Mgmt::OnThreadExit() {

@@ -67,7 +67,9 @@ void CServerExeTask::Unregister() {
 
 void CServerExeTask::Finish() {
     m_exe.reset();
-    if (m_adapter != nullptr) m_adapter->GetTaskEnv()->OnTaskComplete(m_adapter);
+    CTaskAdapter* adapter = m_adapter;
+    m_adapter = nullptr;
+    if (adapter != nullptr) adapter->GetTaskEnv()->OnTaskComplete(adapter);
 }
 
 void CServerExeTask::OnStop(uint32_t) {

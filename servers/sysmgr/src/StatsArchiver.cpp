@@ -166,7 +166,9 @@ void CSysMgrStatsArchiver::OnStop(uint32_t) {
         return;
     }
     m_archiver.reset();
-    if (m_adapter != nullptr) m_adapter->GetTaskEnv()->OnTaskComplete(m_adapter);
+    CTaskAdapter* adapter = m_adapter;
+    m_adapter = nullptr;
+    if (adapter != nullptr) adapter->GetTaskEnv()->OnTaskComplete(adapter);
 }
 
 void CSysMgrStatsArchiver::OnThreadExit() {

@@ -11,6 +11,7 @@
 #include "Ftol4Mgmt.h"
 #include "ServerTasks.h"
 #include "StatsArchiver.h"
+#include "SysMgrLocalCtrl.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ enum ETaskId : uint32_t {
     eConfigTask = 1,
     eStatusServerTask = 2,
     eFtolTask = 3,
+    eLocalCtrlTask = 5,
     eStatsArchiverTask = 6,
 };
 
@@ -32,6 +34,7 @@ CSysMgrApp::~CSysMgrApp() {
     m_serverTasks.clear();
     m_statsArchiver.reset();
     m_ftolMgmt.reset();
+    m_localCtrl.reset();
 }
 
 std::string ProgramFolder() {
@@ -77,6 +80,9 @@ void CSysMgrApp::Initialise(btl::BTLEvent* stopEvent) {
     };
     m_poolConfig.Load(threads, std::size(threads), tasks, std::size(tasks));
     m_threadPool = std::make_unique<thrdpool::CThreadPool>(m_poolConfig);
+
+    m_localCtrl = std::make_unique<CSysMgrLocalCtrl>(m_router);
+    AddTask(eLocalCtrlTask, m_localCtrl.get());
 
     const std::string folder = ProgramFolder();
     m_serverTasks.push_back(std::make_unique<CServerExeTask>(KernelDefinition(folder), m_router));

@@ -24,6 +24,7 @@
 class CServerExeTask;
 class CSysMgrStatsArchiver;
 class CFtol4Mgmt;
+class CSysMgrLocalCtrl;
 
 class CSysMgrApp : public btl::BTLSingleton<CSysMgrApp>,
                    public btl::IBTLEventManagerSink,
@@ -63,6 +64,7 @@ private:
     std::vector<std::unique_ptr<CServerExeTask>> m_serverTasks;
     std::unique_ptr<CSysMgrStatsArchiver> m_statsArchiver;
     std::unique_ptr<CFtol4Mgmt> m_ftolMgmt;
+    std::unique_ptr<CSysMgrLocalCtrl> m_localCtrl;
     CSysMgrMsgPool m_msgPool;
     CSysMgrMsgRouter m_router;
     btl::BTLWaitableTimer m_timer;

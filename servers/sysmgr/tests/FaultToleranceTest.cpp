@@ -6,12 +6,16 @@
 #include <Brantel/BTLRegistryKey.h>
 #include <PlexaroConst/NvlConst.h>
 
+#include <PlexaroSystemManager/LocalControl.h>
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <memory>
@@ -107,6 +111,73 @@ TEST(SysMgrFaultTolerance, OneIsActiveAndThePartnerTakesOverWhenItStops) {
 
     secondaryRun->Signal(SIGINT);
     EXPECT_EQ(secondaryRun->Wait(), 0);
+}
+
+// Sends a local control request from a child process running as `uid`; its exit status is 0
+// when the request was taken.
+int RequestFromUser(uid_t uid, const std::string& runFolder) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setuid(uid) != 0) _exit(2);
+        _exit(sysmgr::ActivateFtolPartner(runFolder, "OTHER", "other user") ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(SysMgrFaultTolerance, LocalRequestMakesTheStandbyLiveAndOnlyItsOwnUserMayAsk) {
+    const std::string port = FreePort("127.0.0.3");
+    SysMgrInstallation primary;
+    WriteFtolSettings(true, "127.0.0.3", "", port, 2);
+    auto primaryRun = primary.Start({"cmd"});
+    ASSERT_TRUE(WaitFor([&] { return primary.CountInLog(c_timedOut) == 1; })) << primary.Log();
+
+    SysMgrInstallation secondary;
+    WriteFtolSettings(false, "127.0.0.1", "127.0.0.3", port, 30);
+    auto secondaryRun = secondary.Start({"cmd"});
+    ASSERT_TRUE(WaitFor([&] {
+        return secondary.CountInLog("Successfully connected to primary Plexaro server") == 1 &&
+               std::filesystem::exists(secondary.Root().RunDir() / "NuvolarSysMgrLocalCtrlEp");
+    })) << secondary.Log();
+    struct stat info {};
+    ASSERT_EQ(stat((secondary.Root().RunDir() / "NuvolarSysMgrLocalCtrlEp").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    if (geteuid() == 0) {
+        // Let another user reach the socket, so that the endpoint's own check is what refuses.
+        chmod(secondary.Root().Root().c_str(), 0711);
+        chmod(secondary.Root().RunDir().c_str(), 0711);
+        chmod((secondary.Root().RunDir() / "NuvolarSysMgrLocalCtrlEp").c_str(), 0666);
+        EXPECT_EQ(RequestFromUser(65534, secondary.Root().RunDir().string()), 1);
+        EXPECT_TRUE(WaitFor([&] {
+            return secondary.CountInLog("Refused a local control request from user 65534") == 1;
+        })) << secondary.Log();
+    }
+
+    const std::string kernelsBefore = std::to_string(primary.Starts("PlexaroKernel").size());
+    ASSERT_TRUE(sysmgr::ActivateFtolPartner(secondary.Root().RunDir().string(), "QVBO1",
+                                            "Outside link lost; 100% of pages stale"));
+    EXPECT_TRUE(WaitFor([&] {
+        return secondary.CountInLog(
+                   "Deactivation of partner server complete, activating this server.") == 1;
+    })) << secondary.Log()
+        << primary.Log();
+    EXPECT_EQ(secondary.CountInLog("Received request to activate this fault tolerant partner from "
+                                   "handler QVBO1. (Reason: Outside link lost; 100% of pages "
+                                   "stale)"),
+              1u);
+    EXPECT_EQ(primary.CountInLog("Deactivating this server at the request of partner server."), 1u);
+    EXPECT_EQ(primary.CountInLog("Deactivation of this server is complete."), 1u);
+    // The deactivated server's Kernel comes back, in standby.
+    EXPECT_TRUE(WaitFor([&] { return primary.Starts("PlexaroKernel").size() == 2; }))
+        << kernelsBefore << primary.Log();
+    EXPECT_EQ(secondary.CountInLog(c_timedOut), 0u);
+
+    secondaryRun->Signal(SIGINT);
+    primaryRun->Signal(SIGINT);
+    EXPECT_EQ(secondaryRun->Wait(), 0) << secondary.Log();
+    EXPECT_EQ(primaryRun->Wait(), 0) << primary.Log();
 }
 
 }  // namespace
