@@ -180,4 +180,52 @@ TEST(SysMgrFaultTolerance, LocalRequestMakesTheStandbyLiveAndOnlyItsOwnUserMayAs
     EXPECT_EQ(primaryRun->Wait(), 0) << primary.Log();
 }
 
+// A Kernel that ignores its quit request while its server deactivates is terminated after the
+// Kernel stop wait, and the deactivation completes.
+TEST(SysMgrFaultTolerance, KernelThatWillNotStopIsTerminatedAfterItsStopWait) {
+    const std::string port = FreePort("127.0.0.4");
+    SysMgrInstallation primary;
+    primary.WriteStandIn("PlexaroKernel", true);
+    WriteFtolSettings(true, "127.0.0.4", "", port, 2);
+    auto primaryRun = primary.Start({"cmd"});
+    ASSERT_TRUE(WaitFor([&] { return primary.CountInLog(c_timedOut) == 1; })) << primary.Log();
+
+    SysMgrInstallation secondary;
+    WriteFtolSettings(false, "127.0.0.1", "127.0.0.4", port, 120);
+    auto secondaryRun = secondary.Start({"cmd"});
+    ASSERT_TRUE(WaitFor([&] {
+        return secondary.CountInLog("Successfully connected to primary Plexaro server") == 1 &&
+               std::filesystem::exists(secondary.Root().RunDir() / "NuvolarSysMgrLocalCtrlEp");
+    })) << secondary.Log();
+
+    const pid_t stubborn = primary.Starts("PlexaroKernel").front();
+    ASSERT_TRUE(sysmgr::ActivateFtolPartner(secondary.Root().RunDir().string(), "QVBO1", "test"));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return primary.CountInLog("Plexaro Kernel did not stop gracefully, terminating.") == 1;
+        },
+        90s))
+        << primary.Log();
+    EXPECT_TRUE(WaitFor([&] { return !ProcessExists(stubborn); }, 10s));
+    EXPECT_TRUE(WaitFor([&] {
+        return primary.CountInLog("Deactivation of this server is complete.") == 1 &&
+               primary.Starts("PlexaroKernel").size() == 2;
+    })) << primary.Log();
+    // Whichever comes first, the partner's completion or its own deactivation wait, the
+    // secondary ends up active.
+    EXPECT_TRUE(WaitFor([&] {
+        return secondary.CountInLog("activating this server") +
+                   secondary.CountInLog("Activating this server") >=
+               1;
+    })) << secondary.Log();
+
+    secondaryRun->Signal(SIGINT);
+    EXPECT_EQ(secondaryRun->Wait(), 0) << secondary.Log();
+    // The restarted Kernel ignores its quit request too: the shutdown terminates it.
+    primaryRun->Signal(SIGQUIT);
+    EXPECT_EQ(primaryRun->Wait(), 0) << primary.Log();
+    for (pid_t pid : primary.Starts("PlexaroKernel"))
+        EXPECT_TRUE(WaitFor([&] { return !ProcessExists(pid); }, 10s));
+}
+
 }  // namespace

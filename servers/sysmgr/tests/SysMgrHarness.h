@@ -112,18 +112,20 @@ public:
     const plexaro::testing::TempInstallation& Root() const { return m_root; }
 
     // A stand-in server: appends its process ID to <bin>/<name>.pids at each start and exits
-    // 0 on SIGTERM, its quit request. Like every server it takes no action on the supervisor's
-    // stop-request signal (SIGRTMIN, 34 on Linux).
-    void WriteStandIn(const std::string& name) {
+    // 0 on SIGTERM, its quit request (or, with `ignoreQuit`, ignores it). Like every server it
+    // takes no action on the supervisor's stop-request signal (SIGRTMIN, 34 on Linux).
+    void WriteStandIn(const std::string& name, bool ignoreQuit = false) {
         const fs::path path = Bin() / name;
-        std::ofstream out(path, std::ios::trunc);
+        const fs::path temp = Bin() / (name + ".new");
+        std::ofstream out(temp, std::ios::trunc);
         out << "#!/bin/sh\n"
                "echo $$ >> \"$0.pids\"\n"
                "trap '' 34\n"
-               "trap 'exit 0' TERM\n"
-               "while :; do sleep 0.1; done\n";
+            << (ignoreQuit ? "trap '' TERM\n" : "trap 'exit 0' TERM\n")
+            << "while :; do sleep 0.1; done\n";
         out.close();
-        fs::permissions(path, fs::perms::owner_all);
+        fs::permissions(temp, fs::perms::owner_all);
+        fs::rename(temp, path);
     }
 
     // Process IDs of the stand-in's starts, in order.
