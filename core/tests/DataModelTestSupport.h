@@ -6,6 +6,7 @@
 #include <PlexaroCore/DataModel.h>
 
 #include <Brantel/BTLLogging.h>
+#include <PlexaroTesting/LogCapture.h>
 
 #include <cstdint>
 #include <string>
@@ -142,38 +143,7 @@ public:
     }
 };
 
-// Captures the process log's entries (level and text) while it lives.
-class LogCapture {
-public:
-    struct Entry {
-        int level;
-        std::string text;
-    };
-    LogCapture() {
-        Entries().clear();
-        btl::InitializeLoggingDir("", false, "", true, true);
-        btl::SetLoggingLevel(btl::LOG_LEVEL_DEBUG);
-        btl::SetLoggingProc([](int level, int64_t, const char* text) {
-            Entries().push_back({level, text});
-        });
-    }
-    ~LogCapture() {
-        btl::SetLoggingProc(nullptr);
-        btl::ShutdownLogging();
-    }
-    static std::vector<Entry>& Entries() {
-        static std::vector<Entry> entries;
-        return entries;
-    }
-    // The texts logged at that level.
-    std::vector<std::string> At(int level) const {
-        std::vector<std::string> out;
-        for (const Entry& e : Entries())
-            if (e.level == level) out.push_back(e.text);
-        return out;
-    }
-    void Clear() { Entries().clear(); }
-};
+using LogCapture = ::plexaro::testing::LogCapture;
 
 // A tick the test moves by hand.
 struct ManualTick {

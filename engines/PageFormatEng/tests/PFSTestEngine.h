@@ -6,6 +6,7 @@
 
 #include <Brantel/BTLLogging.h>
 #include <PLXPageFormatEngine/PFSEngine.h>
+#include <PlexaroTesting/LogCapture.h>
 
 #include <map>
 #include <string>
@@ -15,39 +16,12 @@
 
 namespace pfs_test {
 
-struct LogLine {
-    int level;
-    std::string text;
+// Fatal entries end the process, as they would outside tests.
+struct LogCapture : ::plexaro::testing::LogCapture {
+    LogCapture() : ::plexaro::testing::LogCapture("", false) {}
 };
 
-inline std::vector<LogLine>& CapturedLog() {
-    static std::vector<LogLine> lines;
-    return lines;
-}
-
-class LogCapture {
-public:
-    LogCapture() {
-        CapturedLog().clear();
-        btl::InitializeLoggingDir("", false, "", false, true);
-        btl::SetLoggingLevel(6);
-        btl::SetLoggingProc([](int level, int64_t, const char* text) {
-            CapturedLog().push_back({level, text});
-        });
-    }
-    ~LogCapture() {
-        btl::SetLoggingProc(nullptr);
-        btl::ShutdownLogging();
-    }
-    // Lines of that level containing the text.
-    int Count(int level, const std::string& text) const {
-        int n = 0;
-        for (const LogLine& line : CapturedLog()) {
-            if (line.level == level && line.text.find(text) != std::string::npos) ++n;
-        }
-        return n;
-    }
-};
+inline std::vector<LogCapture::Entry>& CapturedLog() { return LogCapture::Entries(); }
 
 struct PublishedPage {
     std::string recordSet;

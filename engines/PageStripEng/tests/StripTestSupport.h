@@ -4,6 +4,7 @@
 // and the quote page example (rows EUR and USD, columns BID and ASK).
 
 #include <Brantel/BTLLogging.h>
+#include <PlexaroTesting/LogCapture.h>
 
 #include <memory>
 #include <string>
@@ -16,28 +17,16 @@
 
 namespace striptest {
 
-// Error and warning lines of the process log while it lives; fatal reports return.
-class LogCapture {
-public:
-    LogCapture() {
-        Lines().clear();
-        btl::InitializeLoggingDir("striptest", false, "", true, true);
-        btl::SetLoggingProc([](int level, int64_t, const char* text) {
-            if (level <= btl::LOG_LEVEL_ERROR || level == btl::LOG_LEVEL_WARN)
-                Lines().emplace_back(text);
-        });
-    }
-    ~LogCapture() {
-        btl::SetLoggingProc(nullptr);
-        btl::ShutdownLogging();
-    }
-    static std::vector<std::string>& Lines() {
-        static std::vector<std::string> lines;
-        return lines;
-    }
+// The process log while it lives; fatal reports return.
+struct LogCapture : ::plexaro::testing::LogCapture {
+    LogCapture() : ::plexaro::testing::LogCapture("striptest") {}
+    // Whether an error or warning line contains `part`.
     bool Has(const std::string& part) const {
-        for (const auto& l : Lines())
-            if (l.find(part) != std::string::npos) return true;
+        for (const Entry& e : Entries()) {
+            const bool errorOrWarning =
+                e.level <= btl::LOG_LEVEL_ERROR || e.level == btl::LOG_LEVEL_WARN;
+            if (errorOrWarning && e.text.find(part) != std::string::npos) return true;
+        }
         return false;
     }
 };

@@ -4,6 +4,7 @@
 // capture, and raw access to the bytes of a delay file.
 
 #include <gtest/gtest.h>
+#include <PlexaroTesting/LogCapture.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -70,36 +71,8 @@ public:
 };
 
 // The process log while it lives (fatal entries return as errors).
-class LogCapture {
-public:
-    struct Entry {
-        int level;
-        std::string text;
-    };
-    LogCapture() {
-        Entries().clear();
-        btl::InitializeLoggingDir("delaytest", false, "", true, true);
-        btl::SetLoggingLevel(btl::LOG_LEVEL_DEBUG);
-        btl::SetLoggingProc([](int level, int64_t, const char* text) {
-            Entries().push_back({level, text});
-        });
-    }
-    ~LogCapture() {
-        btl::SetLoggingProc(nullptr);
-        btl::ShutdownLogging();
-    }
-    static std::vector<Entry>& Entries() {
-        static std::vector<Entry> entries;
-        return entries;
-    }
-    // How many entries at `level` contain `part`.
-    int Count(int level, const std::string& part) const {
-        int n = 0;
-        for (const Entry& e : Entries())
-            n += e.level == level && e.text.find(part) != std::string::npos;
-        return n;
-    }
-    void Clear() { Entries().clear(); }
+struct LogCapture : ::plexaro::testing::LogCapture {
+    LogCapture() : ::plexaro::testing::LogCapture("delaytest") {}
 };
 
 inline bool Delay(CDelayKit& kit, const std::string& text) {
