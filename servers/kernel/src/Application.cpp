@@ -22,7 +22,11 @@ CApplication::CApplication()
                 {CMsgRouter::ePeer, "Handler Feedback"}},
       m_msgPool(64, 128),
       m_interTaskRouter(m_msgPool),
-      m_configManager([this] { PostScheduleReload(); }),
+      m_configManager([this] {
+          m_handlerManager.OnConfigReloaded();
+          PostScheduleReload();
+      }),
+      m_handlerManager(m_configManager, nullptr),
       m_timer(false, nullptr, nullptr) {}
 
 CApplication::~CApplication() {
@@ -48,6 +52,8 @@ void CApplication::Initialise(bool quitOnInterrupt) {
     CServerMetrics* metrics = CServerMetrics::Instance();
     if (CRegConfig::Instance()->IsMetricsEnabled()) metrics->Start(c_kernelAppName);
     m_threadPool = std::make_unique<thrdpool::CThreadPool>(m_poolConfig);
+    m_handlerManager.SetThreadPool(m_threadPool.get());
+    m_configManager.AddObserver(&m_handlerManager);
     AddConfigTask(*m_threadPool, &m_configManager);
 
     if (quitOnInterrupt) {

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "ConfigManager.h"
+#include "HandlerManager.h"
 
 inline constexpr const char* c_kernelAppName = "PlexaroKernel";
 
@@ -50,6 +51,7 @@ public:
     CKernelMsgRouter& GetInterTaskRouter() { return m_interTaskRouter; }
     CKernelMsgPool& GetMsgPool() { return m_msgPool; }
     CConfigManager& GetConfigManager() { return m_configManager; }
+    CHandlerManager& GetHandlerManager() { return m_handlerManager; }
     thrdpool::CThreadPool* GetThreadPool() { return m_threadPool.get(); }
     const thrdpool::CThreadPoolConfig& GetThreadPoolConfig() const { return m_poolConfig; }
     // The message router of `index` (ERouter); null for any other index.
@@ -68,6 +70,7 @@ private:
     CKernelMsgPool m_msgPool;
     CKernelMsgRouter m_interTaskRouter;
     CConfigManager m_configManager;
+    CHandlerManager m_handlerManager;
     btl::BTLWaitableTimer m_timer;
     std::unique_ptr<btl::BTLSignalWatch> m_quitSignals;
     bool m_timerRegistered = false;

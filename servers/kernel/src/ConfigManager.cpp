@@ -2,6 +2,8 @@
 
 #include <Brantel/BTLLogging.h>
 #include <PlexaroCore/ConfigItems.h>
+#include <XmlConfigStore/PrivatePropertyXML.h>
+#include <XmlConfigStore/ScheduledrestartProps.h>
 
 #include <mutex>
 #include <string>
@@ -114,4 +116,21 @@ void CConfigManager::EnumerateHandlers(nvlcfg::IConfigEnum& enumerator) {
 void CConfigManager::Read(const std::function<void(const nvlcfg::CConfig&)>& reader) {
     std::lock_guard<btl::BTLCriticalSection> hold(m_lock);
     reader(m_config);
+}
+
+CSchedule CConfigManager::GetScheduledRestart(const std::string& handlerName) {
+    std::lock_guard<btl::BTLCriticalSection> hold(m_lock);
+    const nvlcfg::CHandler* handler = m_config.Handlers().FindByName(handlerName);
+    if (handler == nullptr) return CSchedule();
+    try {
+        CScheduledrestartProps props;
+        CPrivatePropertyXML().XmlConfigStoretoPrivateProperty(&props, handler,
+                                                              nvlcfg::CHandler::ScheduledRestart);
+        const CScheduledrestartProps::Config& settings = props.GetConfig();
+        return CSchedule::FromSettings(settings.enabled, settings.start, settings.stop);
+    } catch (const std::exception& e) {
+        btl::LogErr("Unable to read the scheduled restart settings of handler %s [%s]",
+                    handlerName.c_str(), e.what());
+        return CSchedule();
+    }
 }

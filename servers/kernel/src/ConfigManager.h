@@ -19,6 +19,8 @@
 #include <functional>
 #include <vector>
 
+#include "Schedule.h"
+
 class CConfigManager;
 
 // Told once, when the first configuration has been applied.
@@ -47,6 +49,9 @@ public:
 
     // Under the lock, hands every handler of the copy to `enumerator` in name order.
     void EnumerateHandlers(nvlcfg::IConfigEnum& enumerator);
+    // Under the lock, the handler's run schedule from its scheduled restart settings; disabled
+    // for a handler the copy lacks or settings that do not read.
+    CSchedule GetScheduledRestart(const std::string& handlerName);
     // Runs `reader` on the copy under the lock.
     void Read(const std::function<void(const nvlcfg::CConfig&)>& reader);
 
