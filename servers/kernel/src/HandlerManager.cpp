@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "RegConfig.h"
+
 namespace {
 
 struct HandlerRow {
@@ -71,7 +73,14 @@ void CHandlerManager::Build() {
     }
     m_built = true;
     m_handlers.reserve(table.size());
+    const uint32_t kinds = CRegConfig::Instance()->IsOvrelMode() ? 4 : 3;
     for (const HandlerRow* row : table) {
+        if (m_pool != nullptr) {
+            for (uint32_t kind = 0; kind < kinds; ++kind) {
+                m_endpoints.push_back(std::make_unique<CHandlerEp>(kind, row->name, row->id));
+                m_endpoints.back()->Submit(*m_pool);
+            }
+        }
         m_handlers.push_back(std::make_unique<CHandlerProc>(row->name, row->handlerClass, row->id,
                                                             m_configManager, m_clock));
         if (m_pool != nullptr) m_handlers.back()->Submit(*m_pool);

@@ -1,6 +1,7 @@
 #pragma once
 
-// Builds, once, a supervision task for every handler of the first configuration whose handler
+// Builds, once, a supervision task and the link endpoints (data, status data, status control
+// and, in the Ovrel mode, feedback) for every handler of the first configuration whose handler
 // IDs are exactly 0 to count - 1, and owns them until the Kernel ends. A configuration with a
 // gap in its IDs (or an ID at or beyond the handler count) is refused with an error: none of
 // its handlers starts, and the next configuration is tried again.
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "ConfigManager.h"
+#include "HandlerEp.h"
 #include "HandlerProc.h"
 
 class CHandlerManager : public IConfigLoadedObserver {
@@ -39,5 +41,7 @@ private:
     thrdpool::CThreadPool* m_pool;
     LocalClock m_clock;
     bool m_built = false;
+    // Declared after the supervision tasks: destroyed first.
     std::vector<std::unique_ptr<CHandlerProc>> m_handlers;
+    std::vector<std::unique_ptr<CHandlerEp>> m_endpoints;
 };
