@@ -47,9 +47,11 @@ LocalTime NowLocal() {
 }
 
 CHandlerProc::CHandlerProc(const std::string& name, const std::string& handlerClass, int32_t id,
-                           CConfigManager& configManager, LocalClock clock)
+                           CConfigManager& configManager, LocalClock clock,
+                           const std::string& programFolder)
     : m_name(name),
       m_class(handlerClass),
+      m_programFolder(programFolder.empty() ? KernelFolder() : programFolder),
       m_id(id),
       m_configManager(configManager),
       m_clock(std::move(clock)) {
@@ -85,7 +87,7 @@ void CHandlerProc::OnStart(CTaskAdapter* adapter) {
     m_endpoint = std::make_unique<CKernelMsgEp>(GetEventManager(), this);
     router.AddEndpoint(1, static_cast<uint32_t>(m_id), m_endpoint.get());
 
-    m_process.SetCommand(KernelFolder() + "/" + m_class + "Hand", {std::to_string(m_id), m_name},
+    m_process.SetCommand(m_programFolder + "/" + m_class + "Hand", {std::to_string(m_id), m_name},
                          this);
     const LocalTime now = m_clock();
     const bool outside = !m_schedule.IsInRunWindow(now.dayOfWeek, now.hour, now.minute);

@@ -41,9 +41,11 @@ class CHandlerProc : public ITaskAdapterImpl,
                      public IManagedProcessSink,
                      public itm::ITaskMsgEpSink<CKernelMsg> {
 public:
-    // Loads the manual-stop flag and takes the schedule; the caller then calls Submit.
+    // Loads the manual-stop flag and takes the schedule; the caller then calls Submit. The
+    // program lies in `programFolder` (empty: the Kernel's own folder).
     CHandlerProc(const std::string& name, const std::string& handlerClass, int32_t id,
-                 CConfigManager& configManager, LocalClock clock = NowLocal);
+                 CConfigManager& configManager, LocalClock clock = NowLocal,
+                 const std::string& programFolder = {});
     ~CHandlerProc();
     CHandlerProc(const CHandlerProc&) = delete;
     CHandlerProc& operator=(const CHandlerProc&) = delete;
@@ -80,6 +82,7 @@ private:
     CManagedProcess m_process;
     std::string m_name;
     std::string m_class;
+    std::string m_programFolder;
     int32_t m_id;
     CConfigManager& m_configManager;
     LocalClock m_clock;
