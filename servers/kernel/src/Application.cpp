@@ -10,6 +10,7 @@
 
 #include <filesystem>
 
+#include "ConfigTask.h"
 #include "KernelTables.h"
 #include "RegConfig.h"
 #include "RegistrySnapshot.h"
@@ -21,6 +22,11 @@ CApplication::CApplication()
                 {CMsgRouter::ePeer, "Handler Feedback"}},
       m_msgPool(64, 128),
       m_interTaskRouter(m_msgPool),
+      m_configManager([this] {
+          m_handlerManager.OnConfigReloaded();
+          PostScheduleReload();
+      }),
+      m_handlerManager(m_configManager, nullptr),
       m_timer(false, nullptr, nullptr) {}
 
 CApplication::~CApplication() {
@@ -46,6 +52,9 @@ void CApplication::Initialise(bool quitOnInterrupt) {
     CServerMetrics* metrics = CServerMetrics::Instance();
     if (CRegConfig::Instance()->IsMetricsEnabled()) metrics->Start(c_kernelAppName);
     m_threadPool = std::make_unique<thrdpool::CThreadPool>(m_poolConfig);
+    m_handlerManager.SetThreadPool(m_threadPool.get());
+    m_configManager.AddObserver(&m_handlerManager);
+    AddConfigTask(*m_threadPool, &m_configManager);
 
     if (quitOnInterrupt) {
         m_quitSignals =
@@ -88,4 +97,13 @@ void CApplication::OnLogEventCount(bool isError, uint32_t count) {
     message->SetUInt32(count);
     message->SetType(isError ? CKernelMsg::eErrorCount : CKernelMsg::eWarningCount);
     m_interTaskRouter.Post(0, 0, message);
+}
+
+void CApplication::PostScheduleReload() {
+    // Every handler supervision task takes its schedule again.
+    CKernelMsg* message = m_msgPool.Get();
+    message->SetId(0);
+    message->SetUInt32(0);
+    message->SetType(CKernelMsg::eScheduleChanged);
+    m_interTaskRouter.Post(1, CKernelMsgRouter::c_allEndpoints, message);
 }

@@ -18,6 +18,9 @@
 
 #include <memory>
 
+#include "ConfigManager.h"
+#include "HandlerManager.h"
+
 inline constexpr const char* c_kernelAppName = "PlexaroKernel";
 
 class CApplication : public btl::BTLSingleton<CApplication>,
@@ -47,6 +50,8 @@ public:
     btl::BTLEventManager& GetEventManager() { return m_eventManager; }
     CKernelMsgRouter& GetInterTaskRouter() { return m_interTaskRouter; }
     CKernelMsgPool& GetMsgPool() { return m_msgPool; }
+    CConfigManager& GetConfigManager() { return m_configManager; }
+    CHandlerManager& GetHandlerManager() { return m_handlerManager; }
     thrdpool::CThreadPool* GetThreadPool() { return m_threadPool.get(); }
     const thrdpool::CThreadPoolConfig& GetThreadPoolConfig() const { return m_poolConfig; }
     // The message router of `index` (ERouter); null for any other index.
@@ -56,12 +61,16 @@ public:
     void OnLogEventCount(bool isError, uint32_t count) override;
 
 private:
+    void PostScheduleReload();
+
     btl::BTLEventManager m_eventManager;
     thrdpool::CThreadPoolConfig m_poolConfig;
     std::unique_ptr<thrdpool::CThreadPool> m_threadPool;
     CMsgRouter m_routers[4];
     CKernelMsgPool m_msgPool;
     CKernelMsgRouter m_interTaskRouter;
+    CConfigManager m_configManager;
+    CHandlerManager m_handlerManager;
     btl::BTLWaitableTimer m_timer;
     std::unique_ptr<btl::BTLSignalWatch> m_quitSignals;
     bool m_timerRegistered = false;
