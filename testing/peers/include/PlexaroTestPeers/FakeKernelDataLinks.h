@@ -1,7 +1,7 @@
 #pragma once
 
 // The data side of a fake Kernel: it listens on the Kernel-Handler data address of each given
-// handler ("lx:localhost:kdata<ID>" style, from the runtime parameters) and routes the framed
+// handler (from the runtime parameters, "lx:localhost:kdep<ID>") and routes the framed
 // messages between those links as the Kernel does: each message goes to its recipients (to
 // every other linked handler when it names none, as a HandlerReady broadcast does), led by the
 // sender's ID. When a handler's link closes, every other linked handler is sent the
