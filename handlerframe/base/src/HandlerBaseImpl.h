@@ -33,6 +33,7 @@
 #include "HandlerFtolSettings.h"
 #include "LayerAllocationHook.h"
 #include "LoggingHelper.h"
+#include "HandlerEP.h"
 #include "StatusAndControlEP.h"
 
 namespace nvlhand::impl {
@@ -101,6 +102,12 @@ public:
                             nvlstatus::CStatusDataItem& member) override;
     CHandlerStatusManager& GetStatusManager() { return *m_statusManager; }
 
+    // The Kernel data link between handlers (HandlerDataLink.cpp).
+    void AnnounceHandler(std::int32_t handlerId, bool up, nvldata::CHandlerDataCodec& codec);
+    void HandlerOnWriteMsg(nvldata::CHandlerDataCodec& codec);
+    void ApplyData(std::int32_t handlerId, nvldata::CDataXactInfo::EXactType type,
+                   const nvldata::CDataXact& xact, std::uint32_t startTime);
+
     const std::string& GetName() const { return m_name; }
     std::int32_t GetId() const { return m_id; }
     std::uint32_t GetMode() const { return m_mode; }
@@ -126,6 +133,7 @@ private:
     void ConnectOther();
     void Disconnect();
     void TickConnectorsEtc();
+    void ConnectHandlerData(unsigned int retryPeriodMs);
     void OnTimerTick();
     // A stop request: from the Kernel (SIGRTMIN with its sent tick and allowance) or a
     // termination signal (no allowance stated).
@@ -172,6 +180,7 @@ private:
     std::unique_ptr<TClientConnector<CConfigEP>> m_configConnector;
     std::unique_ptr<nvlaudit::CAuditConnector> m_auditConnector;
     std::unique_ptr<TClientConnector<CStatusAndControlEP>> m_statusConnector;
+    std::unique_ptr<TClientConnector<CHandlerEP>> m_handlerConnector;
 };
 
 }  // namespace nvlhand::impl

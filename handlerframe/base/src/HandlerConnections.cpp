@@ -56,10 +56,12 @@ void CHandlerBaseImpl::ConnectOther() {
     }
     m_statusConnector = std::make_unique<TClientConnector<CStatusAndControlEP>>(
         "Kernel-StatusAndControl", &m_evtMgr, control, this, this, kRetryPeriod_ms);
+    ConnectHandlerData(kRetryPeriod_ms);
 }
 
 void CHandlerBaseImpl::Disconnect() {
     m_configConnector.reset();
+    m_handlerConnector.reset();
     m_statusConnector.reset();
     m_auditConnector.reset();
 }
@@ -67,6 +69,7 @@ void CHandlerBaseImpl::Disconnect() {
 void CHandlerBaseImpl::TickConnectorsEtc() {
     if (m_configConnector) m_configConnector->Connect(false);
     if (m_statusConnector) m_statusConnector->Connect(false);
+    if (m_handlerConnector) m_handlerConnector->Connect(false);
     if (m_auditConnector) m_auditConnector->Connect(false);
     // The forwarder's tick serialises with the logging callback on the logging mutex itself.
     nvllog::CLoggingProc::Instance()->Tick();

@@ -1,0 +1,53 @@
+#pragma once
+
+// The endpoint of the "Kernel-Handler" link, on which handlers exchange data transactions
+// through the Kernel. When the link comes up the handler tells every other handler that it is
+// ready; a handler that hears that (or the answer to its own) expects a DataImage from that
+// peer before anything else, and announces the peer to the handler base, which sends it an
+// image when it is interested. Transactions from a peer whose image has not arrived are
+// dropped.
+//
+// Threads: the handler's event-loop thread.
+
+#include <HandlerFrame/ClientEndpoint.h>
+#include <PlexaroCore/HandlerDataCodec.h>
+
+#include <cstdint>
+#include <map>
+
+namespace nvlhand::impl {
+
+class CHandlerBaseImpl;
+
+class CHandlerEP final
+    : public TClientEndpoint<nvldata::CHandlerDataCodec, nvldata::IHandlerDataSink> {
+public:
+    using InitParams = CHandlerBaseImpl*;
+    explicit CHandlerEP(CHandlerBaseImpl* handler) : m_handler(handler) {}
+
+    void OnWriteMsg() override;
+    void OnPeerDisconnected(std::int32_t handlerId) override;
+    void OnHandlerReady(std::int32_t handlerId, bool response) override;
+    void OnSend(std::int32_t handlerId, nvldata::CDataXactInfo::EXactType type,
+                const nvldata::CDataXact& xact, std::uint32_t startTime) override;
+
+    // Sends with start time 0. The suppressing form keeps the driver's write notifications
+    // raised meanwhile from pulling further records. Both throw
+    // CClientConnectorDisconnectedException without a codec.
+    void PushXactAllowingPull(const nvldata::CRecipients& recipients,
+                              nvldata::CDataXactInfo::EXactType type,
+                              const nvldata::CDataXact& xact);
+    void PushXactSuppressingPull(const nvldata::CRecipients& recipients,
+                                 nvldata::CDataXactInfo::EXactType type,
+                                 const nvldata::CDataXact& xact);
+
+protected:
+    void OnInit() override;
+
+private:
+    CHandlerBaseImpl* m_handler;
+    std::map<std::int32_t, bool> m_awaitingImage;
+    bool m_suppressPull = false;
+};
+
+}  // namespace nvlhand::impl
