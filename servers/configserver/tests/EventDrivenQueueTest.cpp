@@ -1,6 +1,7 @@
 // The work queue: order across posting threads, one item per wake-up, items kept by the sink,
 // and items deleted unprocessed when the queue goes away.
 
+#include <atomic>
 #include <Brantel/BTLEventManager.h>
 #include <gtest/gtest.h>
 
@@ -16,13 +17,13 @@ namespace {
 
 class CountedItem : public IWorkItem {
 public:
-    CountedItem(int32_t type, int* alive) : type_(type), alive_(alive) { ++*alive_; }
+    CountedItem(int32_t type, std::atomic<int>* alive) : type_(type), alive_(alive) { ++*alive_; }
     ~CountedItem() override { --*alive_; }
     int32_t GetType() const override { return type_; }
 
 private:
     int32_t type_;
-    int* alive_;
+    std::atomic<int>* alive_;
 };
 
 class RecordingSink : public TEventDrivenQueue<IWorkItem>::ISink {
@@ -45,7 +46,7 @@ private:
 TEST(EventDrivenQueueTest, ProcessesItemsFromSeveralThreadsInPostedOrderPerThread) {
     constexpr int kThreads = 4;
     constexpr int kPerThread = 200;
-    int alive = 0;
+    std::atomic<int> alive{0};
     btl::BTLEventManager manager;
     RecordingSink sink(manager, kThreads * kPerThread);
     TEventDrivenQueue<IWorkItem> queue(manager, sink);
@@ -70,7 +71,7 @@ TEST(EventDrivenQueueTest, ProcessesItemsFromSeveralThreadsInPostedOrderPerThrea
 }
 
 TEST(EventDrivenQueueTest, KeptItemsLiveOnAndQueuedItemsAreDeletedUnprocessedOnDetach) {
-    int alive = 0;
+    std::atomic<int> alive{0};
     btl::BTLEventManager manager;
     RecordingSink sink(manager, 2);
     {
@@ -90,7 +91,7 @@ TEST(EventDrivenQueueTest, KeptItemsLiveOnAndQueuedItemsAreDeletedUnprocessedOnD
 }
 
 TEST(EventDrivenQueueTest, ASpuriousWakeUpOnAnEmptyQueueOnlyResetsTheEvent) {
-    int alive = 0;
+    std::atomic<int> alive{0};
     btl::BTLEventManager manager;
     RecordingSink sink(manager, 1);
     TEventDrivenQueue<IWorkItem> queue(manager, sink);
@@ -105,15 +106,15 @@ TEST(EventDrivenQueueTest, ASpuriousWakeUpOnAnEmptyQueueOnlyResetsTheEvent) {
 // in it deletes the request's transaction with it, without processing the request.
 class CountedXact : public nvlcfg::CConfigXact {
 public:
-    explicit CountedXact(int* alive) : alive_(alive) { ++*alive_; }
+    explicit CountedXact(std::atomic<int>* alive) : alive_(alive) { ++*alive_; }
     ~CountedXact() override { --*alive_; }
 
 private:
-    int* alive_;
+    std::atomic<int>* alive_;
 };
 
 TEST(EventDrivenQueueTest, AQueuedItemOwnsItsTransaction) {
-    int alive = 0;
+    std::atomic<int> alive{0};
     btl::BTLEventManager manager;
     RecordingSink sink(manager, 1);
     auto item = std::make_unique<CWorkItemReplaceConfig>();
