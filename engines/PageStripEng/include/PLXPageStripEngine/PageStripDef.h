@@ -277,7 +277,7 @@ public:
     void SetExSpecRows();
     void SetExSpecCols();
     // Sets the stored value as read, without touching the descriptors' extracts.
-    void SetExSpecRaw(int spec) { m_exSpec = spec; }
+    void SetExSpecRaw(int raw) { m_exSpec = raw; }
 
     CNaming* GetRecordNaming() const { return m_recordNaming.get(); }
     CNaming* GetFieldNaming() const { return m_fieldNaming.get(); }
