@@ -1,7 +1,14 @@
 // The pipeline end to end on a real data model: input-layer writes come out in the output
 // layer when the transaction ends, and the transport follows the model's schema.
 
+#include <PlexaroConst/NvlConst.h>
+#include <PlexaroTesting/TempInstallation.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "TransportTestSupport.h"
 
@@ -141,6 +148,25 @@ TEST(DataTransport, RemovingItemsDropsTheirCachesAndTheHandlerStopsThePipeline) 
     p.host.handler = nullptr;
     EXPECT_EQ(p.transport.GetHandlerCache(), nullptr);
     EXPECT_EQ(p.transport.GetPendingTracker(), nullptr);
+}
+
+TEST(DataTransport, TheStatusReportListsTheRecordSetsAndTheirQueues) {
+    plexaro::testing::TempInstallation installation;
+    Pipeline p;
+    p.transport.SetRecordSetSuspension(*p.recordSet, true);
+    p.Write(*p.r1, {{"F0", "1"}});
+    std::filesystem::create_directories(nvlconst::GetFileLocationLogs());
+    p.transport.WriteStatusReport();
+    const std::string path = nvlconst::GetFileLocationLogs() + "OUT_DataTransport.xml";
+    std::ifstream file(path);
+    ASSERT_TRUE(file.good()) << path;
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find("<RecordSet Name=\"RS\" Suspended=\"1\" Records=\"2\" "
+                              "Throttled=\"0\" SuspendedRecords=\"1\"/>"),
+              std::string::npos)
+        << text.str();
+    EXPECT_EQ(p.log.Count(btl::LOG_LEVEL_INFO, "Written Data Transport status report to ["), 1);
 }
 
 }  // namespace
