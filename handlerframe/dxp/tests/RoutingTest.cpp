@@ -191,6 +191,28 @@ TEST(DataTransportRelease, AFailedReleaseIsRetriedByTheNextPassWithAThrottledErr
     p.data.GetChangeNotifier().DeregisterValues(always, 0);
 }
 
+TEST(DataTransportTriggering, UpdatesWaitForTheTriggerAndThenGoOutTogetherFromACopy) {
+    Pipeline p;
+    COutputControlSettings triggered;
+    triggered.enableTriggering = true;
+    triggered.triggerField = "F4";
+    p.SetCache().SetSettings(triggered);
+    ASSERT_TRUE(p.SetCache().IsTriggeringActive());
+    p.Write(*p.r1, {{"F0", "a"}});
+    p.Write(*p.r1, {{"F1", "b"}});
+    EXPECT_TRUE(p.watch.Take().empty());
+
+    auto& cache = *p.transport.RecordCacheOf(*p.r1);
+    cache.Trigger();
+    EXPECT_EQ(p.log.Count(btl::LOG_LEVEL_MESG, "Update triggered for record [R1] in record set [RS]"),
+              1);
+    p.Write(*p.r1, {{"F4", "go"}});
+    EXPECT_EQ(p.watch.Take(), (Strings{"R1.F0=a", "R1.F1=b", "R1.F4=go"}));
+    EXPECT_FALSE(cache.HasRecordStore());  // the copy lives only until it is sent
+    p.Write(*p.r1, {{"F0", "c"}});
+    EXPECT_TRUE(p.watch.Take().empty());
+}
+
 TEST(DataTransportGates, AClosedHandlerGateHoldsUpdatesAndClosingDropsWhatWaits) {
     Pipeline p;
     p.SetCache().SetSettings(Throttled(1000));
