@@ -143,6 +143,15 @@ TEST(DataTransport, RemovingItemsDropsTheirCachesAndTheHandlerStopsThePipeline) 
     p.recordSet->Records().Remove("R2");
     p.Write(*p.r1, {{"F0", "2"}});
     EXPECT_EQ(p.Out(*p.r1, "F0"), "2");
+    // A removed record set takes its caches with it; the others keep working.
+    nvldata::CRecordSet& other = p.handler->RecordSets().Add("RS2");
+    other.FieldDefs().Add("G0");
+    nvldata::CRecord& q = other.Records().Add("Q");
+    p.transport.SetRecordSuspension(q, true);
+    p.Write(q, {{"G0", "held"}});
+    p.handler->RecordSets().Remove("RS2");
+    p.Write(*p.r1, {{"F0", "3"}});
+    EXPECT_EQ(p.Out(*p.r1, "F0"), "3");
     p.data.GetChangeNotifier().DeregisterValues(p.watch, 0);
     p.data.Handlers().Remove("OUT");
     p.host.handler = nullptr;
