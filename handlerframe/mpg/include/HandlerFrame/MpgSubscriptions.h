@@ -132,7 +132,8 @@ private:
     void DropSource() {
         Notif* notif = m_notif;
         m_notif = nullptr;
-        if (!notif->OnSourceDropNoSubscribers(Self())) m_notif = notif;
+        const bool forgotten = notif->OnSourceDropNoSubscribers(Self());
+        if (!forgotten) m_notif = notif;
     }
 
     std::string m_name;
