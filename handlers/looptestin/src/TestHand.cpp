@@ -37,13 +37,14 @@ std::string ReadPartnerName() {
 CTESTHand::CTESTHand(std::int32_t mode) : CHandlerBase(mode), m_generatorTimer(false, nullptr) {
     if (IsOutputHandler()) {
         GetDataModel().GetChangeNotifier().RegisterSchema(CLogAddsAndDrops::Instance());
+        m_addsAndDropsRegistered = true;
     }
 }
 
 CTESTHand::~CTESTHand() {
     try {
         DestroyDataModel();
-        if (IsOutputHandler()) {
+        if (m_addsAndDropsRegistered) {
             GetDataModel().GetChangeNotifier().DeregisterSchema(CLogAddsAndDrops::Instance());
         }
         if (m_updateLoggerRegistered) CUpdateLogger::Instance().Deregister(GetDataModel());

@@ -29,7 +29,8 @@ namespace looptest {
 
 class CTESTHand : public nvlhand::CHandlerBase, public btl::IBTLEventManagerSink {
 public:
-    // `mode`: eModeInput or eModeOutput, with eModeFtolPipes for the partner conversation.
+    // `mode`: eModeInput or eModeOutput. Once configured, the framework takes the handler's
+    // type word from its configuration (for the pipe, its class sets eModeFtolPipes there).
     explicit CTESTHand(std::int32_t mode);
     ~CTESTHand() override;
 
@@ -57,6 +58,7 @@ private:
     CShapeState m_shapeState;
     std::int32_t m_ticks = 0;
     bool m_updateLoggerRegistered = false;
+    bool m_addsAndDropsRegistered = false;
 };
 
 }  // namespace looptest
