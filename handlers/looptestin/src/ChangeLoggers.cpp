@@ -34,9 +34,9 @@ void CUpdateLogger::OnRecordUpdateBegin(const nvldata::CRecordSet&, nvldata::CRe
 
 void CUpdateLogger::OnRecordUpdateEnd(const nvldata::CRecordSet& recordSet,
                                       nvldata::CRecord& record) {
-    const nvldata::CDataXactInfo::EXactType type =
-        m_data != nullptr ? m_data->GetXactInfo().GetType()
-                          : nvldata::CDataXactInfo::type_NoTransaction;
+    const nvldata::CDataXactInfo::EXactType type = m_data != nullptr
+                                                       ? m_data->GetXactInfo().GetType()
+                                                       : nvldata::CDataXactInfo::type_NoTransaction;
     btl::LogProto("%s for Record Set [%s], Record [%s]:%s", KindOf(type),
                   recordSet.GetName().c_str(), record.GetName().c_str(), m_fields.c_str());
 }
@@ -87,8 +87,7 @@ void CLogAddsAndDrops::OnRecordRemove(const nvldata::CHandler&,
                 recordSet.GetName().c_str());
 }
 
-void CLogAddsAndDrops::OnFieldDefAdd(const nvldata::CHandler&,
-                                     const nvldata::CRecordSet& recordSet,
+void CLogAddsAndDrops::OnFieldDefAdd(const nvldata::CHandler&, const nvldata::CRecordSet& recordSet,
                                      const nvldata::CFieldDef& fieldDef) {
     btl::LogDbg("Field definition [%s] added to record set [%s]", fieldDef.GetName().c_str(),
                 recordSet.GetName().c_str());

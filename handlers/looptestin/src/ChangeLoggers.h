@@ -76,8 +76,8 @@ public:
                         nvldata::CRecord& record) override;
     void OnRecordRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
                         const nvldata::CRecord&, const std::string&) override {}
-    void OnRecordEdit(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                      const nvldata::CRecord&, nvldata::CRecord::PropIds) override {}
+    void OnRecordEdit(const nvldata::CHandler&, const nvldata::CRecordSet&, const nvldata::CRecord&,
+                      nvldata::CRecord::PropIds) override {}
     void OnFieldDefAdd(const nvldata::CHandler& handler, const nvldata::CRecordSet& recordSet,
                        const nvldata::CFieldDef& fieldDef) override;
     void OnFieldDefEdit(const nvldata::CHandler&, const nvldata::CRecordSet&,

@@ -65,7 +65,8 @@ void CFtolEndpoint::OnInit() {
     if (m_params.primary) return;
     btl::IBTLIpcIO* io = GetCodec().GetIpcIO();
     std::string remote;
-    if (io != nullptr && io->ReadRemoteName(remote) && IsPartner(remote, m_params.partnerAddresses)) {
+    if (io != nullptr && io->ReadRemoteName(remote) &&
+        IsPartner(remote, m_params.partnerAddresses)) {
         return;
     }
     btl::LogErr("Fault-tolerance pipe refused a connection from [%s]: not the partner server",

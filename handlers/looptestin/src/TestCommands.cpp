@@ -108,12 +108,24 @@ void CTestCommands::RecordSetCommand(std::uint16_t commandId,
     for (std::size_t position = 0; position < params.size(); ++position) {
         const nvlstatus::CControlParam& param = params[position];
         switch (position) {
-            case 0: LogInteger("Setting conflation percentage to %d", param); break;
-            case 1: LogRange(param); break;
-            case 2: LogTime(param); break;
-            case 3: LogDuration(param); break;
-            case 4: LogNote(param); break;
-            default: btl::LogErr("Unknown parameter for command three"); break;
+            case 0:
+                LogInteger("Setting conflation percentage to %d", param);
+                break;
+            case 1:
+                LogRange(param);
+                break;
+            case 2:
+                LogTime(param);
+                break;
+            case 3:
+                LogDuration(param);
+                break;
+            case 4:
+                LogNote(param);
+                break;
+            default:
+                btl::LogErr("Unknown parameter for command three");
+                break;
         }
     }
 }
@@ -137,12 +149,24 @@ void CTestCommands::RecordCommand(std::uint16_t commandId, const nvlstatus::Cont
                              record.GetName().c_str(), suspended ? "TRUE" : "FALSE");
                 break;
             }
-            case 1: LogInteger("Setting conflation percentage to %d", param); break;
-            case 2: LogRange(param); break;
-            case 3: LogTime(param); break;
-            case 4: LogDuration(param); break;
-            case 5: LogNote(param); break;
-            default: btl::LogErr("Unknown parameter for command four"); break;
+            case 1:
+                LogInteger("Setting conflation percentage to %d", param);
+                break;
+            case 2:
+                LogRange(param);
+                break;
+            case 3:
+                LogTime(param);
+                break;
+            case 4:
+                LogDuration(param);
+                break;
+            case 5:
+                LogNote(param);
+                break;
+            default:
+                btl::LogErr("Unknown parameter for command four");
+                break;
         }
     }
 }
@@ -182,14 +206,16 @@ void CTestCommands::StateCommand(std::uint16_t controlId, std::uint16_t commandI
     State chosen{};
     if (controlId == c_businessLayerControlId) {
         chosen = commandId < 3 ? business[commandId]
-                               : State{"Unable to set undefined business layer state.  Setting "
-                                       "state to RED",
-                                       0};
+                               : State{
+                                     "Unable to set undefined business layer state.  Setting "
+                                     "state to RED",
+                                     0};
     } else {
         chosen = commandId < 4 ? modes[commandId]
-                               : State{"Unable to set undefined business layer state.  Setting "
-                                       "state to ALPHA",
-                                       0};
+                               : State{
+                                     "Unable to set undefined business layer state.  Setting "
+                                     "state to ALPHA",
+                                     0};
     }
     btl::LogInfo("%s", chosen.text);
     item->SetData(chosen.value, true, false);

@@ -248,8 +248,8 @@ void InternationalUpdateAll::WriteInternationalText(nvldata::CField& field, std:
         std::string text = "TEST_" + drawn;
         const int room = width - m_rowNumber + 1;
         if (Columns(text) > room) text = CutToColumns(text, room);
-        field.SetValuePartial(m_layer, text, static_cast<std::uint64_t>(std::max(0, m_rowNumber - 1)),
-                              0, Hint());
+        field.SetValuePartial(m_layer, text,
+                              static_cast<std::uint64_t>(std::max(0, m_rowNumber - 1)), 0, Hint());
         return;
     }
     std::string text;

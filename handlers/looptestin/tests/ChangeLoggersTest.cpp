@@ -70,8 +70,10 @@ TEST(ChangeLoggers, UpdatesAndImagesOfLayerZeroAreLoggedFieldByField) {
             record.GetField("BID").SetValueASCIIString(m.model.layer0, bid);
             record.GetField("ASK").SetValueASCIIString(m.model.layer0, ask);
         }
-        EXPECT_EQ(1u, m.Count(std::string(c.kind) + " for Record Set [PRICES], Record [R1]:\r\n"
-                                                   "  BID = [" + bid + "]\r\n  ASK = [" + ask + "]"))
+        EXPECT_EQ(1u, m.Count(std::string(c.kind) +
+                              " for Record Set [PRICES], Record [R1]:\r\n"
+                              "  BID = [" +
+                              bid + "]\r\n  ASK = [" + ask + "]"))
             << c.kind;
     }
     EXPECT_EQ(6u, m.Count("for Record Set [PRICES], Record [R1]:"));
@@ -119,7 +121,8 @@ TEST(ChangeLoggers, SchemaAddsAndDropsAreDebugLines) {
     const std::vector<std::string> debug = m.log.At(btl::LOG_LEVEL_DEBUG);
     for (const char* line :
          {"Record set [PRICES] added", "Field definition [BID] added to record set [PRICES]",
-          "Record [R1] added to record set [PRICES]", "Record [R1] removed from record set [PRICES]",
+          "Record [R1] added to record set [PRICES]",
+          "Record [R1] removed from record set [PRICES]",
           "Field definition [BID] removed from record set [PRICES]",
           "Record set [PRICES] removed"}) {
         EXPECT_EQ(1, std::count(debug.begin(), debug.end(), std::string(line))) << line;

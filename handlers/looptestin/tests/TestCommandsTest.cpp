@@ -56,11 +56,11 @@ TEST(TestCommands, HandlerCommandsAndUnknownControlIds) {
     EXPECT_EQ(1, log.Count(btl::LOG_LEVEL_INFO, "Run handler command one"));
     EXPECT_EQ(1, log.Count(btl::LOG_LEVEL_ERROR, "Unknown command identifier"));
     EXPECT_EQ(1, log.Count(btl::LOG_LEVEL_INFO, "Running command two (conflation operation"));
-    EXPECT_EQ(1, log.Count(btl::LOG_LEVEL_ERROR,
-                           "Unable to apply undefined conflation command [7]"));
+    EXPECT_EQ(1,
+              log.Count(btl::LOG_LEVEL_ERROR, "Unable to apply undefined conflation command [7]"));
     EXPECT_EQ(1, log.Count(btl::LOG_LEVEL_ERROR, "Unable to apply unrecognised command 399"));
-    EXPECT_EQ(1, log.Count(btl::LOG_LEVEL_ERROR,
-                           "Unable to perform operation on undefined connection"));
+    EXPECT_EQ(
+        1, log.Count(btl::LOG_LEVEL_ERROR, "Unable to perform operation on undefined connection"));
     EXPECT_EQ(6u, log.Entries().size());
 }
 
@@ -74,18 +74,18 @@ TEST(TestCommands, RecordSetAndRecordCommandsLogTheirParametersInOrder) {
     EXPECT_EQ(25u, time0.size());
     EXPECT_EQ('\n', time0.back());
 
-    ControlParams three = {CControlParam(40), CControlParam(1, 9), CControlParam(0),
+    ControlParams three = {CControlParam(40),    CControlParam(1, 9),    CControlParam(0),
                            CControlParam(0, 60), CControlParam("hello"), CControlParam(1)};
     commands.OnCommand(302, 1, three, {}, &recordSet, nullptr);
-    const std::vector<std::string> expected = {
-        "Run record set command three, record set PRICES",
-        "Setting conflation percentage to 40",
-        "Setting suspension range to 1 (lower), 9 (upper)",
-        "Setting suspension on " + time0,
-        "Setting suspend duration to " + time0 + " (begin), " +
-            CTestCommands::FormatCommandTime(60) + " (end)",
-        "Note parameter hello",
-        "Unknown parameter for command three"};
+    const std::vector<std::string> expected = {"Run record set command three, record set PRICES",
+                                               "Setting conflation percentage to 40",
+                                               "Setting suspension range to 1 (lower), 9 (upper)",
+                                               "Setting suspension on " + time0,
+                                               "Setting suspend duration to " + time0 +
+                                                   " (begin), " +
+                                                   CTestCommands::FormatCommandTime(60) + " (end)",
+                                               "Note parameter hello",
+                                               "Unknown parameter for command three"};
     std::vector<std::string> logged;
     for (const auto& entry : log.Entries()) logged.push_back(entry.text);
     EXPECT_EQ(expected, logged);
@@ -97,8 +97,8 @@ TEST(TestCommands, RecordSetAndRecordCommandsLogTheirParametersInOrder) {
     commands.OnCommand(303, 2, four, {}, &recordSet, &record);
     EXPECT_EQ(1, log.Count(btl::LOG_LEVEL_INFO,
                            "Run record set command four, record set PRICES, record R1"));
-    EXPECT_EQ(1, log.Count(btl::LOG_LEVEL_INFO,
-                           "Setting record suspension state for record R1 to TRUE"));
+    EXPECT_EQ(
+        1, log.Count(btl::LOG_LEVEL_INFO, "Setting record suspension state for record R1 to TRUE"));
     EXPECT_EQ(1, log.Count(btl::LOG_LEVEL_INFO, "Setting conflation percentage to 5"));
     EXPECT_EQ(1, log.Count(btl::LOG_LEVEL_ERROR, "Unknown command identifier"));
 }
@@ -137,12 +137,12 @@ TEST(TestCommands, BusinessLayerAndModeStatesSetTheItemValue) {
     log.Clear();
     tree.mode->SetData(std::int32_t{7}, false);
     commands.OnCommand(306, 1, none, Path(tree, 77), nullptr, nullptr);
-    EXPECT_EQ(1, log.Count(btl::LOG_LEVEL_ERROR,
-                           "Unable to perform operation. Invalid business layer"));
+    EXPECT_EQ(
+        1, log.Count(btl::LOG_LEVEL_ERROR, "Unable to perform operation. Invalid business layer"));
     EXPECT_EQ(7, StatusTree::ValueOf(*tree.mode));
     commands.OnCommand(304, 0, none, Path(tree, tree.mode->GetIndex()), nullptr, nullptr);
-    EXPECT_EQ(1, log.Count(btl::LOG_LEVEL_ERROR,
-                           "Unable to perform operation on undefined connection"));
+    EXPECT_EQ(
+        1, log.Count(btl::LOG_LEVEL_ERROR, "Unable to perform operation on undefined connection"));
 }
 
 TEST(TestCommands, StatusItemsGetTheirControlIds) {

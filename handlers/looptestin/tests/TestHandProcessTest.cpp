@@ -74,11 +74,10 @@ std::uint16_t FreePort() {
 
 TEST(TestHandProcess, NameThenFileNameDecideTheDirectionAndEachDirectionDoesItsPart) {
     TempInstallation installation;
-    ImageConfigServer server(
-        [](const std::string& name, nvlcfg::CConfigXact& xact) {
-            const bool output = name == "Sink" || name == "SinkO";
-            WriteTestHandler(xact, name, 21, output ? kTestOutputType : kTestInputType);
-        });
+    ImageConfigServer server([](const std::string& name, nvlcfg::CConfigXact& xact) {
+        const bool output = name == "Sink" || name == "SinkO";
+        WriteTestHandler(xact, name, 21, output ? kTestOutputType : kTestInputType);
+    });
     plexaro::testing::SetConfigServerAddress(server.Address());
     const struct {
         const char* program;
@@ -154,9 +153,10 @@ TEST(TestHandProcess, PrimaryAndSecondaryTalkOnTheFaultTolerancePipe) {
     // The primary gone, the secondary waits for it again and the pair talks once it is back.
     ASSERT_TRUE(primary.SendStop(5000));
     EXPECT_EQ(0, primary.Wait(kSoon));
-    EXPECT_TRUE(secondary.WaitForLog("Connection [Ftol Pipe] has been closed.  Waiting for "
-                                     "reconnection.",
-                                     kSoon))
+    EXPECT_TRUE(
+        secondary.WaitForLog("Connection [Ftol Pipe] has been closed.  Waiting for "
+                             "reconnection.",
+                             kSoon))
         << secondary.Log();
 
     ASSERT_TRUE(secondary.SendStop(5000));

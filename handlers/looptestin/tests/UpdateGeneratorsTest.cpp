@@ -88,7 +88,8 @@ TEST(UpdateGenerators, EveryCharacterSetWritesItsOwnScriptWithItsHint) {
         const std::vector<std::string>& table = tables[c.table];
         const std::string text = value.GetRawString();
         bool fromTable = false;
-        for (const std::string& phrase : table) fromTable |= phrase.rfind(text.substr(0, 3), 0) == 0;
+        for (const std::string& phrase : table)
+            fromTable |= phrase.rfind(text.substr(0, 3), 0) == 0;
         EXPECT_TRUE(fromTable) << c.recordSet << ": " << text;
     }
     // The QUTEX phrases arrive as UTF-8 text of non-ASCII characters.
