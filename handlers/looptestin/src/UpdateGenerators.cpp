@@ -167,12 +167,18 @@ void InternationalUpdateAll::OnRecord(nvldata::CHandler& handler, nvldata::CReco
 void InternationalUpdateAll::OnField(nvldata::CHandler&, nvldata::CRecordSet&, nvldata::CRecord&,
                                      nvldata::CFieldDef& fieldDef, nvldata::CField& field) {
     const auto& properties = fieldDef.Properties();
-    const std::int32_t width = properties.GetPropertyLong(nvldata::CFieldDef::prop_Length);
-    if (properties.GetPropertyBool(nvldata::CFieldDef::prop_Calculated)) return;
     const std::string& name = fieldDef.GetName();
+    const bool fixedLength = properties.GetPropertyBool(nvldata::CFieldDef::prop_PadToLength);
+    // Numbers need no width: the dynamic field definitions the adder makes have none, and they
+    // must not end every pass. A text field without one still does.
+    const bool numeric = !fixedLength && !BeginsWithCharacterSet(name);
+    const std::int32_t width = numeric && properties.IsPropertyNull(nvldata::CFieldDef::prop_Length)
+                                   ? 0
+                                   : properties.GetPropertyLong(nvldata::CFieldDef::prop_Length);
+    if (properties.GetPropertyBool(nvldata::CFieldDef::prop_Calculated)) return;
     if (IsFrameworkField(name)) return;
 
-    if (properties.GetPropertyBool(nvldata::CFieldDef::prop_PadToLength)) {
+    if (fixedLength) {
         m_rowNumber = RowNumberOf(name);
         if (m_pageSet || m_fillSet) {
             if (m_firstPass) {
@@ -192,7 +198,7 @@ void InternationalUpdateAll::OnField(nvldata::CHandler&, nvldata::CRecordSet&, n
         }
         return;
     }
-    if (BeginsWithCharacterSet(name)) {
+    if (!numeric) {
         WriteInternationalText(field, width);
         return;
     }

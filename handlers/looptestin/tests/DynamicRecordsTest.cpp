@@ -8,6 +8,7 @@
 
 #include "DynamicRecords.h"
 #include "TestModel.h"
+#include "UpdateGenerators.h"
 
 namespace {
 
@@ -57,6 +58,11 @@ TEST(DynamicRecords, TheMaximumStopsAddsAndFieldDefinitionsChangeOnlyWhereAllowe
         EXPECT_FALSE(fieldDef.Properties().GetPropertyBool(nvldata::CFieldDef::prop_PadToLength));
         EXPECT_FALSE(fieldDef.Properties().GetPropertyBool(nvldata::CFieldDef::prop_Calculated));
     }
+    // The generators write the dynamic records and fields like any other.
+    looptest::CGeneratorState generatorState;
+    looptest::InternationalUpdateAll pass(model.data, model.layer1, 1, generatorState);
+    EXPECT_NO_THROW(pass.Run());
+
     // No dynamic records and no dynamic fields: untouched.
     EXPECT_EQ(1u, fixed.Records().size());
     EXPECT_EQ(1u, fixed.FieldDefs().size());

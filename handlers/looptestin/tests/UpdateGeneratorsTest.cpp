@@ -146,18 +146,31 @@ TEST(UpdateGenerators, UnmatchedNamesWarnTwentyTimesThenPause) {
                            "5 minutes"));
 }
 
-TEST(UpdateGenerators, AFieldWithoutAWidthEndsThePass) {
+// A text field needs its width and ends the pass without one; a number (such as a dynamic
+// field definition, made without a width) is written all the same.
+TEST(UpdateGenerators, OnlyTextFieldsNeedAWidth) {
     TestModel model;
-    nvldata::CRecordSet& recordSet = model.AddRecordSet("Prices", {{"BID"}}, {"R1"});
+    nvldata::CRecordSet& numbers = model.AddRecordSet("Prices", {{"BID"}}, {"R1"});
     {
         nvldata::CScopedDataXact scope(model.data, nvldata::CDataXactInfo::type_ConfigChange);
-        recordSet.FieldDefs().GetByName("BID").Properties().SetPropertyNull(
+        numbers.FieldDefs().GetByName("BID").Properties().SetPropertyNull(
             nvldata::CFieldDef::prop_Length, true);
     }
     CGeneratorState state;
-    InternationalUpdateAll pass(model.data, model.layer1, 1, state);
+    RunPass(model, state, 1);
+    EXPECT_DOUBLE_EQ(1.0, model.Value("Prices", "R1", "BID").GetDouble());
+
+    nvldata::CRecordSet& texts = model.AddRecordSet("ASCII_Quotes", {{"ASCII_Text"}}, {"R1"});
+    {
+        nvldata::CScopedDataXact scope(model.data, nvldata::CDataXactInfo::type_ConfigChange);
+        texts.FieldDefs()
+            .GetByName("ASCII_Text")
+            .Properties()
+            .SetPropertyNull(nvldata::CFieldDef::prop_Length, true);
+    }
+    InternationalUpdateAll pass(model.data, model.layer1, 2, state);
     EXPECT_THROW(pass.Run(), std::exception);
-    EXPECT_TRUE(model.Value("Prices", "R1", "BID").IsNull());
+    EXPECT_TRUE(model.Value("ASCII_Quotes", "R1", "ASCII_Text").IsNull());
 }
 
 }  // namespace
