@@ -4,7 +4,11 @@
 // serves the input class "NULLI" and the output class "NULLO"; the name it was started under
 // decides which.
 
+#include <Brantel/BTLLogging.h>
+#include <Brantel/ExitCodes.h>
 #include <HandlerFrame/HandlerBase.h>
+
+#include <exception>
 
 #include "NullIoMode.h"
 
@@ -22,6 +26,12 @@ public:
 
 int main(int argc, char** argv) {
     const std::int32_t mode = nullio::ModeFromProgramPath(argc > 0 ? argv[0] : "");
-    CNullIo handler(mode);
-    return handler.Run();
+    try {
+        CNullIo handler(mode);
+        return handler.Run();
+    } catch (const std::exception& error) {
+        // The framework could not even be built: nothing of the run has begun.
+        btl::LogFatal("Handler terminated due to unhandled exception: %s", error.what());
+        return btl::kExitFatal;
+    }
 }
