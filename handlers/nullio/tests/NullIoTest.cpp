@@ -5,7 +5,14 @@
 #include <PlexaroTestPeers/HandlerProcess.h>
 #include <PlexaroTesting/TempInstallation.h>
 
+#include <PlexaroConst/NvlConst.h>
+#include <PlexaroTesting/ChildProcess.h>
+
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <thread>
 
 #include "NullIoMode.h"
 
@@ -61,6 +68,28 @@ TEST(NullIoProcess, StopsAtOnceUnderBothNames) {
         EXPECT_EQ(1u, handler.CountInLog("Handler stopped (return code 0)")) << handler.Log();
         EXPECT_EQ(0u, handler.CountInLog("did not acknowledge shutdown")) << c.program;
     }
+}
+
+// Without the handler ID and name on its command line the handler runs as ID 0, "Unknown".
+TEST(NullIoProcess, RunsWithTheFrameworksDefaultsWithoutArguments) {
+    TempInstallation installation;
+    FakeConfigServer server;
+    plexaro::testing::SetConfigServerAddress(server.Address());
+    server.SetHandlers({FakeHandler{"Unknown", 0, 2, {}}});
+    nvlconst::DestroyInstance();
+    const auto log = std::filesystem::path(nvlconst::GetFileLocationLogs()) / "Unknown_Current.log";
+    const std::string program = (plexaro::testing::BinDir() / "NULLOHand").string();
+    plexaro::testing::ChildProcess handler(program, {program});
+    ASSERT_TRUE(server.WaitForSubscriptions(1, 20s));
+    EXPECT_EQ(std::vector<std::string>{"Unknown"}, server.Subscriptions());
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (plexaro::testing::ReadFile(log).find("Handler ID [0] confirmed.") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_NE(std::string::npos, plexaro::testing::ReadFile(log).find("Handler ID [0] confirmed."));
+    handler.Signal(SIGTERM);
+    EXPECT_EQ(0, handler.Wait(20s));
 }
 
 }  // namespace
