@@ -51,6 +51,7 @@ CHandlerBaseImpl::CHandlerBaseImpl(CHandlerBase& base, std::int32_t id, const ch
 }
 
 CHandlerBaseImpl::~CHandlerBaseImpl() {
+    m_data.GetChangeNotifier().DeregisterXact(*this);
     m_evtMgr.UnregisterObject(&m_timer);
     m_evtMgr.UnregisterObject(&m_stopSignal);
     nvllog::CLoggingProc::DestroyInstance();
@@ -72,9 +73,11 @@ void CHandlerBaseImpl::Init() {
         m_data, m_name, [this](nvldata::CHandler& handler) { AllocateLayers(handler); });
     m_configDataSync = std::make_unique<nvldata::CConfigDataSync>(m_config, m_data, false);
     m_configDecoder = std::make_unique<CConfigDecoder>(m_config, m_data);
+    if (IsSender()) m_notifier = std::make_unique<CHandlerNotifier>(*this, m_config, m_data, m_name);
     if ((m_mode & CHandlerBase::eModeInput) != 0) m_data.SetXactAutoLatencyPeriod(1000);
     m_evtMgr.RegisterObject(&m_timer, this);
     m_evtMgr.RegisterObject(&m_stopSignal, this);
+    m_data.GetChangeNotifier().RegisterXact(*this);
 }
 
 bool CHandlerBaseImpl::InitLogging() {
@@ -192,10 +195,15 @@ void CHandlerBaseImpl::AllocateLayers(nvldata::CHandler& handler) {
     handler.AllocateLayer("Outgoing Data");
     handler.AllocateLayer("Incoming Data");
     m_base.OnAllocateHandlerDataLayers(handler);
+    if (IsSender() && !m_updateTracker)
+        m_updateTracker = std::make_unique<nvldata::utils::CUpdateTracker>(
+            handler, CHandlerBase::GetOutputLayer());
 }
 
 void CHandlerBaseImpl::DestroyDataModel() {
     if (m_dataModelDestroyed) return;
+    m_notifier.reset();
+    m_updateTracker.reset();
     nvldata::CScopedDataXact scope(m_data, nvldata::CDataXactInfo::type_ConfigChange, true);
     try {
         if (nvldata::CHandler* handler = m_data.Handlers().FindByName(m_name)) {
@@ -248,7 +256,10 @@ void CHandlerBaseImpl::OnTimerTick() {
         return;
     }
     TickConnectorsEtc();
-    if (m_state == ERunState::Running) m_base.OnTimerTick();
+    if (m_state == ERunState::Running) {
+        m_base.OnTimerTick();
+        RetryPendingAnnouncements();
+    }
 }
 
 void CHandlerBaseImpl::OnStopRequest(bool fromKernel, std::uint32_t sentTick,

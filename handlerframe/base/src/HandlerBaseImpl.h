@@ -13,6 +13,7 @@
 #include <Brantel/BTLSignalWatch.h>
 #include <Brantel/BTLWaitableTimer.h>
 #include <HandlerFrame/AuditClient.h>
+#include <HandlerFrame/DataXactBuilder.h>
 #include <HandlerFrame/HandlerBase.h>
 #include <HandlerFrame/HandlerStatusManager.h>
 #include <PlexaroCore/Config.h>
@@ -21,8 +22,10 @@
 #include <PlexaroCore/ConfigXact.h>
 #include <PlexaroCore/Data.h>
 #include <PlexaroCore/StatusTracker.h>
+#include <PlexaroCore/UpdateTracker.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -34,6 +37,7 @@
 #include "LayerAllocationHook.h"
 #include "LoggingHelper.h"
 #include "HandlerEP.h"
+#include "HandlerNotifier.h"
 #include "StatusAndControlEP.h"
 
 namespace nvlhand::impl {
@@ -62,7 +66,9 @@ private:
 
 class CHandlerBaseImpl : public btl::IBTLEventManagerSink,
                          public nvlstatus::IStatusTrackerIf,
-                         public TClientConnector<CStatusAndControlEP>::Sink {
+                         public TClientConnector<CStatusAndControlEP>::Sink,
+                         public nvldata::IDataChangeXact,
+                         public IHandlerNotifierSink {
 public:
     // Throws btl::BTLWTmrCreateException when the timer cannot be created.
     CHandlerBaseImpl(CHandlerBase& base, std::int32_t id, const char* name, std::uint32_t mode);
@@ -102,15 +108,42 @@ public:
                             nvlstatus::CStatusDataItem& member) override;
     CHandlerStatusManager& GetStatusManager() { return *m_statusManager; }
 
-    // The Kernel data link between handlers (HandlerDataLink.cpp).
+    // The Kernel data link between handlers (HandlerDataLink.cpp, HandlerDataPull.cpp).
+    // Sends this handler's image to a peer whose link came up (up) or notes it gone.
     void AnnounceHandler(std::int32_t handlerId, bool up, nvldata::CHandlerDataCodec& codec);
+    // The pull: sends the next changed record that somebody receives.
     void HandlerOnWriteMsg(nvldata::CHandlerDataCodec& codec);
+    // Applies a transaction received from a peer through the mapping engine.
     void ApplyData(std::int32_t handlerId, nvldata::CDataXactInfo::EXactType type,
                    const nvldata::CDataXact& xact, std::uint32_t startTime);
+    void SendHandlerXact_(std::int32_t handlerId, nvldata::CDataXactInfo::EXactType type,
+                          const nvldata::CDataXact& xact) override;
+    void TryHandlerPull_() override;
+    void PushHandlerXact_(std::int32_t handlerId, nvldata::CDataXactInfo::EXactType type,
+                          const nvldata::CDataXact& xact) override;
+    // After a configuration transaction while running: the refreshes the Configuration Server
+    // asked for, then images of record sets newly of interest to other handlers.
+    void ProcessRefreshes(const nvlcfg::CImageNotificationList* notifications);
+    // Builds into `xact` an added record set `recordSet` holding what handler `handlerId` is
+    // interested in; false when that is nothing.
+    bool CreateRecordSetRefreshXact(const std::string& recordSet, std::int32_t handlerId,
+                                    nvldata::CDataXact& xact);
+    // The own data model's transaction bracket: the end of one starts the pull.
+    void OnXactBegin(const nvldata::CData&) override {}
+    void OnXactEnding(const nvldata::CData&) override {}
+    void OnXactEnded(const nvldata::CData& data) override;
+    // Whether `handlerId`'s data link is up and it has been sent this handler's image.
+    bool IsHandlerReady(std::int32_t handlerId) const;
+    CHandlerNotifier* GetHandlerNotifier() { return m_notifier.get(); }
+    nvldata::utils::CUpdateTracker* GetUpdateTracker() { return m_updateTracker.get(); }
 
     const std::string& GetName() const { return m_name; }
     std::int32_t GetId() const { return m_id; }
     std::uint32_t GetMode() const { return m_mode; }
+    // Whether this handler sends data to others (input or both).
+    bool IsSender() const {
+        return (m_mode & (CHandlerBase::eModeInput | CHandlerBase::eModeBoth)) != 0;
+    }
     ERunState GetRunState() const { return m_state; }
     bool IsLive() const { return m_live; }
     nvlcfg::CConfig& GetConfig() { return m_config; }
@@ -134,6 +167,13 @@ private:
     void Disconnect();
     void TickConnectorsEtc();
     void ConnectHandlerData(unsigned int retryPeriodMs);
+    // Announcements whose interest could not be decided yet are retried on the timer.
+    void RetryPendingAnnouncements();
+    // The output data pipeline's part in a configuration transaction.
+    void OnConfigXactApplied(bool initial);
+    bool SendImage(std::int32_t handlerId, nvldata::CHandlerDataCodec& codec);
+    // One record of the update tracker; true when it was sent.
+    bool PullRecord(nvldata::CHandlerDataCodec& codec, std::uint32_t startTime);
     void OnTimerTick();
     // A stop request: from the Kernel (SIGRTMIN with its sent tick and allowance) or a
     // termination signal (no allowance stated).
@@ -181,6 +221,18 @@ private:
     std::unique_ptr<nvlaudit::CAuditConnector> m_auditConnector;
     std::unique_ptr<TClientConnector<CStatusAndControlEP>> m_statusConnector;
     std::unique_ptr<TClientConnector<CHandlerEP>> m_handlerConnector;
+
+    // The data link's state (input side).
+    std::unique_ptr<CHandlerNotifier> m_notifier;
+    std::unique_ptr<nvldata::utils::CUpdateTracker> m_updateTracker;
+    std::map<std::int32_t, bool> m_handlerReady;
+    std::set<std::int32_t> m_pendingAnnouncements;
+    // Every transaction the data link builds is built here, one at a time.
+    nvldata::CDataXact m_xact;
+    CDataXactBuilderHandler m_xactBuilder;
+    std::function<void(std::int32_t, nvldata::CDataXactInfo::EXactType,
+                       const nvldata::CDataXact&)>
+        m_applyData;
 };
 
 }  // namespace nvlhand::impl
