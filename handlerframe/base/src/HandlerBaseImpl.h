@@ -13,7 +13,12 @@
 #include <Brantel/BTLSignalWatch.h>
 #include <Brantel/BTLWaitableTimer.h>
 #include <HandlerFrame/AuditClient.h>
+#include <HandlerFrame/DataTransport.h>
+#include <HandlerFrame/DataTransportHost.h>
 #include <HandlerFrame/DataXactBuilder.h>
+#include <HandlerFrame/FullTickManager.h>
+#include <HandlerFrame/MpgEngine.h>
+#include <HandlerFrame/VPIManager.h>
 #include <HandlerFrame/HandlerBase.h>
 #include <HandlerFrame/HandlerStatusManager.h>
 #include <PlexaroCore/Config.h>
@@ -68,7 +73,8 @@ class CHandlerBaseImpl : public btl::IBTLEventManagerSink,
                          public nvlstatus::IStatusTrackerIf,
                          public TClientConnector<CStatusAndControlEP>::Sink,
                          public nvldata::IDataChangeXact,
-                         public IHandlerNotifierSink {
+                         public IHandlerNotifierSink,
+                         public dxp::IDataTransportHost {
 public:
     // Throws btl::BTLWTmrCreateException when the timer cannot be created.
     CHandlerBaseImpl(CHandlerBase& base, std::int32_t id, const char* name, std::uint32_t mode);
@@ -148,7 +154,26 @@ public:
     bool IsLive() const { return m_live; }
     nvlcfg::CConfig& GetConfig() { return m_config; }
     nvldata::CData& GetData() { return m_data; }
-    btl::BTLEventManager& GetEvtMgr() { return m_evtMgr; }
+    btl::BTLEventManager& GetEvtMgr() override { return m_evtMgr; }
+    const CVPIManager& GetVPIManager() const override { return *m_vpiManager; }
+    CVPIManager& GetVPIManager() { return *m_vpiManager; }
+    CFullTickManager& GetFullTickManager() { return *m_fullTickManager; }
+    CHandlerStatusManager* GetHandlerStatusManager() override { return m_statusManager.get(); }
+    nvldata::CHandler* GetHandler() override { return GetDataHandler(); }
+    // The output data pipeline and the mapping engine (null when the handler has none).
+    dxp::CDataTransport* GetDataTransport() { return m_transport.get(); }
+    mpg::CMpgEngine* GetMappingEngine() { return m_mappingEngine.get(); }
+
+    // Suspension (HandlerSuspension.cpp): the first three only switch the output data
+    // pipeline; the commands also keep the handler's registry setting.
+    void SuspendHandler(const nvldata::CHandler& handler, bool suspend);
+    void SuspendRecordset(const nvldata::CRecordSet& recordSet, bool suspend);
+    void SuspendRecord(const nvldata::CRecord& record, bool suspend);
+    void SetHandlerSuspension(bool suspend);
+    void RunHandlerSuspensionCommand(std::uint64_t option);
+    void RunRecordSetSuspensionCommand(std::uint64_t option, nvldata::CRecordSet& recordSet);
+    void RunRecordSuspensionCommand(std::uint64_t option, nvldata::CRecordSet& recordSet,
+                                    nvldata::CRecord& record);
     nvlcfg::CHandler* GetConfigHandler();
     nvldata::CHandler* GetDataHandler();
     CHandlerBaseConfig& Config() { return m_baseConfig; }
@@ -167,6 +192,8 @@ private:
     void Disconnect();
     void TickConnectorsEtc();
     void ConnectHandlerData(unsigned int retryPeriodMs);
+    // The suspension stored in the handler's registry key, applied at start-up.
+    void ApplyStoredSuspension();
     // Announcements whose interest could not be decided yet are retried on the timer.
     void RetryPendingAnnouncements();
     // The output data pipeline's part in a configuration transaction.
@@ -230,9 +257,11 @@ private:
     // Every transaction the data link builds is built here, one at a time.
     nvldata::CDataXact m_xact;
     CDataXactBuilderHandler m_xactBuilder;
-    std::function<void(std::int32_t, nvldata::CDataXactInfo::EXactType,
-                       const nvldata::CDataXact&)>
-        m_applyData;
+
+    std::unique_ptr<CVPIManager> m_vpiManager;
+    std::unique_ptr<CFullTickManager> m_fullTickManager;
+    std::unique_ptr<mpg::CMpgEngine> m_mappingEngine;
+    std::unique_ptr<dxp::CDataTransport> m_transport;
 };
 
 }  // namespace nvlhand::impl

@@ -79,6 +79,15 @@ void CHandlerBaseImpl::ConfigXact(nvlcfg::PublishType type, const nvlcfg::CConfi
 
 namespace nvlhand::impl {
 
-void CHandlerBaseImpl::OnConfigXactApplied(bool) {}
+void CHandlerBaseImpl::OnConfigXactApplied(bool initial) {
+    // The post-user and full-tick settings follow the handler's configuration.
+    nvlcfg::CHandler* config = GetConfigHandler();
+    nvldata::CHandler* handler = GetDataHandler();
+    if (config != nullptr && handler != nullptr) {
+        m_vpiManager->Reconfigure(*config, *handler);
+        m_fullTickManager->Reconfigure(*config, *handler);
+    }
+    if (m_transport) m_transport->OnConfigXactApplied(initial);
+}
 
 }  // namespace nvlhand::impl

@@ -142,10 +142,10 @@ void CHandlerBaseImpl::OnXactEnded(const nvldata::CData&) {
 
 void CHandlerBaseImpl::ApplyData(std::int32_t handlerId, nvldata::CDataXactInfo::EXactType type,
                                  const nvldata::CDataXact& xact, std::uint32_t startTime) {
-    if (!m_applyData) return;
+    if (!m_mappingEngine) return;
     try {
         nvldata::CScopedDataXact scope(m_data, type, false, nullptr, startTime);
-        m_applyData(handlerId, type, xact);
+        m_mappingEngine->ApplyXact(handlerId, type, xact);
         scope.End();
     } catch (const std::exception& error) {
         btl::LogErr("Failed to apply Data transaction (%s) received from source [%d] - %s",
