@@ -55,6 +55,7 @@ void CMpgSourceRecordSets::ApplyXact(std::int32_t sourceHandlerId,
                                      const nvldata::CDataXact& xact) {
     ResetXactState();
     m_sourceHandlerId = sourceHandlerId;
+    m_skipNullValues = type == nvldata::CDataXactInfo::type_ConfigChange;
     try {
         xact.Apply(this, type == nvldata::CDataXactInfo::type_ConfigChange);
     } catch (...) {
@@ -321,7 +322,7 @@ CMpgSourceRecordSet* CMpgSourceRecordSets::CurrentRecordWithSet() const {
 void CMpgSourceRecordSets::OnUpdateField(std::uint64_t fieldId, std::uint64_t,
                                          const nvldata::CValue* value) {
     CMpgSourceRecordSet* set = CurrentRecordWithSet();
-    if (set == nullptr || value == nullptr) return;
+    if (set == nullptr || value == nullptr || (m_skipNullValues && value->IsNull())) return;
     set->UpdateField(static_cast<std::int32_t>(fieldId), *value);
 }
 

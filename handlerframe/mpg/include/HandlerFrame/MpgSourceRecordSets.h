@@ -101,6 +101,7 @@ private:
     enum class EKind { none = 0, handler = 1, recordSet = 2, fieldDef = 3, record = 4 };
     EKind m_kind = EKind::none;
     std::int32_t m_sourceHandlerId = 0;
+    bool m_skipNullValues = false;
     CMpgSourceRecordSet* m_current = nullptr;
     // A record set begun by an add and not yet stored under its ID is owned here.
     std::unique_ptr<CMpgSourceRecordSet> m_adding;
