@@ -130,6 +130,30 @@ TEST_F(StaticMapping, AConfigChangeTransactionDeliversNoNullValues) {
     EXPECT_EQ("2.00", out.Text("Quotes", "EURUSD", "ASK"));
 }
 
+TEST_F(StaticMapping, PostUsersFollowTheirSourceField) {
+    Image();
+    InputXact x;
+    x.EditSet(7).EditRecord("EUR=").PostUser(0, 12, 34).EndRecord().EndSet();
+    out.Apply(x.Done());
+    const nvldata::CField& bid = out.Field("Quotes", "EURUSD", "BID");
+    ASSERT_TRUE(bid.IsPostUserTracked(1));
+    EXPECT_EQ(nvldata::CPostUser(12, 34), bid.GetPostUser(1));
+    EXPECT_FALSE(out.Field("Quotes", "GBPUSD", "BID").IsPostUserTracked(1));
+
+    InputXact reset;
+    reset.EditSet(7).EditRecord("EUR=").ResetPostUser(0).EndRecord().EndSet();
+    out.Apply(reset.Done());
+    EXPECT_FALSE(bid.IsPostUserTracked(1));
+}
+
+TEST_F(StaticMapping, AnEngineCreatedAfterTheConfigurationMapsWhatTheModelsHoldAlready) {
+    out.engine->OnTick();
+    out.engine = std::make_unique<nvlhand::impl::mpg::CMpgEngine>(out.config, out.data, 1, false);
+    Image();
+    EXPECT_EQ("1.10", out.Text("Quotes", "EURUSD", "BID"));
+    EXPECT_EQ("1.30", out.Text("Quotes", "GBPUSD", "BID"));
+}
+
 // Page-based output: row fields written into column windows of the page rows.
 struct PageMapping : ::testing::Test {
     OutputHandler out;
@@ -184,6 +208,16 @@ TEST_F(PageMapping, PartialUpdatesOfASourceRowLandInsideTheWindowOnly) {
         Send([&](InputXact& x) { x.Partial(1, "xyz", c.offset); });
         EXPECT_EQ(c.expected, Row(3).substr(19, 8)) << "offset " << c.offset;
     }
+}
+
+TEST_F(PageMapping, AFormattedFieldIsAlignedInItsWindowAndTakesNoPartialUpdates) {
+    rs->Fields().GetByName("NAME").Properties().SetPropertyString(cfg::CField::Alignment, "R",
+                                                                  true);
+    out.Complete();
+    Send([](InputXact& x) { x.Set(0, "abc"); });
+    EXPECT_EQ("  abc", Row(2).substr(9, 5));
+    Send([](InputXact& x) { x.Partial(0, "zz", 0); });
+    EXPECT_EQ("  abc", Row(2).substr(9, 5));
 }
 
 // A logical field fed from a window of a source page row.

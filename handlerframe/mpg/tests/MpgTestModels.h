@@ -13,6 +13,7 @@
 #include <PlexaroCore/Field.h>
 #include <PlexaroCore/FieldDef.h>
 #include <PlexaroCore/Handler.h>
+#include <PlexaroCore/PostUser.h>
 #include <PlexaroCore/Record.h>
 #include <PlexaroCore/RecordSet.h>
 
@@ -178,6 +179,15 @@ public:
                              CValue::orh_ASCII);
         return *this;
     }
+    InputXact& PostUser(std::int32_t fid, std::uint32_t address, std::uint32_t id) {
+        postUsers.emplace_back(address, id);
+        x.UpdatePostUser(static_cast<std::uint64_t>(fid), 1, postUsers.back());
+        return *this;
+    }
+    InputXact& ResetPostUser(std::int32_t fid) {
+        x.ResetPostUser(static_cast<std::uint64_t>(fid), 1);
+        return *this;
+    }
     InputXact& EndRecord() {
         x.EndEdit(CDataXact::ent_Record);
         return *this;
@@ -198,6 +208,7 @@ public:
 private:
     CDataXact x;
     std::deque<CValue> values;
+    std::deque<nvldata::CPostUser> postUsers;
 };
 
 }  // namespace mpgtest
