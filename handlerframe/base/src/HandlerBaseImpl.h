@@ -232,7 +232,8 @@ private:
     CStoppingEvtMgr m_evtMgr;
     btl::BTLWaitableTimer m_timer;
     nvlcfg::CConfig m_config;
-    nvldata::CData m_data{false};
+    // A handler is the master of its data: its record sets get their IDs here.
+    nvldata::CData m_data{true};
     nvlcfg::CHandler* m_configHandler = nullptr;
     nvldata::CHandler* m_dataHandler = nullptr;
     std::unique_ptr<nvldata::CConfigDataSync> m_configDataSync;
