@@ -299,6 +299,59 @@ TEST_F(HandlerPair, ConfigurationChangesWhileUpdatesFlowKeepBothRunning) {
     Stop(out);
 }
 
+TEST_F(HandlerPair, ARenamedRecordSetMapsAgain) {
+    FakeKernelDataLinks kernel({1, 2});
+    std::unique_ptr<HandlerProcess> in, out;
+    StartInThenOut(in, out);
+    WaitForImage(*in);
+    Drop(feed, {"Prices EUR= BID 6.1"});
+    ASSERT_TRUE(out->WaitForLog("Printed Quotes EUR BID = [6.1]", kSoon)) << out->Log();
+    const auto addSource = [](nvlcfg::CConfigXact& xact, const char* name) {
+        xact.BeginAdd(nvlcfg::Source, name);
+        xact.EditProperty(nvlcfg::CSource::Handler, std::string("In"));
+        xact.EditProperty(nvlcfg::CSource::RecordSet, std::string("Prices"));
+        xact.EditPropertyNull(nvlcfg::CSource::DRNameSourceField);
+        xact.EndEdit(nvlcfg::Source);
+    };
+
+    // Rename the record set. The Configuration Server asks the input handler to re-send the
+    // record set that the new one maps.
+    nvlcfg::CImageNotificationList resend;
+    resend.push_back(nvlcfg::CImageNotification("Prices", 2));
+    PublishForOut([&](nvlcfg::CConfigXact& xact) {
+        xact.BeginEdit(nvlcfg::Handler, "Out");
+        xact.Remove(nvlcfg::RecordSet, "Quotes");
+        xact.BeginAdd(nvlcfg::RecordSet, "Rates");
+        xact.EditProperty(nvlcfg::CRecordSet::PageBased, false);
+        xact.EditProperty(nvlcfg::CRecordSet::DynRecdBased, false);
+        addSource(xact, "S1");
+        for (const char* field : {"BID", "ASK"}) {
+            xact.BeginAdd(nvlcfg::Field, field);
+            xact.EditProperty(nvlcfg::CField::Source, std::string("S1"));
+            xact.EditProperty(nvlcfg::CField::SourceField, std::string(field));
+            xact.EndEdit(nvlcfg::Field);
+        }
+        for (const char* record : {"EUR", "GBP"}) {
+            xact.BeginAdd(nvlcfg::Record, record);
+            xact.BeginAdd(nvlcfg::SourceMapping, "S1");
+            xact.EditProperty(nvlcfg::CSourceMapping::Record, std::string(record) + "=");
+            xact.EndEdit(nvlcfg::SourceMapping);
+            xact.EndEdit(nvlcfg::Record);
+        }
+        xact.EndEdit(nvlcfg::RecordSet);
+        xact.EndEdit(nvlcfg::Handler);
+    }, &resend);
+    // The refresh carries the values the input handler holds.
+    EXPECT_TRUE(out->WaitForLog("Printed Rates EUR BID = [6.1]", kSoon)) << out->Log();
+    EXPECT_TRUE(in->WaitForLog("Sent refresh of record set [Prices] to handler ID [2]", kSoon))
+        << in->Log();
+    Drop(feed, {"Prices EUR= BID 6.2"});
+    EXPECT_TRUE(out->WaitForLog("Printed Rates EUR BID = [6.2]", kSoon)) << out->Log();
+
+    Stop(in);
+    Stop(out);
+}
+
 TEST_F(HandlerPair, SuspensionHoldsLayerZeroAndResumeSendsOnlyWhatChanged) {
     FakeKernelDataLinks kernel({1, 2});
     auto in = StartIn();
