@@ -55,8 +55,8 @@ std::int64_t MonotonicNs() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-void Report(benchmark::State& state, std::uint64_t received, std::int64_t first,
-            std::int64_t last, std::int64_t p50, std::int64_t p99) {
+void Report(benchmark::State& state, std::uint64_t received, std::int64_t first, std::int64_t last,
+            std::int64_t p50, std::int64_t p99) {
     const double seconds = static_cast<double>(last - first) / 1e9;
     state.SetIterationTime(seconds > 0 ? seconds : 1e-9);
     state.counters["received"] = static_cast<double>(received);
@@ -231,8 +231,9 @@ void BM_RawUnixRelayTwoHop(benchmark::State& state) {
         for (int fd : {first[0], first[1], second[0], second[1]}) close(fd);
         std::sort(latencies.begin(), latencies.end());
         const auto at = [&](double q) {
-            return latencies.empty() ? 0
-                                     : latencies[static_cast<std::size_t>(q * (latencies.size() - 1))];
+            return latencies.empty()
+                       ? 0
+                       : latencies[static_cast<std::size_t>(q * (latencies.size() - 1))];
         };
         Report(state, latencies.size(), firstArrival, lastArrival, at(0.5), at(0.99));
         state.counters["body_bytes"] = static_cast<double>(bytes);

@@ -6,7 +6,6 @@
 
 namespace nvldata {
 
-
 void CDataEnumToXact::Begin(CDataXact::Entity entity, const std::string& name) {
     if (m_addMode) {
         m_xact.BeginAdd(entity, name);

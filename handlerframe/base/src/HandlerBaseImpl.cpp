@@ -77,17 +77,17 @@ void CHandlerBaseImpl::Init() {
         m_data, m_name, [this](nvldata::CHandler& handler) { AllocateLayers(handler); });
     m_configDataSync = std::make_unique<nvldata::CConfigDataSync>(m_config, m_data, false);
     m_configDecoder = std::make_unique<CConfigDecoder>(m_config, m_data);
-    if (IsSender()) m_notifier = std::make_unique<CHandlerNotifier>(*this, m_config, m_data, m_name);
+    if (IsSender())
+        m_notifier = std::make_unique<CHandlerNotifier>(*this, m_config, m_data, m_name);
     if ((m_mode & (CHandlerBase::eModeOutput | CHandlerBase::eModeBoth)) != 0) {
-        m_mappingEngine = std::make_unique<mpg::CMpgEngine>(
-            m_config, m_data, CHandlerBase::GetInputLayer(),
-            (m_mode & CHandlerBase::eModeDeferredRemoval) != 0);
+        m_mappingEngine =
+            std::make_unique<mpg::CMpgEngine>(m_config, m_data, CHandlerBase::GetInputLayer(),
+                                              (m_mode & CHandlerBase::eModeDeferredRemoval) != 0);
     }
     // The pipeline listens to the models before the base's own listeners, so that a
     // transaction's layer-0 output exists when the base hears the transaction end.
-    m_transport = std::make_unique<dxp::CDataTransport>(*this, m_config, m_data,
-                                                        CHandlerBase::GetInputLayer(),
-                                                        CHandlerBase::GetOutputLayer());
+    m_transport = std::make_unique<dxp::CDataTransport>(
+        *this, m_config, m_data, CHandlerBase::GetInputLayer(), CHandlerBase::GetOutputLayer());
     if ((m_mode & CHandlerBase::eModeInput) != 0) m_data.SetXactAutoLatencyPeriod(1000);
     m_evtMgr.RegisterObject(&m_timer, this);
     m_evtMgr.RegisterObject(&m_stopSignal, this);

@@ -17,10 +17,10 @@
 #include <HandlerFrame/DataTransportHost.h>
 #include <HandlerFrame/DataXactBuilder.h>
 #include <HandlerFrame/FullTickManager.h>
-#include <HandlerFrame/MpgEngine.h>
-#include <HandlerFrame/VPIManager.h>
 #include <HandlerFrame/HandlerBase.h>
 #include <HandlerFrame/HandlerStatusManager.h>
+#include <HandlerFrame/MpgEngine.h>
+#include <HandlerFrame/VPIManager.h>
 #include <PlexaroCore/Config.h>
 #include <PlexaroCore/ConfigDataSync.h>
 #include <PlexaroCore/ConfigMsgBase.h>
@@ -38,11 +38,11 @@
 
 #include "ConfigDecoder.h"
 #include "ConfigEndpoint.h"
+#include "HandlerEP.h"
 #include "HandlerFtolSettings.h"
+#include "HandlerNotifier.h"
 #include "LayerAllocationHook.h"
 #include "LoggingHelper.h"
-#include "HandlerEP.h"
-#include "HandlerNotifier.h"
 #include "StatusAndControlEP.h"
 
 namespace nvlhand::impl {

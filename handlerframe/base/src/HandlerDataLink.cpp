@@ -96,8 +96,7 @@ bool CHandlerBaseImpl::SendImage(std::int32_t handlerId, nvldata::CHandlerDataCo
 }
 
 void CHandlerBaseImpl::RetryPendingAnnouncements() {
-    if (m_pendingAnnouncements.empty() || !m_handlerConnector ||
-        !m_handlerConnector->IsConnected())
+    if (m_pendingAnnouncements.empty() || !m_handlerConnector || !m_handlerConnector->IsConnected())
         return;
     const std::set<std::int32_t> pending = m_pendingAnnouncements;
     for (const std::int32_t id : pending) {

@@ -176,8 +176,7 @@ void CHandlerNotifier::OnRecordSetAdd(const nvldata::CHandler& handler,
     if (IsOwn(handler)) m_addedRecordSets.insert(recordSet.GetName());
 }
 
-void CHandlerNotifier::OnRecordSetEdit(const nvldata::CHandler& handler,
-                                       const nvldata::CRecordSet&,
+void CHandlerNotifier::OnRecordSetEdit(const nvldata::CHandler& handler, const nvldata::CRecordSet&,
                                        nvldata::CRecordSet::PropIds id) {
     if (IsOwn(handler) && id == nvldata::CRecordSet::prop_InterestedHandlers) m_cache.Invalidate();
 }
@@ -188,8 +187,7 @@ void CHandlerNotifier::OnRecordSetRename(const nvldata::CHandler& handler,
 }
 
 void CHandlerNotifier::OnRecordAdd(const nvldata::CHandler& handler,
-                                   const nvldata::CRecordSet& recordSet,
-                                   nvldata::CRecord& record) {
+                                   const nvldata::CRecordSet& recordSet, nvldata::CRecord& record) {
     Forward(handler, recordSet, EChange::RecordAdd, &record, nullptr, 0);
     if (!IsOwn(handler)) return;
     // Page records of a handler that delays page images go out without values until their
@@ -209,9 +207,8 @@ void CHandlerNotifier::OnRecordRemove(const nvldata::CHandler& handler,
     Forward(handler, recordSet, EChange::RecordRemove, &record, nullptr, 0);
 }
 
-void CHandlerNotifier::OnRecordRename(const nvldata::CHandler& handler,
-                                      const nvldata::CRecordSet&, const nvldata::CRecord&,
-                                      const std::string&) {
+void CHandlerNotifier::OnRecordRename(const nvldata::CHandler& handler, const nvldata::CRecordSet&,
+                                      const nvldata::CRecord&, const std::string&) {
     if (IsOwn(handler)) btl::LogErr("LOGIC ERROR: OnRecordRename called in handler library");
 }
 
@@ -258,8 +255,8 @@ void CHandlerNotifier::SetRefreshExclusions(const nvlcfg::CImageNotificationList
 }
 
 void CHandlerNotifier::OnFieldEdit(const nvlcfg::CHandler& handler,
-                                   const nvlcfg::CRecordSet& recordSet,
-                                   const nvlcfg::CField& field, nvlcfg::CField::PropIds id) {
+                                   const nvlcfg::CRecordSet& recordSet, const nvlcfg::CField& field,
+                                   nvlcfg::CField::PropIds id) {
     if (handler.GetName() != m_handlerName) return;
     if (id != nvlcfg::CField::Length && id != nvlcfg::CField::Row && id != nvlcfg::CField::Col)
         return;

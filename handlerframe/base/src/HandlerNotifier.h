@@ -128,9 +128,18 @@ private:
         void CloseItems();
         void CloseAll();
     };
-    enum class EChange { RecordAdd, RecordRemove, RecordEdit, FieldDefAdd, FieldDefEdit, FieldDefRemove };
+    enum class EChange {
+        RecordAdd,
+        RecordRemove,
+        RecordEdit,
+        FieldDefAdd,
+        FieldDefEdit,
+        FieldDefRemove
+    };
 
-    bool IsOwn(const nvldata::CHandler& handler) const { return handler.GetName() == m_handlerName; }
+    bool IsOwn(const nvldata::CHandler& handler) const {
+        return handler.GetName() == m_handlerName;
+    }
     void Forward(const nvldata::CHandler& handler, const nvldata::CRecordSet& recordSet,
                  EChange change, const nvldata::CRecord* record, const nvldata::CFieldDef* fieldDef,
                  std::uint32_t propId);

@@ -16,8 +16,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -77,8 +77,8 @@ protected:
         plexaro::testing::SetConfigServerAddress(server.Address());
         for (const char* name : {"In", "Out"}) {
             plexaro::testing::SetHandlerLogLevel(name, 5);
-            btl::BTLRegistryKey key(btl::HKEY_LOCAL_MACHINE, nvlconst::GetHandlerRegKey(name),
-                                    true, true);
+            btl::BTLRegistryKey key(btl::HKEY_LOCAL_MACHINE, nvlconst::GetHandlerRegKey(name), true,
+                                    true);
             key.WriteDWORD(1, "LogProto");
         }
         btl::BTLRegistryKey core(btl::HKEY_LOCAL_MACHINE, nvlconst::GetCoreBaseRegKey(), true,
@@ -252,7 +252,8 @@ TEST_F(HandlerPair, ConfigurationChangesWhileUpdatesFlowKeepBothRunning) {
         },
         &resend);
     Drop(feed, {"Alt EUR= BID 3.35"});
-    EXPECT_TRUE(out->WaitForLog("Printed Quotes EUR BID = [3.35]", kSoon)) << out->Log() << in->Log();
+    EXPECT_TRUE(out->WaitForLog("Printed Quotes EUR BID = [3.35]", kSoon))
+        << out->Log() << in->Log();
 
     // Point a record's mapping at the other source record.
     PublishForOut([&](nvlcfg::CConfigXact& xact) {
@@ -318,29 +319,31 @@ TEST_F(HandlerPair, ARenamedRecordSetMapsAgain) {
     // record set that the new one maps.
     nvlcfg::CImageNotificationList resend;
     resend.push_back(nvlcfg::CImageNotification("Prices", 2));
-    PublishForOut([&](nvlcfg::CConfigXact& xact) {
-        xact.BeginEdit(nvlcfg::Handler, "Out");
-        xact.Remove(nvlcfg::RecordSet, "Quotes");
-        xact.BeginAdd(nvlcfg::RecordSet, "Rates");
-        xact.EditProperty(nvlcfg::CRecordSet::PageBased, false);
-        xact.EditProperty(nvlcfg::CRecordSet::DynRecdBased, false);
-        addSource(xact, "S1");
-        for (const char* field : {"BID", "ASK"}) {
-            xact.BeginAdd(nvlcfg::Field, field);
-            xact.EditProperty(nvlcfg::CField::Source, std::string("S1"));
-            xact.EditProperty(nvlcfg::CField::SourceField, std::string(field));
-            xact.EndEdit(nvlcfg::Field);
-        }
-        for (const char* record : {"EUR", "GBP"}) {
-            xact.BeginAdd(nvlcfg::Record, record);
-            xact.BeginAdd(nvlcfg::SourceMapping, "S1");
-            xact.EditProperty(nvlcfg::CSourceMapping::Record, std::string(record) + "=");
-            xact.EndEdit(nvlcfg::SourceMapping);
-            xact.EndEdit(nvlcfg::Record);
-        }
-        xact.EndEdit(nvlcfg::RecordSet);
-        xact.EndEdit(nvlcfg::Handler);
-    }, &resend);
+    PublishForOut(
+        [&](nvlcfg::CConfigXact& xact) {
+            xact.BeginEdit(nvlcfg::Handler, "Out");
+            xact.Remove(nvlcfg::RecordSet, "Quotes");
+            xact.BeginAdd(nvlcfg::RecordSet, "Rates");
+            xact.EditProperty(nvlcfg::CRecordSet::PageBased, false);
+            xact.EditProperty(nvlcfg::CRecordSet::DynRecdBased, false);
+            addSource(xact, "S1");
+            for (const char* field : {"BID", "ASK"}) {
+                xact.BeginAdd(nvlcfg::Field, field);
+                xact.EditProperty(nvlcfg::CField::Source, std::string("S1"));
+                xact.EditProperty(nvlcfg::CField::SourceField, std::string(field));
+                xact.EndEdit(nvlcfg::Field);
+            }
+            for (const char* record : {"EUR", "GBP"}) {
+                xact.BeginAdd(nvlcfg::Record, record);
+                xact.BeginAdd(nvlcfg::SourceMapping, "S1");
+                xact.EditProperty(nvlcfg::CSourceMapping::Record, std::string(record) + "=");
+                xact.EndEdit(nvlcfg::SourceMapping);
+                xact.EndEdit(nvlcfg::Record);
+            }
+            xact.EndEdit(nvlcfg::RecordSet);
+            xact.EndEdit(nvlcfg::Handler);
+        },
+        &resend);
     // The refresh carries the values the input handler holds.
     EXPECT_TRUE(out->WaitForLog("Printed Rates EUR BID = [6.1]", kSoon)) << out->Log();
     EXPECT_TRUE(in->WaitForLog("Sent refresh of record set [Prices] to handler ID [2]", kSoon))

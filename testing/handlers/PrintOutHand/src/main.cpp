@@ -97,8 +97,8 @@ public:
             return sorted.empty() ? 0 : sorted[static_cast<std::size_t>(q * (sorted.size() - 1))];
         };
         std::ofstream out(m_latencyFile);
-        out << sorted.size() << ' ' << m_first << ' ' << m_last << ' ' << at(0.5) << ' '
-            << at(0.99) << '\n';
+        out << sorted.size() << ' ' << m_first << ' ' << m_last << ' ' << at(0.5) << ' ' << at(0.99)
+            << '\n';
     }
 
 private:

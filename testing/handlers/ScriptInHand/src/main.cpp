@@ -63,8 +63,7 @@ public:
     void OnTaskMessage(const btl::MSG& message) override {
         if (message.message != kBenchStep || m_benchRecords.empty()) return;
         {
-            nvldata::CScopedDataXact scope(GetDataModel(),
-                                           nvldata::CDataXactInfo::type_DataUpdate);
+            nvldata::CScopedDataXact scope(GetDataModel(), nvldata::CDataXactInfo::type_DataUpdate);
             nvldata::CRecord& record = *m_benchRecords[m_benchWritten % m_benchRecords.size()];
             record.GetField(m_benchField)
                 .SetValueASCIIString(GetInputLayer(), std::to_string(MonotonicNs()));
