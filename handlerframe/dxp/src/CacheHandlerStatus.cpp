@@ -1,0 +1,104 @@
+#include "CacheHandlerStatus.h"
+
+#include <HandlerFrame/DataTransport.h>
+
+#include <Brantel/BTLLogging.h>
+#include <PlexaroCore/DataModel.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "CacheRecordSetStatus.h"
+#include "CacheRecordStatus.h"
+
+namespace nvlhand::impl::dxp {
+
+using nvldata::CDataXactInfo;
+
+CCacheHandlerStatus::CCacheHandlerStatus(nvldata::CHandler& handler, CDataTransport& transport)
+    : m_handler(handler), m_transport(transport), m_lastPassTime(std::time(nullptr)) {}
+
+CCacheHandlerStatus::~CCacheHandlerStatus() = default;
+
+void CCacheHandlerStatus::OnSuspensionChanged(CCacheSuspensionNotifier& notifier, bool) {
+    for (nvldata::CRecordSet& recordSet : m_handler.RecordSets())
+        if (CCacheRecordSetStatus* cache = m_transport.RecordSetCacheOf(recordSet))
+            cache->OnSuspensionChanged(notifier, true);
+}
+
+void CCacheHandlerStatus::Refresh(nvldata::utils::CUpdateTracker& tracker) {
+    nvldata::CScopedDataXact scope(m_transport.GetData(), CDataXactInfo::type_CacheRefresh, true);
+    for (nvldata::CRecordSet& recordSet : m_handler.RecordSets())
+        if (CCacheRecordSetStatus* cache = m_transport.RecordSetCacheOf(recordSet))
+            cache->Refresh(tracker);
+}
+
+void CCacheHandlerStatus::PublishSuspension() {
+    auto& props = m_handler.Properties();
+    const auto id = nvldata::CHandler::prop_CacheStatus;
+    if (props.IsNull(id) || props.GetBool(id) != IsOwnSuspended())
+        props.SetBool(id, IsOwnSuspended(), true);
+}
+
+void CCacheHandlerStatus::Route(CCacheQueueItem& item) { item.Release(); }
+
+void CCacheHandlerStatus::ReleaseThrottledRecords() {
+    m_lastPassTime = std::time(nullptr);
+    const std::uint32_t now = m_transport.GetData().GetTickCount();
+    m_lastPassTick = now;
+    const std::uint64_t pass = ++m_releasePass;
+
+    // A queue stays a candidate while its first record is due and has not already failed in
+    // this pass (a failed record waits at the end of its queue for the next pass).
+    auto isDue = [now, pass](CCacheQueue& queue) {
+        auto* first = static_cast<CCacheRecordStatus*>(queue.GetFirst());
+        return first && first->GetFailedPass() != pass && first->IsDue(now);
+    };
+    std::vector<CCacheQueue*> candidates;
+    for (nvldata::CRecordSet& recordSet : m_handler.RecordSets()) {
+        CCacheRecordSetStatus* cache = m_transport.RecordSetCacheOf(recordSet);
+        if (cache && isDue(cache->GetThrottleQueue())) candidates.push_back(&cache->GetThrottleQueue());
+    }
+    if (candidates.empty()) return;
+
+    nvldata::CScopedDataXact scope(m_transport.GetData(), CDataXactInfo::type_Unknown, true);
+    while (!candidates.empty()) {
+        std::size_t chosen = 0;
+        for (std::size_t i = 1; i < candidates.size(); ++i)
+            if (!candidates[chosen]->GetFirst()->IsMoreOverdueThan(*candidates[i]->GetFirst(), now))
+                chosen = i;
+        CCacheRecordStatus& record = static_cast<CCacheRecordStatus&>(*candidates[chosen]->GetFirst());
+        if (!record.Release()) record.SetFailedPass(pass);
+        if (!isDue(*candidates[chosen])) candidates.erase(candidates.begin() + chosen);
+    }
+}
+
+void CCacheHandlerStatus::RebuildDerivedFieldsAndTimer() {
+    std::uint32_t period = 2000;
+    for (nvldata::CRecordSet& recordSet : m_handler.RecordSets()) {
+        CCacheRecordSetStatus* cache = m_transport.RecordSetCacheOf(recordSet);
+        if (!cache) continue;
+        cache->RebuildDerivedFieldOrder();
+        if (cache->IsThrottling()) period = std::min(period, cache->GetThrottlePeriod());
+        if (cache->DelaysData()) period = std::min<std::uint32_t>(period, 100);
+    }
+    m_transport.SetTimerPeriod(period);
+}
+
+void CCacheHandlerStatus::LogRecordSetFilterStatistics() {
+    if (IsFilteringEnabled()) return;
+    for (nvldata::CRecordSet& recordSet : m_handler.RecordSets())
+        if (CCacheRecordSetStatus* cache = m_transport.RecordSetCacheOf(recordSet))
+            cache->LogFilterStatistics(false);
+}
+
+bool CCacheHandlerStatus::CompileExpression(
+    const std::string& text, std::shared_ptr<nvl::calcetta::CStoredExpression>& expression) {
+    std::size_t errorPosition = 0;
+    nvl::calcetta::EErrorClue clue = nvl::calcetta::eSyntaxError;
+    if (m_parser.Parse(text, errorPosition, expression, clue)) return true;
+    btl::LogErr("Failed to compile Calcetta expression '%s'", text.c_str());
+    return false;
+}
+
+}  // namespace nvlhand::impl::dxp

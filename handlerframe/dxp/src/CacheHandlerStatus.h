@@ -1,0 +1,80 @@
+#pragma once
+
+// CCacheHandlerStatus: the output cache of the handler (on the handler's local data): the
+// handler's own suspension, its output gate state, the duplicate-update statistics of the
+// whole handler, the formula parser its derived fields share, and the periodic release of
+// throttled records.
+//
+// Threads: the handler's event-loop thread.
+
+#include <Calcetta/Calcetta.h>
+#include <HandlerFrame/LogSuppressor.h>
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "CacheControlStatus.h"
+#include "FilterFormattingInterface.h"
+
+namespace nvldata {
+class CHandler;
+}
+
+namespace nvlhand::impl::dxp {
+
+class CDataTransport;
+class CCacheRecordSetStatus;
+
+class CCacheHandlerStatus : public CCacheControlStatus, public CFilterFormattingInterface {
+public:
+    CCacheHandlerStatus(nvldata::CHandler& handler, CDataTransport& transport);
+    ~CCacheHandlerStatus() override;
+
+    void OnSuspensionChanged(CCacheSuspensionNotifier& notifier, bool fromParent) override;
+    void Refresh(nvldata::utils::CUpdateTracker& tracker) override;
+    void PublishSuspension() override;
+    // Releases the record at once.
+    void Route(CCacheQueueItem& item) override;
+
+    // Releases, one at a time and most overdue first, the throttled records that are due.
+    void ReleaseThrottledRecords();
+    // The timer work of the record sets' delay caches (none while no record set delays data).
+    void TickDelayCaches() {}
+    // Orders every record set's derived fields and sets the transport's timer period.
+    void RebuildDerivedFieldsAndTimer();
+    // Writes the record sets' statistics lines that are due (only while the handler's own
+    // statistics are off).
+    void LogRecordSetFilterStatistics();
+    // The output gate schedules (the gate stays open while the handler has none).
+    void TickOutputGates() {}
+
+    // Whether the handler's output gate holds every update back.
+    bool IsGateBlocking() const { return m_gateBlocking; }
+    void SetGateBlocking(bool blocking) { m_gateBlocking = blocking; }
+
+    // Parses a formula with the handler's shared parser; logs and returns false on failure.
+    bool CompileExpression(const std::string& text,
+                           std::shared_ptr<nvl::calcetta::CStoredExpression>& expression);
+
+    // Guards the error line of a failed release.
+    CLogSuppressor& GetReleaseFailureLog() { return m_releaseFailureLog; }
+
+    nvldata::CHandler& GetHandler() const { return m_handler; }
+    CDataTransport& GetTransport() const { return m_transport; }
+    std::time_t GetLastReleasePassTime() const { return m_lastPassTime; }
+    std::uint32_t GetLastReleasePassTick() const { return m_lastPassTick; }
+
+private:
+    nvldata::CHandler& m_handler;
+    CDataTransport& m_transport;
+    std::time_t m_lastPassTime;
+    std::uint32_t m_lastPassTick = 0;
+    std::uint64_t m_releasePass = 0;
+    bool m_gateBlocking = false;
+    nvl::calcetta::CParser m_parser;
+    CLogSuppressor m_releaseFailureLog{"failed record releases"};
+};
+
+}  // namespace nvlhand::impl::dxp

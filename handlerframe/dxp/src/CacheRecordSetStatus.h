@@ -1,0 +1,119 @@
+#pragma once
+
+// CCacheRecordSetStatus: the output cache of a record set (on the record set's local data):
+// its suspension, its output control settings, its throttle and suspension queues, the IDs of
+// the control fields it watches, its derived fields in evaluation order and the record set's
+// duplicate-update statistics.
+//
+// Threads: the handler's event-loop thread.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CacheControlStatus.h"
+#include "CacheQueue.h"
+#include "FilterFormattingInterface.h"
+
+namespace nvlcfg {
+class CRecordSet;
+}
+namespace nvldata {
+class CRecordSet;
+}
+
+namespace nvlhand::impl::dxp {
+
+class CCacheHandlerStatus;
+class CCacheFieldDefStatus;
+class CCacheRecordStatus;
+
+// Which routing stages a record set uses. All off by default: every record is released as
+// soon as its transaction ends.
+struct COutputControlSettings {
+    bool enableRecordSuspension = false;
+    bool enableRecordThrottling = false;
+    std::uint32_t minimumUpdatePeriodMs = 0;
+    bool enableTriggering = false;
+    std::string triggerField;
+    std::uint32_t delayDataSeconds = 0;
+};
+
+class CCacheRecordSetStatus : public CCacheControlStatus, public CFilterFormattingInterface {
+public:
+    static constexpr std::uint64_t c_noField = static_cast<std::uint64_t>(-1);
+
+    CCacheRecordSetStatus(CCacheHandlerStatus& handlerCache, nvldata::CRecordSet& recordSet);
+    ~CCacheRecordSetStatus() override;
+
+    bool IsSuspended() const override;
+    void OnSuspensionChanged(CCacheSuspensionNotifier& notifier, bool fromParent) override;
+    void Refresh(nvldata::utils::CUpdateTracker& tracker) override;
+    void PublishSuspension() override;
+    // Queues the record: in the suspension queue while its record is suspended, else in the
+    // throttle queue (at the end either way).
+    void Route(CCacheQueueItem& item) override;
+
+    const COutputControlSettings& GetSettings() const { return m_settings; }
+    void SetSettings(const COutputControlSettings& settings);
+    bool IsThrottling() const { return m_settings.enableRecordThrottling; }
+    // The minimum update period in milliseconds; 0 while throttling is off.
+    std::uint32_t GetThrottlePeriod() const {
+        return m_settings.enableRecordThrottling ? m_settings.minimumUpdatePeriodMs : 0;
+    }
+    bool DelaysData() const { return m_settings.delayDataSeconds != 0; }
+    bool IsTriggeringActive() const {
+        return m_settings.enableTriggering && m_triggerFieldId != c_noField;
+    }
+
+    // The field IDs of the control fields ("CTL_REC_SUSPEND", the trigger field,
+    // "DYN_REC_NAME"), kept as field definitions come and go.
+    void WatchFieldDef(const std::string& name, std::uint64_t fieldId, bool added);
+    void UnwatchFieldDef(const std::string& name, std::uint64_t fieldId);
+    std::uint64_t GetDynRecNameFieldId() const { return m_dynRecNameFieldId; }
+    std::uint64_t GetSuspendFieldId() const { return m_suspendFieldId; }
+    std::uint64_t GetTriggerFieldId() const { return m_triggerFieldId; }
+
+    // Derived fields: added to the unresolved list, ordered by RebuildDerivedFieldOrder.
+    void AddDerivedField(CCacheFieldDefStatus& cache);
+    void RemoveDerivedField(CCacheFieldDefStatus& cache, bool quiet);
+    void RebuildDerivedFieldOrder();
+    const std::vector<CCacheFieldDefStatus*>& GetIndependentFields() const { return m_independent; }
+    const std::vector<CCacheFieldDefStatus*>& GetDependentFields() const { return m_dependent; }
+    const std::vector<CCacheFieldDefStatus*>& GetUnresolvedFields() const { return m_unresolved; }
+
+    // Whether the record set's validation rules decide which fields go out (none configured).
+    bool HasValidationRules() const { return false; }
+
+    // Duplicate-update statistics from the record set's "Filtering" setting (input handlers).
+    void ApplyFilteringSettings(const nvlcfg::CRecordSet& recordSetConfig);
+
+    bool IsGateBlocking() const { return m_gateBlocking; }
+    void SetGateBlocking(bool blocking) { m_gateBlocking = blocking; }
+
+    CCacheHandlerStatus& GetHandlerCache() const { return m_handlerCache; }
+    nvldata::CRecordSet& GetRecordSet() const { return m_recordSet; }
+    CCacheQueue& GetThrottleQueue() { return m_throttleQueue; }
+    CCacheQueue& GetSuspensionQueue() { return m_suspensionQueue; }
+
+protected:
+    std::string GetStatisticsName() const override;
+
+private:
+    void ResolveTriggerField();
+
+    CCacheHandlerStatus& m_handlerCache;
+    nvldata::CRecordSet& m_recordSet;
+    COutputControlSettings m_settings;
+    CCacheQueue m_throttleQueue{CCacheQueue::kind_Throttle};
+    CCacheQueue m_suspensionQueue{CCacheQueue::kind_Suspension};
+    std::uint64_t m_suspendFieldId = c_noField;
+    std::uint64_t m_triggerFieldId = c_noField;
+    std::uint64_t m_dynRecNameFieldId = c_noField;
+    bool m_gateBlocking = false;
+    std::vector<CCacheFieldDefStatus*> m_independent;
+    std::vector<CCacheFieldDefStatus*> m_dependent;
+    std::vector<CCacheFieldDefStatus*> m_unresolved;
+};
+
+}  // namespace nvlhand::impl::dxp

@@ -1,0 +1,78 @@
+// Formatting a released record into the output layer, and the transport's status report.
+
+#include <HandlerFrame/DataTransport.h>
+
+#include <Brantel/BTLLogging.h>
+#include <PlexaroConst/NvlConst.h>
+#include <PlexaroCore/DataModel.h>
+
+#include <cstdio>
+
+#include "CacheHandlerStatus.h"
+#include "CacheRecordSetStatus.h"
+#include "CacheRecordStatus.h"
+#include "UpdateFormatter.h"
+
+namespace nvlhand::impl::dxp {
+
+bool CDataTransport::FormatRecord(CCacheRecordStatus& recordCache) {
+    if (!m_output) return false;
+    nvldata::CRecord& target = recordCache.GetRecord();
+    nvldata::CRecord& source = recordCache.GetRecordToFormat();
+    CCacheRecordSetStatus& recordSetCache = recordCache.GetRecordSetCache();
+
+    EnterRecord(target.GetName());
+    m_formatter->Setup(CDataTransportUpdateFormatter::pass_Normal, target, source,
+                       recordCache.GetFormatLayer(), m_forcedSend.get());
+    if (m_handlerCache) m_handlerCache->BeginRecord();
+    m_formatter->SetRecordSetInterface(&recordSetCache);
+    recordSetCache.BeginRecord();
+
+    m_output->EnumerateRecordFieldsValueless(&source, *m_formatter);
+    if (m_forcedSend->IsRecordDirty(&target)) {
+        // Fields offered again that did not change now: compared before they are written.
+        m_scratchBits = m_forcedSend->GetBitVector(&target);
+        m_forcedSend->PopRecord(&target);
+        m_scratchBits.RemoveMatches(m_output->GetBitVector(&source));
+        if (m_scratchBits.FindFirstSet() != btl::BTLBitVec::npos) {
+            m_forcedSend->MergeUpdatedFields(&target, m_scratchBits, GetXactType());
+            m_forcedSend->EnumerateRecordFieldsValueless(&target, *m_formatter);
+            m_forcedSend->PopRecord(&target);
+        }
+    }
+    const bool written = m_handlerCache ? m_handlerCache->EndRecord() : true;
+    recordSetCache.EndRecord();
+    m_output->PopRecord(&source);
+    m_formatter->SetRecordSetInterface(nullptr);
+    LeaveRecord();
+    recordCache.DropRecordStore(false);
+    return written;
+}
+
+void CDataTransport::WriteStatusReport() {
+    if (!m_handlerCache) return;
+    const nvldata::CHandler& handler = m_handlerCache->GetHandler();
+    const std::string path = nvlconst::GetFileLocationLogs() + handler.GetName() + "_DataTransport.xml";
+    if (FILE* file = std::fopen(path.c_str(), "wb")) {
+        std::fprintf(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+        std::fprintf(file, "<DataTransport Handler=\"%s\" Suspended=\"%d\" TimerPeriod=\"%u\">\n",
+                     handler.GetName().c_str(), m_handlerCache->IsOwnSuspended() ? 1 : 0,
+                     m_timerPeriodMs);
+        for (const nvldata::CRecordSet& recordSet : handler.RecordSets()) {
+            CCacheRecordSetStatus* cache = RecordSetCacheOf(recordSet);
+            if (!cache) continue;
+            std::fprintf(file,
+                         "  <RecordSet Name=\"%s\" Suspended=\"%d\" Records=\"%llu\" "
+                         "Throttled=\"%llu\" SuspendedRecords=\"%llu\"/>\n",
+                         recordSet.GetName().c_str(), cache->IsOwnSuspended() ? 1 : 0,
+                         static_cast<unsigned long long>(recordSet.Records().GetCount()),
+                         static_cast<unsigned long long>(cache->GetThrottleQueue().GetCount()),
+                         static_cast<unsigned long long>(cache->GetSuspensionQueue().GetCount()));
+        }
+        std::fprintf(file, "</DataTransport>\n");
+        std::fclose(file);
+    }
+    btl::LogInfo("Written Data Transport status report to [%s]", path.c_str());
+}
+
+}  // namespace nvlhand::impl::dxp
