@@ -84,8 +84,8 @@ TEST(DynamicRecords, ChainRecordSetsAreLeftAloneAndAMissingFlagFailsTheRunWithAL
     EXPECT_EQ(1, log.Count(btl::LOG_LEVEL_ERROR, "Failed to generate dynamic adds - "));
 }
 
-std::vector<looptest::testing::FieldSpec> ChainFields() {
-    std::vector<looptest::testing::FieldSpec> fields;
+std::vector<looptest::testing::FieldShape> ChainFields() {
+    std::vector<looptest::testing::FieldShape> fields;
     for (int link = 1; link <= 14; ++link) fields.push_back({"LINK_" + std::to_string(link), 20});
     fields.push_back({"NEXT_LR", 20});
     return fields;

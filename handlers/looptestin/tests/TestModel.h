@@ -11,7 +11,7 @@
 
 namespace looptest::testing {
 
-struct FieldSpec {
+struct FieldShape {
     std::string name;
     std::int32_t width = 20;
     bool fixed = false;
@@ -23,15 +23,16 @@ struct TestModel {
     std::uint64_t layer0 = handler.AllocateLayer("Outgoing Data");
     std::uint64_t layer1 = handler.AllocateLayer("Incoming Data");
 
-    nvldata::CRecordSet& AddRecordSet(const std::string& name, const std::vector<FieldSpec>& fields,
+    nvldata::CRecordSet& AddRecordSet(const std::string& name,
+                                      const std::vector<FieldShape>& fields,
                                       const std::vector<std::string>& records) {
         nvldata::CScopedDataXact scope(data, nvldata::CDataXactInfo::type_ConfigChange);
         nvldata::CRecordSet& recordSet = handler.RecordSets().Add(name);
-        for (const FieldSpec& spec : fields) {
-            nvldata::CFieldDef& fieldDef = recordSet.FieldDefs().Add(spec.name);
+        for (const FieldShape& shape : fields) {
+            nvldata::CFieldDef& fieldDef = recordSet.FieldDefs().Add(shape.name);
             auto& properties = fieldDef.Properties();
-            properties.SetPropertyLong(nvldata::CFieldDef::prop_Length, spec.width, true);
-            properties.SetPropertyBool(nvldata::CFieldDef::prop_PadToLength, spec.fixed, true);
+            properties.SetPropertyLong(nvldata::CFieldDef::prop_Length, shape.width, true);
+            properties.SetPropertyBool(nvldata::CFieldDef::prop_PadToLength, shape.fixed, true);
             properties.SetPropertyBool(nvldata::CFieldDef::prop_Calculated, false, true);
         }
         for (const std::string& record : records) recordSet.Records().Add(record);

@@ -98,7 +98,7 @@ TEST(UpdateGenerators, EveryCharacterSetWritesItsOwnScriptWithItsHint) {
 
 TEST(UpdateGenerators, PageRowsGetRowTextsThenTheCurrentRowMovesDown) {
     TestModel model;
-    std::vector<looptest::testing::FieldSpec> rows;
+    std::vector<looptest::testing::FieldShape> rows;
     for (const char* row : {"ROW01", "ROW02", "ROW03", "ROW04", "ROW05"}) {
         rows.push_back({row, 20, true});
     }
