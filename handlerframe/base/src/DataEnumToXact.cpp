@@ -2,40 +2,9 @@
 
 #include <PlexaroCore/DataModel.h>
 
+#include "PropertyToXact.h"
+
 namespace nvldata {
-
-namespace {
-
-// Every property in ID order; run-time ones only when asked for. Arrays and other types are
-// not carried by data transactions.
-template <class Properties>
-void WriteProperties(CDataXact& xact, const Properties& properties, bool all) {
-    for (std::uint32_t id = 0; id < properties.GetPropertyCount(); ++id) {
-        const nvlcmn::PropType type = properties.GetPropertyType(id);
-        if (type == nvlcmn::PT_Undefined) continue;
-        if (!all && properties.GetPropertyFlag(id)) continue;
-        if (properties.IsPropertyNull(id)) {
-            xact.EditPropertyNull(id);
-            continue;
-        }
-        switch (type) {
-            case nvlcmn::PT_Long:
-                xact.EditProperty(id, properties.GetPropertyLong(id));
-                break;
-            case nvlcmn::PT_String:
-            case nvlcmn::PT_XmlString:
-                xact.EditProperty(id, properties.GetPropertyString(id));
-                break;
-            case nvlcmn::PT_Bool:
-                xact.EditProperty(id, properties.GetPropertyBool(id));
-                break;
-            default:
-                break;
-        }
-    }
-}
-
-}  // namespace
 
 void CDataEnumToXact::Begin(CDataXact::Entity entity, const std::string& name) {
     if (m_addMode) {
@@ -84,6 +53,13 @@ void CDataEnumToXact::SelectRecordSet(const CHandler& handler, const CRecordSet&
     m_recordSet = &recordSet;
 }
 
+void CDataEnumToXact::BeginRecordSetAdd(const CHandler& handler, const CRecordSet& recordSet) {
+    SelectHandler(handler);
+    CloseRecordSet();
+    m_xact.BeginAdd(CDataXact::ent_RecordSet, recordSet.GetName());
+    m_recordSet = &recordSet;
+}
+
 void CDataEnumToXact::SelectRecord(const CRecord& record) {
     if (&record == m_record) return;
     CloseItem();
@@ -94,13 +70,13 @@ void CDataEnumToXact::SelectRecord(const CRecord& record) {
 void CDataEnumToXact::OnHandler(CHandler& handler) {
     SelectHandler(handler);
     CloseRecordSet();
-    WriteProperties(m_xact, handler.Properties(), m_allProperties);
+    nvlhand::impl::WritePropertiesToXact(m_xact, handler.Properties(), m_allProperties);
 }
 
 void CDataEnumToXact::OnRecordSet(CHandler& handler, CRecordSet& recordSet) {
     SelectRecordSet(handler, recordSet);
     CloseItem();
-    WriteProperties(m_xact, recordSet.Properties(), m_allProperties);
+    nvlhand::impl::WritePropertiesToXact(m_xact, recordSet.Properties(), m_allProperties);
 }
 
 void CDataEnumToXact::OnFieldDef(CHandler& handler, CRecordSet& recordSet, CFieldDef& fieldDef) {
@@ -110,13 +86,13 @@ void CDataEnumToXact::OnFieldDef(CHandler& handler, CRecordSet& recordSet, CFiel
         Begin(CDataXact::ent_FieldDef, fieldDef.GetName());
         m_fieldDef = &fieldDef;
     }
-    WriteProperties(m_xact, fieldDef.Properties(), m_allProperties);
+    nvlhand::impl::WritePropertiesToXact(m_xact, fieldDef.Properties(), m_allProperties);
 }
 
 void CDataEnumToXact::OnRecord(CHandler& handler, CRecordSet& recordSet, CRecord& record) {
     SelectRecordSet(handler, recordSet);
     SelectRecord(record);
-    WriteProperties(m_xact, record.Properties(), m_allProperties);
+    nvlhand::impl::WritePropertiesToXact(m_xact, record.Properties(), m_allProperties);
 }
 
 void CDataEnumToXact::OnField(CHandler& handler, CRecordSet& recordSet, CRecord& record,

@@ -31,6 +31,9 @@ public:
 
     void SetAddMode(bool addMode) { m_addMode = addMode; }
     void Close();
+    // Makes `handler` current and begins `recordSet` as an addition, whatever the mode (a
+    // refresh of a whole record set).
+    void BeginRecordSetAdd(const CHandler& handler, const CRecordSet& recordSet);
 
     void OnHandler(CHandler& handler) override;
     void OnRecordSet(CHandler& handler, CRecordSet& recordSet) override;

@@ -138,6 +138,32 @@ const CHandlerBaseConfig& CHandlerBase::GetHandlerBaseConfig() const {
     return m_impl->Config();
 }
 
+CVPIManager& CHandlerBase::GetVPIManager() {
+    return m_impl->GetVPIManager();
+}
+
+CFullTickManager& CHandlerBase::GetFullTickManager() {
+    return m_impl->GetFullTickManager();
+}
+
+void CHandlerBase::SuspendHandler(const nvldata::CHandler& handler, bool suspend) {
+    m_impl->SuspendHandler(handler, suspend);
+}
+
+void CHandlerBase::SuspendRecordset(const nvldata::CRecordSet& recordSet, bool suspend) {
+    m_impl->SuspendRecordset(recordSet, suspend);
+}
+
+void CHandlerBase::SuspendRecord(const nvldata::CRecord& record, bool suspend) {
+    m_impl->SuspendRecord(record, suspend);
+}
+
+void CHandlerBase::DoRecordSuspend(nvldata::CRecordSet* recordSet, nvldata::CRecord* record,
+                                   bool suspend) {
+    if (recordSet != nullptr && record != nullptr)
+        m_impl->RunRecordSuspensionCommand(suspend ? 0 : 1, *recordSet, *record);
+}
+
 void CHandlerBase::Stop(std::uint32_t ms) {
     m_impl->StopImpl(ms);
 }

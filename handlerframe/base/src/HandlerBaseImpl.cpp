@@ -46,11 +46,14 @@ CHandlerBaseImpl::CHandlerBaseImpl(CHandlerBase& base, std::int32_t id, const ch
         std::make_unique<CLoggingHelper>([this](std::int32_t warnings, std::int32_t errors) {
             m_statusManager->SetLogCounts(warnings, errors);
         });
+    m_vpiManager = std::make_unique<CVPIManager>(&m_base);
+    m_fullTickManager = std::make_unique<CFullTickManager>(&m_base);
     m_evtMgr.EnableWinMsgMultiplexing();
     Init();
 }
 
 CHandlerBaseImpl::~CHandlerBaseImpl() {
+    m_data.GetChangeNotifier().DeregisterXact(*this);
     m_evtMgr.UnregisterObject(&m_timer);
     m_evtMgr.UnregisterObject(&m_stopSignal);
     nvllog::CLoggingProc::DestroyInstance();
@@ -60,6 +63,8 @@ CHandlerBaseImpl::~CHandlerBaseImpl() {
     m_auditConnector.reset();
     m_configConnector.reset();
     DestroyDataModel();
+    m_transport.reset();
+    m_mappingEngine.reset();
     m_configDecoder.reset();
     m_configDataSync.reset();
     m_layerHook.reset();
@@ -72,9 +77,21 @@ void CHandlerBaseImpl::Init() {
         m_data, m_name, [this](nvldata::CHandler& handler) { AllocateLayers(handler); });
     m_configDataSync = std::make_unique<nvldata::CConfigDataSync>(m_config, m_data, false);
     m_configDecoder = std::make_unique<CConfigDecoder>(m_config, m_data);
+    if (IsSender())
+        m_notifier = std::make_unique<CHandlerNotifier>(*this, m_config, m_data, m_name);
+    if ((m_mode & (CHandlerBase::eModeOutput | CHandlerBase::eModeBoth)) != 0) {
+        m_mappingEngine =
+            std::make_unique<mpg::CMpgEngine>(m_config, m_data, CHandlerBase::GetInputLayer(),
+                                              (m_mode & CHandlerBase::eModeDeferredRemoval) != 0);
+    }
+    // The pipeline listens to the models before the base's own listeners, so that a
+    // transaction's layer-0 output exists when the base hears the transaction end.
+    m_transport = std::make_unique<dxp::CDataTransport>(
+        *this, m_config, m_data, CHandlerBase::GetInputLayer(), CHandlerBase::GetOutputLayer());
     if ((m_mode & CHandlerBase::eModeInput) != 0) m_data.SetXactAutoLatencyPeriod(1000);
     m_evtMgr.RegisterObject(&m_timer, this);
     m_evtMgr.RegisterObject(&m_stopSignal, this);
+    m_data.GetChangeNotifier().RegisterXact(*this);
 }
 
 bool CHandlerBaseImpl::InitLogging() {
@@ -186,16 +203,22 @@ void CHandlerBaseImpl::InitHandler() {
         m_live = true;
         m_base.OnActivate(0);
     }
+    ApplyStoredSuspension();
 }
 
 void CHandlerBaseImpl::AllocateLayers(nvldata::CHandler& handler) {
     handler.AllocateLayer("Outgoing Data");
     handler.AllocateLayer("Incoming Data");
     m_base.OnAllocateHandlerDataLayers(handler);
+    if (IsSender() && !m_updateTracker)
+        m_updateTracker = std::make_unique<nvldata::utils::CUpdateTracker>(
+            handler, CHandlerBase::GetOutputLayer());
 }
 
 void CHandlerBaseImpl::DestroyDataModel() {
     if (m_dataModelDestroyed) return;
+    m_notifier.reset();
+    m_updateTracker.reset();
     nvldata::CScopedDataXact scope(m_data, nvldata::CDataXactInfo::type_ConfigChange, true);
     try {
         if (nvldata::CHandler* handler = m_data.Handlers().FindByName(m_name)) {
@@ -248,7 +271,10 @@ void CHandlerBaseImpl::OnTimerTick() {
         return;
     }
     TickConnectorsEtc();
-    if (m_state == ERunState::Running) m_base.OnTimerTick();
+    if (m_state == ERunState::Running) {
+        m_base.OnTimerTick();
+        RetryPendingAnnouncements();
+    }
 }
 
 void CHandlerBaseImpl::OnStopRequest(bool fromKernel, std::uint32_t sentTick,

@@ -13,16 +13,24 @@
 #include <Brantel/BTLSignalWatch.h>
 #include <Brantel/BTLWaitableTimer.h>
 #include <HandlerFrame/AuditClient.h>
+#include <HandlerFrame/DataTransport.h>
+#include <HandlerFrame/DataTransportHost.h>
+#include <HandlerFrame/DataXactBuilder.h>
+#include <HandlerFrame/FullTickManager.h>
 #include <HandlerFrame/HandlerBase.h>
 #include <HandlerFrame/HandlerStatusManager.h>
+#include <HandlerFrame/MpgEngine.h>
+#include <HandlerFrame/VPIManager.h>
 #include <PlexaroCore/Config.h>
 #include <PlexaroCore/ConfigDataSync.h>
 #include <PlexaroCore/ConfigMsgBase.h>
 #include <PlexaroCore/ConfigXact.h>
 #include <PlexaroCore/Data.h>
 #include <PlexaroCore/StatusTracker.h>
+#include <PlexaroCore/UpdateTracker.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -30,10 +38,11 @@
 
 #include "ConfigDecoder.h"
 #include "ConfigEndpoint.h"
+#include "HandlerEP.h"
 #include "HandlerFtolSettings.h"
+#include "HandlerNotifier.h"
 #include "LayerAllocationHook.h"
 #include "LoggingHelper.h"
-#include "HandlerEP.h"
 #include "StatusAndControlEP.h"
 
 namespace nvlhand::impl {
@@ -62,7 +71,10 @@ private:
 
 class CHandlerBaseImpl : public btl::IBTLEventManagerSink,
                          public nvlstatus::IStatusTrackerIf,
-                         public TClientConnector<CStatusAndControlEP>::Sink {
+                         public TClientConnector<CStatusAndControlEP>::Sink,
+                         public nvldata::IDataChangeXact,
+                         public IHandlerNotifierSink,
+                         public dxp::IDataTransportHost {
 public:
     // Throws btl::BTLWTmrCreateException when the timer cannot be created.
     CHandlerBaseImpl(CHandlerBase& base, std::int32_t id, const char* name, std::uint32_t mode);
@@ -102,20 +114,66 @@ public:
                             nvlstatus::CStatusDataItem& member) override;
     CHandlerStatusManager& GetStatusManager() { return *m_statusManager; }
 
-    // The Kernel data link between handlers (HandlerDataLink.cpp).
+    // The Kernel data link between handlers (HandlerDataLink.cpp, HandlerDataPull.cpp).
+    // Sends this handler's image to a peer whose link came up (up) or notes it gone.
     void AnnounceHandler(std::int32_t handlerId, bool up, nvldata::CHandlerDataCodec& codec);
+    // The pull: sends the next changed record that somebody receives.
     void HandlerOnWriteMsg(nvldata::CHandlerDataCodec& codec);
+    // Applies a transaction received from a peer through the mapping engine.
     void ApplyData(std::int32_t handlerId, nvldata::CDataXactInfo::EXactType type,
                    const nvldata::CDataXact& xact, std::uint32_t startTime);
+    void SendHandlerXact_(std::int32_t handlerId, nvldata::CDataXactInfo::EXactType type,
+                          const nvldata::CDataXact& xact) override;
+    void TryHandlerPull_() override;
+    void PushHandlerXact_(std::int32_t handlerId, nvldata::CDataXactInfo::EXactType type,
+                          const nvldata::CDataXact& xact) override;
+    // After a configuration transaction while running: the refreshes the Configuration Server
+    // asked for, then images of record sets newly of interest to other handlers.
+    void ProcessRefreshes(const nvlcfg::CImageNotificationList* notifications);
+    // Builds into `xact` an added record set `recordSet` holding what handler `handlerId` is
+    // interested in; false when that is nothing.
+    bool CreateRecordSetRefreshXact(const std::string& recordSet, std::int32_t handlerId,
+                                    nvldata::CDataXact& xact);
+    // The own data model's transaction bracket: the end of one starts the pull.
+    void OnXactBegin(const nvldata::CData&) override {}
+    void OnXactEnding(const nvldata::CData&) override {}
+    void OnXactEnded(const nvldata::CData& data) override;
+    // Whether `handlerId`'s data link is up and it has been sent this handler's image.
+    bool IsHandlerReady(std::int32_t handlerId) const;
+    CHandlerNotifier* GetHandlerNotifier() { return m_notifier.get(); }
+    nvldata::utils::CUpdateTracker* GetUpdateTracker() { return m_updateTracker.get(); }
 
     const std::string& GetName() const { return m_name; }
     std::int32_t GetId() const { return m_id; }
     std::uint32_t GetMode() const { return m_mode; }
+    // Whether this handler sends data to others (input or both).
+    bool IsSender() const {
+        return (m_mode & (CHandlerBase::eModeInput | CHandlerBase::eModeBoth)) != 0;
+    }
     ERunState GetRunState() const { return m_state; }
     bool IsLive() const { return m_live; }
     nvlcfg::CConfig& GetConfig() { return m_config; }
     nvldata::CData& GetData() { return m_data; }
-    btl::BTLEventManager& GetEvtMgr() { return m_evtMgr; }
+    btl::BTLEventManager& GetEvtMgr() override { return m_evtMgr; }
+    const CVPIManager& GetVPIManager() const override { return *m_vpiManager; }
+    CVPIManager& GetVPIManager() { return *m_vpiManager; }
+    CFullTickManager& GetFullTickManager() { return *m_fullTickManager; }
+    CHandlerStatusManager* GetHandlerStatusManager() override { return m_statusManager.get(); }
+    nvldata::CHandler* GetHandler() override { return GetDataHandler(); }
+    // The output data pipeline and the mapping engine (null when the handler has none).
+    dxp::CDataTransport* GetDataTransport() { return m_transport.get(); }
+    mpg::CMpgEngine* GetMappingEngine() { return m_mappingEngine.get(); }
+
+    // Suspension (HandlerSuspension.cpp): the first three only switch the output data
+    // pipeline; the commands also keep the handler's registry setting.
+    void SuspendHandler(const nvldata::CHandler& handler, bool suspend);
+    void SuspendRecordset(const nvldata::CRecordSet& recordSet, bool suspend);
+    void SuspendRecord(const nvldata::CRecord& record, bool suspend);
+    void SetHandlerSuspension(bool suspend);
+    void RunHandlerSuspensionCommand(std::uint64_t option);
+    void RunRecordSetSuspensionCommand(std::uint64_t option, nvldata::CRecordSet& recordSet);
+    void RunRecordSuspensionCommand(std::uint64_t option, nvldata::CRecordSet& recordSet,
+                                    nvldata::CRecord& record);
     nvlcfg::CHandler* GetConfigHandler();
     nvldata::CHandler* GetDataHandler();
     CHandlerBaseConfig& Config() { return m_baseConfig; }
@@ -134,6 +192,15 @@ private:
     void Disconnect();
     void TickConnectorsEtc();
     void ConnectHandlerData(unsigned int retryPeriodMs);
+    // The suspension stored in the handler's registry key, applied at start-up.
+    void ApplyStoredSuspension();
+    // Announcements whose interest could not be decided yet are retried on the timer.
+    void RetryPendingAnnouncements();
+    // The output data pipeline's part in a configuration transaction.
+    void OnConfigXactApplied(bool initial);
+    bool SendImage(std::int32_t handlerId, nvldata::CHandlerDataCodec& codec);
+    // One record of the update tracker; true when it was sent.
+    bool PullRecord(nvldata::CHandlerDataCodec& codec, std::uint32_t startTime);
     void OnTimerTick();
     // A stop request: from the Kernel (SIGRTMIN with its sent tick and allowance) or a
     // termination signal (no allowance stated).
@@ -165,7 +232,8 @@ private:
     CStoppingEvtMgr m_evtMgr;
     btl::BTLWaitableTimer m_timer;
     nvlcfg::CConfig m_config;
-    nvldata::CData m_data{false};
+    // A handler is the master of its data: its record sets get their IDs here.
+    nvldata::CData m_data{true};
     nvlcfg::CHandler* m_configHandler = nullptr;
     nvldata::CHandler* m_dataHandler = nullptr;
     std::unique_ptr<nvldata::CConfigDataSync> m_configDataSync;
@@ -181,6 +249,20 @@ private:
     std::unique_ptr<nvlaudit::CAuditConnector> m_auditConnector;
     std::unique_ptr<TClientConnector<CStatusAndControlEP>> m_statusConnector;
     std::unique_ptr<TClientConnector<CHandlerEP>> m_handlerConnector;
+
+    // The data link's state (input side).
+    std::unique_ptr<CHandlerNotifier> m_notifier;
+    std::unique_ptr<nvldata::utils::CUpdateTracker> m_updateTracker;
+    std::map<std::int32_t, bool> m_handlerReady;
+    std::set<std::int32_t> m_pendingAnnouncements;
+    // Every transaction the data link builds is built here, one at a time.
+    nvldata::CDataXact m_xact;
+    CDataXactBuilderHandler m_xactBuilder;
+
+    std::unique_ptr<CVPIManager> m_vpiManager;
+    std::unique_ptr<CFullTickManager> m_fullTickManager;
+    std::unique_ptr<mpg::CMpgEngine> m_mappingEngine;
+    std::unique_ptr<dxp::CDataTransport> m_transport;
 };
 
 }  // namespace nvlhand::impl

@@ -31,13 +31,17 @@ void CHandlerBaseImpl::ConfigXact(nvlcfg::PublishType type, const nvlcfg::CConfi
                                        initial ? nvldata::CDataXactInfo::type_InitialConfig
                                                : nvldata::CDataXactInfo::type_ConfigChange,
                                        true, nullptr, 0);
+        if (m_notifier) m_notifier->SetRefreshExclusions(notifications);
         CConfigXactApplicator applicator(m_config, initial,
                                          (m_mode & CHandlerBase::eModeDeferredRemoval) != 0);
         xact.Apply(&applicator);
+        OnConfigXactApplied(initial);
         btl::LogMsg("Applied config transaction in %d ms",
                     static_cast<int>(btl::TickDiff(btl::GetTickCount(), started)));
+        if (m_notifier) m_notifier->ClearRefreshExclusions();
         scope.End();
     } catch (const std::exception& error) {
+        if (m_notifier) m_notifier->ClearRefreshExclusions();
         if (!initial) {
             btl::LogErr(
                 "Failed to apply dynamic configuration transaction.  This handler may fail to "
@@ -49,13 +53,41 @@ void CHandlerBaseImpl::ConfigXact(nvlcfg::PublishType type, const nvlcfg::CConfi
             return;
         }
     }
-    (void)notifications;  // used by the data link's refreshes once it exists
+    if (m_state == ERunState::Running && m_handlerConnector) ProcessRefreshes(notifications);
+    if (m_notifier) {
+        if (m_handlerConnector) {
+            try {
+                m_notifier->SendPageFieldResyncs();
+            } catch (const CClientConnectorDisconnectedException&) {
+            } catch (const std::exception& error) {
+                btl::LogErr("Failed to send page field resyncs to output handlers - %s",
+                            error.what());
+            }
+        }
+        m_notifier->FinishConfigXact();
+    }
     if (!initial) {
         btl::LogInfo("Processed dynamic configuration from Config Server.");
-        return;
+    } else {
+        btl::LogInfo("Processed initial configuration image from Config Server.");
+        InitHandler();
     }
-    btl::LogInfo("Processed initial configuration image from Config Server.");
-    InitHandler();
+    TryHandlerPull_();
+}
+
+}  // namespace nvlhand::impl
+
+namespace nvlhand::impl {
+
+void CHandlerBaseImpl::OnConfigXactApplied(bool initial) {
+    // The post-user and full-tick settings follow the handler's configuration.
+    nvlcfg::CHandler* config = GetConfigHandler();
+    nvldata::CHandler* handler = GetDataHandler();
+    if (config != nullptr && handler != nullptr) {
+        m_vpiManager->Reconfigure(*config, *handler);
+        m_fullTickManager->Reconfigure(*config, *handler);
+    }
+    if (m_transport) m_transport->OnConfigXactApplied(initial);
 }
 
 }  // namespace nvlhand::impl

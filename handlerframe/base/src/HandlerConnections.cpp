@@ -71,6 +71,8 @@ void CHandlerBaseImpl::TickConnectorsEtc() {
     if (m_statusConnector) m_statusConnector->Connect(false);
     if (m_handlerConnector) m_handlerConnector->Connect(false);
     if (m_auditConnector) m_auditConnector->Connect(false);
+    if (m_transport) m_transport->OnHandlerTimer();
+    if (m_mappingEngine) m_mappingEngine->OnTick();
     // The forwarder's tick serialises with the logging callback on the logging mutex itself.
     nvllog::CLoggingProc::Instance()->Tick();
 }

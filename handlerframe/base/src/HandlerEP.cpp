@@ -66,6 +66,14 @@ void CHandlerEP::OnWriteMsg() {
     }
 }
 
+void CHandlerEP::Announce(std::int32_t handlerId) {
+    m_handler->AnnounceHandler(handlerId, true, GetCodec());
+}
+
+void CHandlerEP::TryPull() {
+    if (HasCodec()) GetCodec().TryToWrite();
+}
+
 void CHandlerEP::PushXactAllowingPull(const nvldata::CRecipients& recipients,
                                       nvldata::CDataXactInfo::EXactType type,
                                       const nvldata::CDataXact& xact) {

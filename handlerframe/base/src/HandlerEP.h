@@ -41,6 +41,11 @@ public:
                                  nvldata::CDataXactInfo::EXactType type,
                                  const nvldata::CDataXact& xact);
 
+    // Announces `handlerId` to the handler base again (a deferred image).
+    void Announce(std::int32_t handlerId);
+    // Lets the driver pull (OnWriteMsg) while it can write; nothing without a codec.
+    void TryPull();
+
 protected:
     void OnInit() override;
 

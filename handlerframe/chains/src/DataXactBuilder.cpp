@@ -125,6 +125,11 @@ void CDataXactBuilder::WritePartial(nvldata::CDataXact& xact, std::uint64_t fiel
     xact.UpdateFieldPartial(fieldId, layer, scratch, start, value.GetTimestamp(), hint);
 }
 
+void CDataXactBuilderHandler::Reset() {
+    CDataXactBuilder::Reset();
+    m_ownedRecipients.clear();
+}
+
 bool CDataXactBuilderHandler::DetermineRecipients(const nvldata::CRecord& record,
                                                   const nvldata::CFieldDef& fieldDef) {
     m_current = {};

@@ -44,6 +44,9 @@ class CRecord;
 
 namespace nvlhand {
 
+class CVPIManager;
+class CFullTickManager;
+
 namespace impl {
 class CHandlerBaseImpl;
 }
@@ -117,6 +120,17 @@ public:
 
     const CHandlerBaseConfig& GetHandlerBaseConfig() const;
 
+    // The post-user manager (which post user output values carry) and the full-tick settings.
+    CVPIManager& GetVPIManager();
+    CFullTickManager& GetFullTickManager();
+
+    // Suspension in the output data pipeline: a suspended handler, record set or record keeps
+    // its layer-0 output back; on resume only the records updated meanwhile are output. These
+    // touch neither status items nor the registry.
+    void SuspendHandler(const nvldata::CHandler& handler, bool suspend);
+    void SuspendRecordset(const nvldata::CRecordSet& recordSet, bool suspend);
+    void SuspendRecord(const nvldata::CRecord& record, bool suspend);
+
     // Once, after the initial configuration was applied, before the Kernel links open.
     virtual void OnStartup() {}
     // After the standard layers of this handler's data-model node were allocated.
@@ -140,6 +154,8 @@ protected:
     void SetConfig(const CHandlerBaseConfig& config);
     // Removes this handler from the data model, once (the destructor does it otherwise).
     void DestroyDataModel();
+    // The operator's record-suspension path (suspend true: suspend); nothing without both.
+    void DoRecordSuspend(nvldata::CRecordSet* recordSet, nvldata::CRecord* record, bool suspend);
 
 private:
     std::unique_ptr<impl::CHandlerBaseImpl> m_impl;

@@ -89,6 +89,9 @@ public:
     CDataXactBuilderHandler& operator=(const CDataXactBuilderHandler&) = default;
     virtual ~CDataXactBuilderHandler() = default;
 
+    // Forgets the stored updates and the recipient lists built for them.
+    void Reset();
+
     void OnUTEField(nvldata::CRecord& record, std::uint64_t fieldId,
                     const nvldata::CValue& value) override;
     void OnUTEFieldPartial(nvldata::CRecord& record, std::uint64_t fieldId,
