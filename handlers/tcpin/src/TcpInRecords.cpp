@@ -128,7 +128,7 @@ bool CTcpInRecords::DynamicDrop(const std::string& record, const std::string& ch
     // a later one from letting it go.
     for (CDynTemplate* dynTemplate : chainTemplates->second) {
         if (dynTemplate->Release(record) < 0) continue;
-        m_writer.DropRecord(record, dynTemplate->GetName());
+        m_writer.RemoveRecord(record, dynTemplate->GetName());
     }
     return true;
 }

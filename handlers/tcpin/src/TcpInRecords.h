@@ -28,7 +28,7 @@ public:
     virtual bool WriteRecord(const std::string& record, const std::string& recordSet,
                              const tcpin::TFieldList& fields, bool pageBased) = 0;
     // Removes a dynamic record from the data model.
-    virtual void DropRecord(const std::string& record, const std::string& recordSet) = 0;
+    virtual void RemoveRecord(const std::string& record, const std::string& recordSet) = 0;
     // Whether the configured record set of that name is page-based.
     virtual bool IsPageBasedRecordSet(const std::string& recordSet) = 0;
     // One applied value, for the trace viewers (the field name as the contributor sent it).

@@ -32,7 +32,7 @@ public:
         writes.push_back({record, recordSet, fields, pageBased});
         return !fail;
     }
-    void DropRecord(const std::string& record, const std::string& recordSet) override {
+    void RemoveRecord(const std::string& record, const std::string& recordSet) override {
         drops.push_back(record + "@" + recordSet);
     }
     bool IsPageBasedRecordSet(const std::string& recordSet) override {
