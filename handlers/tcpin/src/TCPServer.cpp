@@ -1,6 +1,7 @@
 #include "TCPServer.h"
 
 #include <arpa/inet.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -77,6 +78,10 @@ void CTCPServer::OnAccept(SOCKET socket) {
                                                static_cast<int64_t>(std::time(nullptr)));
     CTCPClient& added = *client;
     m_clients.push_back(std::move(client));
+    // Each reply is a few bytes that the contributor waits for: sent at once, not held back
+    // until the previous one is acknowledged.
+    const int on = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     added.Attach(socket);
     btl::LogInfo("Client %s connected.", added.GetDescription().c_str());
 }
