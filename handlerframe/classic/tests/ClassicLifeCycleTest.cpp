@@ -1,0 +1,119 @@
+// The classic handler object without running the process: its record definitions, the order of
+// start-up and the adds that wait for it, timer ticks, activation, the stop request and the
+// refused flag words.
+
+#include "ClassicTestHandler.h"
+
+#include <Brantel/BTLRegistryKey.h>
+#include <PlexaroConst/NvlConst.h>
+#include <PlexaroTesting/LogCapture.h>
+#include <PlexaroTesting/TempInstallation.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using classictest::AddRecordSet;
+using classictest::Configure;
+using classictest::CRecordingHandler;
+using nvlclassic::HXBG_INPUT;
+using nvlclassic::HXBG_NO_RECORD_DEFS;
+using nvlclassic::HXBG_OUTPUT;
+using Events = std::vector<std::string>;
+
+class ClassicLifeCycle : public ::testing::Test {
+protected:
+    plexaro::testing::TempInstallation installation;
+};
+
+TEST_F(ClassicLifeCycle, StartupGivesDefinitionsThenTheAddsThatWaitedInOrder) {
+    CRecordingHandler handler(HXBG_INPUT);
+    Configure(handler.Real(), [](nvlcfg::CHandler& node) {
+        AddRecordSet(node, "PRICES", {"BID:10", "ASK:8"}, {"EUR=", "GBP="});
+        AddRecordSet(node, "RATES", {"RATE:12"}, {"X", "Y"}, true);
+        AddRecordSet(node, "EMPTY", {"F"}, {});
+    });
+    EXPECT_EQ(handler.events,
+              (Events{"TemplateAdd PRICES", "TemplateAdd RATES", "TemplateAdd EMPTY"}));
+    handler.events.clear();
+
+    handler.Real().OnStartup();
+    EXPECT_EQ(handler.startupDefs,
+              (Events{"PRICES:EUR=:0:BID(10)ASK(8)", "PRICES:GBP=:0:BID(10)ASK(8)",
+                      "RATES:#DR/RATES/*fake-rec-def*:1:RATE(12)"}));
+    EXPECT_EQ(handler.events,
+              (Events{"Startup []", "StaticAdd PRICES/EUR=", "StaticAdd PRICES/GBP="}));
+
+    // Once started, an add is delivered at once.
+    handler.events.clear();
+    Configure(handler.Real(), [](nvlcfg::CHandler& node) {
+        node.RecordSets().GetByName("PRICES").Records().Add("JPY=");
+        node.RecordSets().GetByName("RATES").Records().Add("Z");
+    });
+    EXPECT_EQ(handler.events, (Events{"StaticAdd PRICES/JPY="}));
+
+    auto names = handler.GetTemplateNames();
+    std::vector<std::string> templates;
+    while (qz::QZString* name = names()) templates.push_back(name->data());
+    EXPECT_EQ(templates, (Events{"PRICES", "RATES", "EMPTY"}));
+}
+
+TEST_F(ClassicLifeCycle, WithoutRecordDefinitionsTheListIsEmpty) {
+    CRecordingHandler handler(HXBG_OUTPUT | HXBG_NO_RECORD_DEFS);
+    Configure(handler.Real(), [](nvlcfg::CHandler& node) {
+        AddRecordSet(node, "PRICES", {"BID"}, {"EUR="});
+    });
+    handler.Real().OnStartup();
+    EXPECT_TRUE(handler.startupDefs.empty());
+    EXPECT_EQ('N', handler.GetFtolMode());
+    EXPECT_EQ(0, handler.GetFtolActivationState());
+}
+
+TEST_F(ClassicLifeCycle, QueuedAddsKeepTheirOrderAndACopyOfTheirData) {
+    CRecordingHandler handler(HXBG_INPUT);
+    nvlclassic::CVSRecordData data("A", "S", 0, 0, nullptr);
+    data.AddFieldData(new nvlclassic::CVSFieldData("F", "1"));
+    handler.QueueStaticRecordAdd("S", data);
+    handler.QueueStaticRecordAdd("S", qz::QZString("B"));
+    data.Reset("changed", "S", 0, 0, nullptr);  // the queue kept its own copy
+    handler.QueueStaticRecordAdd("S", data);
+    handler.Real().OnStartup();
+    EXPECT_EQ(handler.events, (Events{"Startup []", "StaticAddData S A {F=1}",
+                                      "StaticAddData S changed {}", "StaticAdd S/B"}));
+}
+
+TEST_F(ClassicLifeCycle, TicksActivationAndStopReachTheCallbacks) {
+    CRecordingHandler handler(HXBG_INPUT);
+    handler.Real().OnStartup();
+    handler.events.clear();
+    handler.Real().OnTimerTick();
+    handler.Real().OnActivate(0);
+    handler.Real().OnActivate(1);
+    handler.Real().OnActivate(2);
+    handler.Real().OnStopRequested(5000);
+    EXPECT_EQ(handler.events, (Events{"Timer", "FtolActivate", "Shutdown"}));
+}
+
+TEST_F(ClassicLifeCycle, RefusedFlagWordsEndTheProcess) {
+    // The fatal log entry ends the process with 57005, whose low byte is 173.
+    EXPECT_EXIT(CRecordingHandler(HXBG_INPUT | nvlclassic::HXBG_ENCODING_KOBS |
+                                  nvlclassic::HXBG_ENCODING_ANSI),
+                ::testing::ExitedWithCode(173), "");
+    EXPECT_EXIT(CRecordingHandler(nvlclassic::HXBG_VALUE_ADDED), ::testing::ExitedWithCode(173),
+                "");
+}
+
+TEST_F(ClassicLifeCycle, EnvironmentValuesComeFromTheRegistryAndEmptyMeansNone) {
+    {
+        btl::BTLRegistryKey key(btl::HKEY_LOCAL_MACHINE, nvlconst::GetEnvBaseRegKey(), true,
+                                true);
+        key.WriteString("value", "SET");
+        key.WriteString("", "EMPTY");
+    }
+    ASSERT_NE(nullptr, nvlclassic::GetHXBGEnv("SET"));
+    EXPECT_STREQ("value", nvlclassic::GetHXBGEnv("SET"));
+    EXPECT_EQ(nullptr, nvlclassic::GetHXBGEnv("EMPTY"));
+    EXPECT_EQ(nullptr, nvlclassic::GetHXBGEnv("MISSING"));
+}
+
+}  // namespace
