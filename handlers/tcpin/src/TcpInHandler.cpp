@@ -142,7 +142,8 @@ bool CTcpIn::IsPageBasedRecordSet(const std::string& recordSet) {
     nvlcfg::CHandler* handler = GetRealHandler().GetConfigHandler();
     if (handler == nullptr) return false;
     const nvlcfg::CRecordSet* config = handler->RecordSets().FindByName(recordSet);
-    return config != nullptr && config->Properties().GetBool(nvlcfg::CRecordSet::PageBased);
+    return config != nullptr && !config->Properties().IsNull(nvlcfg::CRecordSet::PageBased) &&
+           config->Properties().GetBool(nvlcfg::CRecordSet::PageBased);
 }
 
 void CTcpIn::ClearAllRecords() {
@@ -221,7 +222,17 @@ void CTcpIn::ParseMessage(const char* body, uint32_t length, CTCPClient& client)
     if (result != tcpin::EParseResult::eComplete) return;
     bool replyWanted = false;
     std::string reply;
-    ProcessMessage(m_message, replyWanted, reply, client.GetPeerAddress());
+    try {
+        ProcessMessage(m_message, replyWanted, reply, client.GetPeerAddress());
+    } catch (const std::exception& e) {
+        // A contributor's message never ends the handler: it is refused.
+        btl::LogErr("Failed to process message for record [%s]: %s", m_message.record.c_str(),
+                    e.what());
+        bool wanted = false;
+        tcpin::ClassifyFunction(m_message.function, wanted);
+        replyWanted = wanted;
+        reply = BuildNakReply();
+    }
     if (!replyWanted) return;
     client.SendReply(reply.data(), static_cast<uint32_t>(reply.size()));
     if (m_latencyAlarm_ms == 0) return;

@@ -54,6 +54,10 @@ public:
     void EnableTracing();
     void DisableTracing();
     bool IsTracing() const { return m_trace != nullptr; }
+    // The contributor server (null before start-up and after shut-down) and the trace server
+    // (null while tracing is off).
+    const CTCPServer* GetServer() const { return m_server.get(); }
+    const CTraceServer* GetTraceServer() const { return m_trace.get(); }
 
 protected:
     // Classic callbacks.
