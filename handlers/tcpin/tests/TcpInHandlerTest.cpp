@@ -7,6 +7,8 @@
 #include <PlexaroCore/Config.h>
 #include <PlexaroCore/ConfigItems.h>
 #include <PlexaroCore/DataModel.h>
+#include <Strandel/QZMemDevices.h>
+#include <Strandel/QZStreams.h>
 #include <XmlConfigStore/Nuvolar3HandlerProps.h>
 #include <XmlConfigStore/RecordsetProps.h>
 #include <gtest/gtest.h>
@@ -46,6 +48,7 @@ int FreePort() {
 class TestTcpIn : public CTcpIn {
 public:
     using CTcpIn::OnCommand;
+    using CTcpIn::OnPFSPublishPage;
     using CTcpIn::OnTimer;
     nvlhand::CHandlerBase& Real() { return GetRealHandler(); }
 };
@@ -71,6 +74,9 @@ protected:
             node.Properties().SetPropertyString(nvlcfg::CHandler::PrivCfg, handlerProps.toXML(),
                                                 true);
             AddRecordSet(node, "PRICES", false, {"R1", "R2"});
+            nvlcfg::CRecordSet& pages = node.RecordSets().Add("PAGES");
+            for (const char* field : {"ROW02", "ROW03", "ROW04"}) pages.Fields().Add(field);
+            pages.Records().Add("PAGE1");
             AddDynamic(node, "T1", 2, "CH", {});
             AddDynamic(node, "T2", 3, "CH", {});
             AddDynamic(node, "STAMPED", 5, "", {{"BID", "BID_TIME"}});
@@ -301,6 +307,52 @@ TEST_F(TcpInHandlerTest, RecordsAreClearedWhenTheLastContributorLeaves) {
     EXPECT_EQ(Exchange(third, Body("FS 21 RS CH GS D2 FS")), Replies{"ACK.+"});
     EXPECT_EQ(Exchange(third, Body("FS 21 RS CH GS D3 FS")), Replies{"ACK.+"});
     EXPECT_TRUE(Has("T1", "D3"));
+}
+
+TEST_F(TcpInHandlerTest, APublishedPageWritesItsChangedRowsAsRowFields) {
+    Start();
+    handler_->OnCommand(CTcpIn::kEnableTracingCommand, "", "", "", "", 0, 0);
+    ASSERT_NE(handler_->GetTraceServer(), nullptr);
+    RawPeer viewer(handler_->GetTraceServer()->GetPort());
+    ASSERT_TRUE(sockettest::RunUntil(
+        em(), [&] { return handler_->GetTraceServer()->GetViewerCount() == 1; }));
+
+    // A cleared page has every row changed: rows 0 to 2 become the fields of rows 2 to 4.
+    CPFSPageImage page("PAGE1", 3, 4, 0);
+    page.ClearPage();
+    handler_->OnPFSPublishPage("PAGES", &page);
+    EXPECT_EQ(Value("PAGES", "PAGE1", "ROW02"), "    ");
+    EXPECT_EQ(Value("PAGES", "PAGE1", "ROW04"), "    ");
+    std::string traced;
+    ASSERT_TRUE(sockettest::RunUntil(em(), [&] {
+        traced += viewer.ReadAvailable();
+        return traced.size() >= 3 * 18;
+    }));
+    EXPECT_EQ(traced, "PAGE1 ROW02 =     \r\nPAGE1 ROW03 =     \r\nPAGE1 ROW04 =     \r\n");
+
+    CPFSPageImage unknown("NOPAGE", 1, 4, 0);
+    handler_->OnPFSPublishPage("PAGES", &unknown);
+    EXPECT_TRUE(log_.Has("OnPFSPublishPage( NOPAGE ) failed - page template not known"));
+}
+
+TEST(TcpInSettingsTest, TheDefaultStringGivesPort7777AndAVersion1StringOnlyItsPort) {
+    CTcpInHandlerConfig fromDefault;
+    fromDefault.port = "1";
+    fromDefault.Read(CTcpInHandlerConfig().Write());
+    EXPECT_EQ(Str(fromDefault.port), "7777");
+
+    qz::CMemStreamBuf buffer(64);
+    qz::CPortableOutputStream out(buffer);
+    out.WriteUChar(1);
+    out << qz::QZString("9000");
+    CTcpInHandlerConfig version1;
+    version1.Read(qz::QZString(buffer.str(), buffer.out_waiting()));
+    EXPECT_EQ(Str(version1.port), "9000");
+    EXPECT_EQ(version1.activityLogging, 0);
+    EXPECT_EQ(version1.maxActivityLogMB, 10);
+    EXPECT_EQ(version1.disconnectIfNoMessages, 0);
+    EXPECT_EQ(version1.inactivityTimeoutSec, 60);
+    EXPECT_EQ(version1.clearIfNoConnections, 0);
 }
 
 }  // namespace
