@@ -3,7 +3,9 @@
 // chains, the activity log, tracing, the commands and the clearing when the last contributor
 // leaves.
 
+#include <Brantel/BTLRegistryKey.h>
 #include <HandlerFrame/HandlerBase.h>
+#include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/Config.h>
 #include <PlexaroCore/ConfigItems.h>
 #include <PlexaroCore/DataModel.h>
@@ -333,6 +335,21 @@ TEST_F(TcpInHandlerTest, APublishedPageWritesItsChangedRowsAsRowFields) {
     CPFSPageImage unknown("NOPAGE", 1, 4, 0);
     handler_->OnPFSPublishPage("PAGES", &unknown);
     EXPECT_TRUE(log_.Has("OnPFSPublishPage( NOPAGE ) failed - page template not known"));
+}
+
+TEST_F(TcpInHandlerTest, TheLatencyAlarmComesFromTheEnvironmentValue) {
+    {
+        btl::BTLRegistryKey key(btl::HKEY_LOCAL_MACHINE, nvlconst::GetEnvBaseRegKey(), true, true);
+        key.WriteString("250", "TCPI_LATENCY_ALARM");
+    }
+    handler_ = std::make_unique<TestTcpIn>();
+    Start();
+    EXPECT_TRUE(
+        log_.Has("ACK Latency Alarm enabled: a warning will be logged if the handler takes "
+                 "more than 250 ms to process an incoming message requiring an ACK"));
+    RawPeer peer(port_);
+    EXPECT_EQ(Exchange(peer, Body("FS 01 RS GS FS")), Replies{"ACK.+"});
+    EXPECT_FALSE(log_.Mentions("HIGH ACK LATENCY"));
 }
 
 TEST(TcpInSettingsTest, TheDefaultStringGivesPort7777AndAVersion1StringOnlyItsPort) {
