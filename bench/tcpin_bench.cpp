@@ -2,12 +2,15 @@
 // static records with 1 or 5 fields, answered "ACK.+". Measured: acked inserts per second, and
 // the contributor's ack latency (p50, p99) at a fixed rate.
 //
-// "TcpIn" is the handler's input road in one process: its contributor server (framing, length
-// and first-byte checks, delivery one message per turn of a real event loop), the message
-// parser, the static-record index and insert path, and the framed reply; the record write
-// stops at a counting writer (no data model). "Raw" is the baseline: a plain blocking TCP
-// server, one thread per connection, that parses the same frames and bodies (separator scan)
-// and answers the same bytes.
+// "TcpInHandler" is the whole handler object in one process: the classic adapter on a real data
+// model (one data transaction per insert), its contributor server and message processing, as
+// the TCPIHand program runs them (without the Kernel and Configuration Server links).
+// "TcpInRoad" is the input road without the data model: contributor server (framing, length
+// and first-byte checks, delivery one message per turn of a real event loop), parser,
+// static-record index and insert path, and the framed reply, with the record write stopping at
+// a counting writer. "Raw" is the baseline: a plain blocking TCP server, one thread per
+// connection, that parses the same frames and bodies (separator scan) and answers the same
+// bytes, all the replies of one read in one send.
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -25,8 +28,16 @@
 #include <thread>
 #include <vector>
 
+#include <HandlerFrame/HandlerBase.h>
+#include <PlexaroCore/Config.h>
+#include <PlexaroCore/ConfigItems.h>
+#include <PlexaroCore/DataModel.h>
+#include <PlexaroTesting/TempInstallation.h>
+#include <XmlConfigStore/Nuvolar3HandlerProps.h>
+
 #include "Brantel/BTLEventManager.h"
 #include "TCPServer.h"
+#include "TcpInHandler.h"
 #include "TcpInProtocol.h"
 #include "TcpInRecords.h"
 
@@ -150,10 +161,65 @@ private:
     std::atomic<int> m_port{0};
 };
 
+// The handler object itself, started in-process with PRICES (R0...R999; BID, ASK, LAST, HIGH,
+// LOW) on a thread of its own.
+class HandlerRoad {
+public:
+    HandlerRoad() {
+        m_thread = std::thread([this] {
+            auto handler = std::make_unique<Handler>();
+            nvlhand::CHandlerBase& real = handler->Real();
+            {
+                nvldata::CScopedDataXact scope(real.GetDataModel(),
+                                               nvldata::CDataXactInfo::type_InitialConfig);
+                nvlcfg::CHandler& node =
+                    real.GetConfigModel().Handlers().Add(real.GetHandlerName());
+                CTcpInHandlerConfig config;
+                config.port = "0";
+                CNuvolar3HandlerProps props;
+                const qz::QZString text = config.Write();
+                props.SetConfigString(std::string(text.data(), text.length()));
+                node.Properties().SetPropertyString(nvlcfg::CHandler::PrivCfg, props.toXML(), true);
+                nvlcfg::CRecordSet& prices = node.RecordSets().Add("PRICES");
+                for (const char* field : {"BID", "ASK", "LAST", "HIGH", "LOW"})
+                    prices.Fields().Add(field);
+                for (int r = 0; r < kRecords; ++r) prices.Records().Add("R" + std::to_string(r));
+            }
+            real.OnStartup();
+            sockaddr_in local{};
+            socklen_t length = sizeof local;
+            getsockname(handler->GetServer()->GetSocket(), reinterpret_cast<sockaddr*>(&local),
+                        &length);
+            m_em = &real.GetEvtMgr();
+            m_port = ntohs(local.sin_port);
+            m_em->Run();
+            handler.reset();
+        });
+        while (m_port.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~HandlerRoad() {
+        m_em->Stop();
+        m_thread.join();
+    }
+    int Port() const { return m_port; }
+
+private:
+    class Handler : public CTcpIn {
+    public:
+        nvlhand::CHandlerBase& Real() { return GetRealHandler(); }
+    };
+
+    plexaro::testing::TempInstallation m_install;
+    std::thread m_thread;
+    btl::BTLEventManager* m_em = nullptr;
+    std::atomic<int> m_port{0};
+};
+
 // The baseline: one blocking thread per connection, the same framing and separator scan.
 class RawRoad {
 public:
-    RawRoad() {
+    // `replyEach`: one send per reply, as the handler sends them, instead of one per read.
+    explicit RawRoad(bool replyEach = false) {
         m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in local{};
         local.sin_family = AF_INET;
@@ -163,11 +229,11 @@ public:
         socklen_t length = sizeof local;
         getsockname(m_listener, reinterpret_cast<sockaddr*>(&local), &length);
         m_port = ntohs(local.sin_port);
-        m_acceptor = std::thread([this] {
+        m_acceptor = std::thread([this, replyEach] {
             for (;;) {
                 const int fd = accept(m_listener, nullptr, nullptr);
                 if (fd < 0) return;
-                m_workers.emplace_back([fd] { Serve(fd); });
+                m_workers.emplace_back([fd, replyEach] { Serve(fd, replyEach); });
             }
         });
     }
@@ -180,7 +246,7 @@ public:
     int Port() const { return m_port; }
 
 private:
-    static void Serve(int fd) {
+    static void Serve(int fd, bool replyEach) {
         const int on = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         static const std::string reply = Frame(kAck);
@@ -204,6 +270,10 @@ private:
                 benchmark::DoNotOptimize(separators);
                 out += reply;
                 at += 4 + length;
+                if (replyEach) {
+                    if (!WriteAll(fd, out.data(), out.size())) break;
+                    out.clear();
+                }
             }
             in.erase(0, at);
             if (!out.empty() && !WriteAll(fd, out.data(), out.size())) break;
@@ -286,7 +356,19 @@ void Latency(benchmark::State& state, int port) {
     }
 }
 
-void BM_TcpIn_Pipelined(benchmark::State& state) {
+void BM_TcpInHandler_Pipelined(benchmark::State& state) {
+    HandlerRoad road;
+    Pipeline(state, road.Port());
+}
+void BM_RawReplyEach_Pipelined(benchmark::State& state) {
+    RawRoad road(true);
+    Pipeline(state, road.Port());
+}
+void BM_TcpInHandler_AckLatency(benchmark::State& state) {
+    HandlerRoad road;
+    Latency(state, road.Port());
+}
+void BM_TcpInRoad_Pipelined(benchmark::State& state) {
     TcpInRoad road;
     Pipeline(state, road.Port());
 }
@@ -294,7 +376,7 @@ void BM_Raw_Pipelined(benchmark::State& state) {
     RawRoad road;
     Pipeline(state, road.Port());
 }
-void BM_TcpIn_AckLatency(benchmark::State& state) {
+void BM_TcpInRoad_AckLatency(benchmark::State& state) {
     TcpInRoad road;
     Latency(state, road.Port());
 }
@@ -303,7 +385,17 @@ void BM_Raw_AckLatency(benchmark::State& state) {
     Latency(state, road.Port());
 }
 
-BENCHMARK(BM_TcpIn_Pipelined)
+BENCHMARK(BM_TcpInHandler_Pipelined)
+    ->ArgsProduct({{1, 20}, {1, 5}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TcpInHandler_AckLatency)
+    ->Arg(1)
+    ->Arg(5)
+    ->Iterations(5000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TcpInRoad_Pipelined)
     ->ArgsProduct({{1, 20}, {1, 5}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
@@ -311,7 +403,11 @@ BENCHMARK(BM_Raw_Pipelined)
     ->ArgsProduct({{1, 20}, {1, 5}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TcpIn_AckLatency)
+BENCHMARK(BM_RawReplyEach_Pipelined)
+    ->ArgsProduct({{1, 20}, {1, 5}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TcpInRoad_AckLatency)
     ->Arg(1)
     ->Arg(5)
     ->Iterations(5000)
