@@ -236,10 +236,10 @@ void CTcpIn::ParseMessage(const char* body, uint32_t length, CTCPClient& client)
     if (!replyWanted) return;
     client.SendReply(reply.data(), static_cast<uint32_t>(reply.size()));
     if (m_latencyAlarm_ms == 0) return;
-    const uint32_t elapsed = btl::GetTickCount() - start;
-    if (elapsed >= m_latencyAlarm_ms) {
+    const uint32_t now = btl::GetTickCount();
+    if (tcpin::IsLatencyAlarm(start, now, m_latencyAlarm_ms)) {
         btl::LogWarn("HIGH ACK LATENCY: %d ms (alarm configured at %d ms)",
-                     static_cast<int32_t>(elapsed), static_cast<int32_t>(m_latencyAlarm_ms));
+                     static_cast<int32_t>(now - start), static_cast<int32_t>(m_latencyAlarm_ms));
     }
 }
 

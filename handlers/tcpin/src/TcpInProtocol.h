@@ -55,6 +55,12 @@ enum class EFunction { ePing, eInsert, eDynInsert, eDynDrop, eDynSync, eUnknown 
 // it wants a reply (second character "1"). Other codes are eUnknown and want none.
 EFunction ClassifyFunction(const std::string& code, bool& replyWanted);
 
+// Whether an answered message that began at tick `start_ms` and was answered at `now_ms` is
+// slow enough for the alarm (0: off). Unsigned, so a wrap of the 32-bit tick is harmless.
+inline bool IsLatencyAlarm(uint32_t start_ms, uint32_t now_ms, uint32_t alarm_ms) {
+    return alarm_ms != 0 && now_ms - start_ms >= alarm_ms;
+}
+
 // The name of a code in log lines, chosen by its first two characters only ("100" is
 // "Insert"); "Unknown" for an empty or unmatched code.
 const char* GetFunctionName(const char* code);

@@ -119,4 +119,12 @@ TEST(TcpInProtocolTest, FunctionCodesAreWholeTextsAndNamedByTheirFirstTwoCharact
     }
 }
 
+TEST(TcpInProtocolTest, TheLatencyAlarmCountsFromItsConfiguredMillisecondsAcrossATickWrap) {
+    EXPECT_TRUE(tcpin::IsLatencyAlarm(1000, 1100, 100));
+    EXPECT_FALSE(tcpin::IsLatencyAlarm(1000, 1099, 100));
+    EXPECT_TRUE(tcpin::IsLatencyAlarm(0xFFFFFFC0u, 60, 100));  // 124 ms across the wrap
+    EXPECT_FALSE(tcpin::IsLatencyAlarm(0xFFFFFFC0u, 20, 100));
+    EXPECT_FALSE(tcpin::IsLatencyAlarm(0, 1000000, 0));
+}
+
 }  // namespace
