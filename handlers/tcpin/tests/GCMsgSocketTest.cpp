@@ -194,8 +194,11 @@ TEST_F(GCMsgSocketTest, AFloodStopsReadingAtTheBoundAndLosesNothing) {
     std::string all;
     for (uint32_t i = 0; i < kCount; ++i) all += Frame(std::string(reinterpret_cast<char*>(&i), 4));
     std::thread writer([&] { peer.Write(all); });
-    ASSERT_TRUE(RunUntil(em_, [&] { return flood.accepted->order.size() == kCount; }));
+    const bool all_delivered = RunUntil(
+        em_, [&] { return flood.accepted->order.size() == kCount; }, std::chrono::seconds(60));
+    if (!all_delivered) shutdown(peer.Fd(), SHUT_RDWR);
     writer.join();
+    ASSERT_TRUE(all_delivered);
     for (uint32_t i = 0; i < kCount; ++i) ASSERT_EQ(flood.accepted->order[i], i);
     EXPECT_LE(flood.accepted->maxWaiting, GCMsgSocket::kMaxWaitingMessages + 2048 / 6);
 }

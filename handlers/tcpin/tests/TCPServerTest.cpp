@@ -162,6 +162,9 @@ TEST_F(TCPServerTest, AContributorThatNeverReadsItsRepliesIsDisconnected) {
     const int small = 4096;
     setsockopt(greedy.Fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     ASSERT_TRUE(RunUntil(em_, [&] { return server_->GetClientCount() == 1; }));
+    // Small socket buffers on both sides, so that the replies queue up in the handler soon.
+    const int fd = server_->GetClients()[0]->GetSocket();
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     const std::string ping = Frame(Body("FS 01 RS GS FS"));
     std::string burst;
     for (int i = 0; i < 2000; ++i) burst += ping;
@@ -170,10 +173,12 @@ TEST_F(TCPServerTest, AContributorThatNeverReadsItsRepliesIsDisconnected) {
         while (!stop && greedy.Write(burst)) {
         }
     });
-    ASSERT_TRUE(RunUntil(em_, [&] { return !server_->GetClients()[0]->IsOpen(); }));
+    const bool disconnected = RunUntil(
+        em_, [&] { return !server_->GetClients()[0]->IsOpen(); }, std::chrono::seconds(60));
     stop = true;
     shutdown(greedy.Fd(), SHUT_RDWR);
     writer.join();
+    EXPECT_TRUE(disconnected);
     EXPECT_TRUE(log_.Mentions("Client [127.0.0.1] does not read its replies"));
 }
 

@@ -94,6 +94,17 @@ protected:
 
     btl::BTLEventManager& em() { return handler_->Real().GetEvtMgr(); }
 
+    // The enable command; tests running side by side share the trace port range, so a port
+    // taken between the search and the listen is tried again as an operator would.
+    void EnableTracing() {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            handler_->OnCommand(CTcpIn::kEnableTracingCommand, "", "", "", "", 0, 0);
+            if (handler_->GetTraceServer() != nullptr && handler_->GetTraceServer()->IsConnected())
+                return;
+            handler_->OnCommand(CTcpIn::kDisableTracingCommand, "", "", "", "", 0, 0);
+        }
+    }
+
     void Configure(const std::function<void(nvlcfg::CHandler&)>& build) {
         nvlhand::CHandlerBase& real = handler_->Real();
         nvldata::CScopedDataXact scope(real.GetDataModel(),
@@ -233,7 +244,7 @@ TEST_F(TcpInHandlerTest, DynamicInsertsDropsAndSynchronisationFollowTheChain) {
 TEST_F(TcpInHandlerTest, ActivityLogTracingAndCommands) {
     Start({.activityLog = 1});
     RawPeer peer(port_);
-    handler_->OnCommand(CTcpIn::kEnableTracingCommand, "", "", "", "", 0, 0);
+    EnableTracing();
     ASSERT_NE(handler_->GetTraceServer(), nullptr);
     const int tracePort = handler_->GetTraceServer()->GetPort();
     EXPECT_GE(tracePort, 7000);
@@ -313,7 +324,7 @@ TEST_F(TcpInHandlerTest, RecordsAreClearedWhenTheLastContributorLeaves) {
 
 TEST_F(TcpInHandlerTest, APublishedPageWritesItsChangedRowsAsRowFields) {
     Start();
-    handler_->OnCommand(CTcpIn::kEnableTracingCommand, "", "", "", "", 0, 0);
+    EnableTracing();
     ASSERT_NE(handler_->GetTraceServer(), nullptr);
     RawPeer viewer(handler_->GetTraceServer()->GetPort());
     ASSERT_TRUE(sockettest::RunUntil(
