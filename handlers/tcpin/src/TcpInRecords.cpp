@@ -99,7 +99,8 @@ bool CTcpInRecords::DynamicInsert(const std::string& record, const std::string& 
     const auto chainTemplates = m_chains.find(chain);
     if (chainTemplates != m_chains.end()) {
         for (CDynTemplate* dynTemplate : chainTemplates->second) {
-            if (dynTemplate->Find(record) < 0 && dynTemplate->Allocate(record) < 0) {
+            const bool held = dynTemplate->Find(record) >= 0;
+            if (!held && dynTemplate->Allocate(record) < 0) {
                 if (successes < 1) {
                     btl::LogErr("Invalid Chain name [%s]", chain.c_str());
                     ack = false;
@@ -107,7 +108,12 @@ bool CTcpInRecords::DynamicInsert(const std::string& record, const std::string& 
                 continue;
             }
             dynTemplate->AddTimestampFields(fields);
-            UpstreamRecord(record, dynTemplate->GetName(), fields, false);
+            // A template whose write failed did not take the record: its new slot is given
+            // back, and it does not count towards the acknowledgement.
+            if (!UpstreamRecord(record, dynTemplate->GetName(), fields, false)) {
+                if (!held) dynTemplate->Release(record);
+                continue;
+            }
             ack = true;
             ++successes;
             found = true;

@@ -123,6 +123,14 @@ TEST_F(TcpInRecordsTest, AFullTemplateRefusesAndAFreedSlotIsTakenAgain) {
     EXPECT_TRUE(records_.DynamicDrop("R9", "CH"));
     EXPECT_TRUE(records_.DynamicDrop("R9", "NOPE"));
     EXPECT_FALSE(records_.DynamicDrop("", "CH"));
+
+    // A write that fails takes no slot and is not acknowledged.
+    records_.DynamicDrop("R2", "CH");
+    writer_.fail = true;
+    EXPECT_FALSE(records_.DynamicInsert("R5", "CH", none));
+    EXPECT_EQ(records_.GetTemplates()[0]->Find("R5"), -1);
+    writer_.fail = false;
+    EXPECT_TRUE(records_.DynamicInsert("R5", "CH", none));
 }
 
 TEST_F(TcpInRecordsTest, AChainSpillsIntoItsNextTemplateAndADropReachesEveryTemplate) {
