@@ -1,0 +1,161 @@
+// Status pages (rows in the handler's status tree, refreshed every fourth tick from the
+// handler's text) and the page strip pieces (record data turned into page fragments, stripped
+// values written into the input layer in one transaction).
+
+#include "ClassicTestHandler.h"
+#include "PageStrip.h"
+#include "StatusPages.h"
+
+#include <HandlerFrame/HandlerStatusManager.h>
+#include <PlexaroCore/DataChange.h>
+#include <PlexaroCore/StatusDataItem.h>
+#include <PlexaroTesting/LogCapture.h>
+#include <PlexaroTesting/TempInstallation.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using classictest::AddRecordSet;
+using classictest::Configure;
+using classictest::CRecordingHandler;
+using nvlclassic::impl::CStatusPages;
+using Events = std::vector<std::string>;
+
+std::string Row(nvlstatus::CStatusDataItem* row) {
+    std::string text;
+    row->GetData(text);
+    return text;
+}
+
+class ClassicPages : public ::testing::Test {
+protected:
+    plexaro::testing::TempInstallation installation;
+    plexaro::testing::LogCapture log;
+    CRecordingHandler handler{nvlclassic::HXBG_INPUT};
+};
+
+TEST_F(ClassicPages, StatusPagesRefreshOnTheFirstAndEveryFourthTick) {
+    nvlhand::CHandlerStatusManager manager;
+    manager.InitialiseHandlerItem(7, 1, 0, false);
+    CStatusPages pages(handler, &manager);
+    pages.Create({"First", 3});
+    pages.Create({"Second", 1});
+    ASSERT_EQ(2u, pages.GetPageCount());
+    nvlstatus::CStatusDataItem* first = pages.GetPageItem(0);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(nullptr, pages.GetPageItem(2));
+    EXPECT_EQ(nvlstatus::posHandlerSubItem, first->GetHierarchyPosition());
+    std::string title;
+    first->GetData(title);
+    EXPECT_EQ("First", title);
+
+    std::vector<nvlstatus::CStatusDataItem*> rows;
+    for (auto it = first->GetSubItemBegin(); it != first->GetSubItemEnd(); ++it) {
+        rows.push_back(it->second);
+    }
+    ASSERT_EQ(3u, rows.size());
+    std::string naming;
+    rows[1]->GetSubItem(std::uint64_t{133})->GetData(naming);
+    EXPECT_EQ(std::to_string(first->GetIndex()) + "_" + std::to_string(rows[1]->GetIndex()),
+              naming);
+
+    handler.statusText = {"A\n\nB\n", "L1\nL2"};
+    std::vector<int> asked;
+    for (int tick = 1; tick <= 9; ++tick) {
+        handler.events.clear();
+        pages.Refresh();
+        if (!handler.events.empty()) asked.push_back(tick);
+    }
+    EXPECT_EQ((std::vector<int>{1, 5, 9}), asked);
+    EXPECT_EQ("A", Row(rows[0]));
+    EXPECT_EQ("B", Row(rows[1]));
+    EXPECT_EQ("", Row(rows[2]));
+
+    handler.statusText = {"L1\nL2\nL3\nL4", ""};
+    for (int tick = 0; tick < 4; ++tick) pages.Refresh();
+    EXPECT_EQ("L1", Row(rows[0]));
+    EXPECT_EQ("L3", Row(rows[2]));
+}
+
+TEST_F(ClassicPages, AHandlerWithoutPagesIsNeverAsked) {
+    handler.Real().OnStartup();
+    handler.events.clear();
+    for (int tick = 0; tick < 5; ++tick) handler.Real().OnTimerTick();
+    EXPECT_EQ(Events(5, "Timer"), handler.events);
+    EXPECT_EQ(nullptr, handler.GetHandlerStatusPage(0));
+}
+
+TEST_F(ClassicPages, ConstructorPagesAreMadeAtStartup) {
+    nvlclassic::StatusPageDef defs[] = {{"Links", 2}};
+    CRecordingHandler paged(nvlclassic::HXBG_INPUT, defs, 1);
+    paged.statusText = {"up\ndown"};
+    paged.Real().OnStartup();
+    ASSERT_NE(nullptr, paged.GetHandlerStatusPage(0));
+    paged.events.clear();
+    paged.Real().OnTimerTick();
+    EXPECT_EQ((Events{"Timer", "StatusPage 0"}), paged.events);
+}
+
+TEST_F(ClassicPages, PageUpdatesYieldOneFragmentPerDecodedRow) {
+    nvlclassic::CVSRecordData page("PAGE1", nullptr, 0, 0, nullptr);
+    page.AddFieldData(new nvlclassic::CVSFieldData("ROW1", "HELLO", 4, 0));
+    page.AddFieldData(new nvlclassic::CVSFieldData("NOTAROW", "skipped"));
+    page.AddFieldData(new nvlclassic::CVSFieldData("ROW2", "\xe6\x97\xa5\xe6\x9c\xac", 0, 0,
+                                                   nvldata::CValue::orh_Japanese));
+    nvlclassic::impl::CVSPageUpdate update(page, handler);
+    std::vector<std::string> fragments;
+    while (update.MoveNext() != 0) {
+        int row = -1;
+        int column = -1;
+        qz::QZString text;
+        if (update.GetFragment(row, column, text) == 0) continue;
+        fragments.push_back(std::to_string(row) + ":" + std::to_string(column) + ":" + text.data());
+    }
+    // Two wide characters become four display columns.
+    EXPECT_EQ((Events{"1:4:HELLO", "2:0:????"}), fragments);
+}
+
+struct XactCounter : nvldata::IDataChangeXact {
+    int ended = 0;
+    void OnXactBegin(const nvldata::CData&) override {}
+    void OnXactEnding(const nvldata::CData&) override {}
+    void OnXactEnded(const nvldata::CData&) override { ++ended; }
+};
+
+TEST_F(ClassicPages, StrippedValuesAreWrittenInOneTransaction) {
+    Configure(handler.Real(), [](nvlcfg::CHandler& node) {
+        AddRecordSet(node, "QUOTES", {"BID", "ASK"}, {}, true);
+    });
+    XactCounter xacts;
+    handler.Data().GetChangeNotifier().RegisterXact(xacts);
+    {
+        nvlclassic::impl::CPageStripApplicator applicator(
+            handler.Data(), handler.Node(), nvlhand::CHandlerBase::GetInputLayer());
+        applicator.OnPSAdd("QUOTES", "IBM");
+        applicator.OnPSData("QUOTES", "IBM", "BID", "101.5");
+        applicator.OnPSData("QUOTES", "IBM", "NOSUCH", "1");
+        applicator.OnPSData("QUOTES", "IBM", "ASK", "102");
+        applicator.OnPSAdd("QUOTES", "IBM");
+    }
+    handler.Data().GetChangeNotifier().DeregisterXact(xacts);
+    EXPECT_EQ(1, xacts.ended);
+    nvldata::CRecord& record =
+        handler.Node().RecordSets().GetByName("QUOTES").Records().GetByName("IBM");
+    EXPECT_EQ("101.5", record.GetField("BID").GetValueString(1));
+    EXPECT_EQ("102", record.GetField("ASK").GetValueString(1));
+    EXPECT_EQ(1, log.Count(btl::LOG_LEVEL_ERROR,
+                           "Page stripping OnPSData( QUOTES, IBM, NOSUCH, 1 ) failed - "));
+    EXPECT_EQ(1, log.Count(btl::LOG_LEVEL_ERROR, "Page stripping OnPSAdd( QUOTES, IBM ) failed - "));
+
+    // Without a page strip engine every page service answers no.
+    nvlclassic::CVSRecordData page("PAGE1", nullptr, 0, 0, nullptr);
+    EXPECT_EQ(0, handler.PSUpstream(page));
+    EXPECT_EQ(0, handler.IsPSKnownPage("PAGE1"));
+    nvlclassic::CPageNameVector names{"kept"};
+    handler.GetPSPages(names);
+    EXPECT_EQ(1u, names.size());
+    EXPECT_EQ(0, handler.IsPFKnownPage("IBM"));
+}
+
+}  // namespace
