@@ -25,7 +25,8 @@ class CFieldDef;
 }  // namespace nvldata
 namespace nvlstatus {
 class CStatusManager;
-}
+class CControlParam;
+}  // namespace nvlstatus
 
 namespace nvlclassic::impl {
 
@@ -57,6 +58,11 @@ public:
     void OnTimerTick() override;
     void OnTaskMessage(const btl::MSG& message) override;
     void OnStopRequested(std::uint32_t ms) override;
+
+    // A status command for the handler (from the framework's command delivery): the command
+    // value becomes the classic command ID, the parameters the texts and numbers.
+    void DeliverCommand(std::uint64_t value, const std::vector<nvlstatus::CControlParam>& params,
+                        const nvldata::CRecordSet* recordSet, const nvldata::CRecord* record);
 
     // Deferred notifications.
     void QueueStaticRecordAdd(const qz::QZString& recordSet, CVSRecordData& data);

@@ -2,6 +2,7 @@
 // start-up and the adds that wait for it, timer ticks, activation, the stop request and the
 // refused flag words.
 
+#include "ClassicCommand.h"
 #include "ClassicTestHandler.h"
 
 #include <Brantel/BTLRegistryKey.h>
@@ -95,12 +96,16 @@ TEST_F(ClassicLifeCycle, TicksActivationAndStopReachTheCallbacks) {
 }
 
 TEST_F(ClassicLifeCycle, RefusedFlagWordsEndTheProcess) {
-    // The fatal log entry ends the process with 57005, whose low byte is 173.
-    EXPECT_EXIT(CRecordingHandler(HXBG_INPUT | nvlclassic::HXBG_ENCODING_KOBS |
-                                  nvlclassic::HXBG_ENCODING_ANSI),
+    // The fatal log entry ends the process with 57005, whose low byte is 173. Logging is set up
+    // afresh in the child, where earlier tests may have left fatal entries suppressed.
+    auto construct = [](int flags) {
+        btl::InitializeLoggingDir("ClassicDeath", false, "", false, true);
+        CRecordingHandler handler(flags);
+    };
+    EXPECT_EXIT(construct(HXBG_INPUT | nvlclassic::HXBG_ENCODING_KOBS |
+                          nvlclassic::HXBG_ENCODING_ANSI),
                 ::testing::ExitedWithCode(173), "");
-    EXPECT_EXIT(CRecordingHandler(nvlclassic::HXBG_VALUE_ADDED), ::testing::ExitedWithCode(173),
-                "");
+    EXPECT_EXIT(construct(nvlclassic::HXBG_VALUE_ADDED), ::testing::ExitedWithCode(173), "");
 }
 
 TEST_F(ClassicLifeCycle, EnvironmentValuesComeFromTheRegistryAndEmptyMeansNone) {
@@ -114,6 +119,42 @@ TEST_F(ClassicLifeCycle, EnvironmentValuesComeFromTheRegistryAndEmptyMeansNone) 
     EXPECT_STREQ("value", nvlclassic::GetHXBGEnv("SET"));
     EXPECT_EQ(nullptr, nvlclassic::GetHXBGEnv("EMPTY"));
     EXPECT_EQ(nullptr, nvlclassic::GetHXBGEnv("MISSING"));
+}
+
+}  // namespace
+
+namespace {
+
+using nvlstatus::CControlParam;
+
+TEST(ClassicCommand, ParametersFillTextsAndNumbersInOrder) {
+    struct Case {
+        const char* what;
+        std::vector<CControlParam> params;
+        const char* text1;
+        const char* text2;
+        int number1;
+        int number2;
+    };
+    const std::vector<Case> cases = {
+        {"none", {}, "", "", -1, -1},
+        {"two integers, then a range that finds a number set",
+         {CControlParam(4), CControlParam(5), CControlParam(1, 9)}, "", "", 4, 5},
+        {"a range first", {CControlParam(1, 9), CControlParam(7)}, "", "", 1, 9},
+        {"booleans and texts",
+         {CControlParam(true), CControlParam("a"), CControlParam("b"), CControlParam("c"),
+          CControlParam(2.5)},
+         "a", "b", 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const nvlclassic::impl::CClassicCommand command =
+            nvlclassic::impl::BuildClassicCommand(c.params);
+        EXPECT_EQ(c.text1, command.text1);
+        EXPECT_EQ(c.text2, command.text2);
+        EXPECT_EQ(c.number1, command.number1);
+        EXPECT_EQ(c.number2, command.number2);
+    }
 }
 
 }  // namespace
