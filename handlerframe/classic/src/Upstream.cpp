@@ -171,8 +171,9 @@ int CClassicHandImpl::VSUpstream(CVSRecordData& data, CVSUpstreamErrorHandler* e
 int CClassicHandImpl::DropRecord(const char* recordName, const char* recordSetName) {
     if (!IsInputHandler() || recordName == nullptr || recordSetName == nullptr) return 0;
     try {
-        nvldata::CScopedDataXact scope(GetDataModel(), nvldata::CDataXactInfo::type_DataUpdate,
-                                       false);
+        // The data model does not nest transactions: a second begin inside a caller's open one
+        // would end the caller's early, so a drop joins it like the other services.
+        nvldata::CScopedDataXact scope(GetDataModel(), nvldata::CDataXactInfo::type_DataUpdate);
         RecordSetByName(recordSetName).Records().Remove(recordName);
         return 1;
     } catch (const std::exception& error) {

@@ -171,6 +171,15 @@ TEST_F(ClassicUpstream, DropsAndClearsFollowTheNameRules) {
     EXPECT_EQ(0, handler.DropRecord("GBP=", "PRICES"));
     EXPECT_TRUE(Logged("DropRecord( GBP=, PRICES ) failed - CNotFoundException: GBP="));
 
+    // Inside the caller's transaction a drop joins it rather than ending it early.
+    const int ended = xacts.ended;
+    {
+        nvldata::CScopedDataXact outer(handler.Data(), nvldata::CDataXactInfo::type_DataUpdate);
+        EXPECT_EQ(1, handler.DropRecord("B", "RATES"));
+        EXPECT_TRUE(handler.Data().IsXactInProgress());
+    }
+    EXPECT_EQ(ended + 1, xacts.ended);
+
     // No name: static records are cleared, dynamic ones removed.
     EXPECT_EQ(1, handler.ClearVSRecord(nullptr));
     EXPECT_EQ("", Input("PRICES", "EUR=", "BID"));
