@@ -63,7 +63,7 @@ CClassicHandImpl::CClassicHandImpl(CHXBGHandler* owner, std::uint32_t flags)
 }
 
 CClassicHandImpl::~CClassicHandImpl() {
-    m_pageStripEng.reset();
+    DestroyPageStripEngine();
     m_statusPages.reset();
     m_pageFormattingIndex.clear();
     m_pageDefs.clear();

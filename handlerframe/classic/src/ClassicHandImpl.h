@@ -136,6 +136,7 @@ private:
     static std::int32_t ModeFromFlags(std::uint32_t flags);
     nvlstatus::CStatusManager* StatusManager();
     void CreatePageStripEngine();
+    void DestroyPageStripEngine();
     void BuildPageFormattingIndex();
     qz::QZString ReadPrivateHandlerConfig();
     void BuildRecordDefs(qz::TPtrDlist<CVSRecordDef>& defs);

@@ -4,10 +4,18 @@
 #include "SchemaWatcher.h"
 
 #include <Brantel/BTLLogging.h>
+#include <Brantel/BTLStringUtils.h>
 #include <Brantel/BTLUtf8.h>
+#include <PLXPageStripEngine/ExtractRules.h>
 #include <PLXPageStripEngine/PageStripEng.h>
+#include <PlexaroConst/NvlConst.h>
+#include <PlexaroCore/Config.h>
+#include <PlexaroCore/ConfigItems.h>
+#include <XmlConfigStore/PageStrippingProps.h>
+#include <XmlConfigStore/PrivatePropertyXML.h>
 #include <PlexaroCore/DataModel.h>
 
+#include <filesystem>
 #include <string>
 
 namespace nvlclassic::impl {
@@ -89,9 +97,63 @@ void CPageStripApplicator::OnPSData(const char* group, const char* record, const
     }
 }
 
-// The framework gives no page strip settings per record set yet, so no record set qualifies
-// and the handler strips no pages.
-void CClassicHandImpl::CreatePageStripEngine() {}
+namespace {
+
+// The folder name made from the handler's name must stay inside the cache folder.
+bool IsSafeFolderPart(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\") == std::string::npos;
+}
+
+}  // namespace
+
+// Every configured record set whose page stripping is switched on and carries a strip
+// configuration becomes one page group of the handler's one engine; the engine and its
+// page-image folder are made for the first of them.
+void CClassicHandImpl::CreatePageStripEngine() {
+    nvlcfg::CHandler* handler = GetConfigHandler();
+    if (handler == nullptr) return;
+    for (nvlcfg::CRecordSet& recordSet : handler->RecordSets()) {
+        const auto& props = recordSet.Properties();
+        if (props.IsPropertyNull(nvlcfg::CRecordSet::PageStripping)) continue;
+        CPageStrippingProps stripping;
+        try {
+            CPrivatePropertyXML().XmlConfigStoretoPrivateProperty(
+                &stripping, props.GetPropertyString(nvlcfg::CRecordSet::PageStripping));
+        } catch (const std::exception& error) {
+            btl::LogErr("Page stripping settings of record set [%s] cannot be read - %s",
+                        recordSet.GetName().c_str(), error.what());
+            continue;
+        }
+        const CPageStrippingProps::Config& config = stripping.GetConfig();
+        if (!config.enabled || config.binaryConfig.empty()) continue;
+        if (!m_pageStripEng) {
+            if (!IsSafeFolderPart(GetHandlerName())) {
+                btl::LogErr("Page images of handler [%s] cannot be kept: the name does not make "
+                            "a folder name inside the cache folder",
+                            GetHandlerName().c_str());
+                return;
+            }
+            std::string folder;
+            btl::FormatString(folder, "%s/%s-PAGEIMG", nvlconst::GetFileLocationCache().c_str(),
+                              GetHandlerName().c_str());
+            CPageImageData::SetPersistDir(folder.c_str());
+            std::error_code ignored;  // an existing folder is fine
+            std::filesystem::create_directories(folder, ignored);
+            CExtractRuleManager::Initialize();
+            m_pageStripEng = std::make_unique<CPageStripEng>();
+        }
+        m_pageStripEng->AddPageGroupConfiguration(recordSet.GetName().c_str(),
+                                                  config.definitionFile, config.binaryConfig,
+                                                  config.pages, 0);
+    }
+}
+
+void CClassicHandImpl::DestroyPageStripEngine() {
+    if (!m_pageStripEng) return;
+    m_pageStripEng.reset();
+    CExtractRuleManager::Shutdown();
+}
 
 int CClassicHandImpl::PSUpstream(CVSRecordData& page) {
     if (!m_pageStripEng || GetHandler() == nullptr) return 0;

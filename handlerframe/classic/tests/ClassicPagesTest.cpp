@@ -7,6 +7,11 @@
 #include "StatusPages.h"
 
 #include <HandlerFrame/HandlerStatusManager.h>
+#include <PLXPageStripEngine/PageStripDef.h>
+#include <PlexaroConst/NvlConst.h>
+#include <XmlConfigStore/PageStrippingProps.h>
+
+#include <filesystem>
 #include <PlexaroCore/DataChange.h>
 #include <PlexaroCore/StatusDataItem.h>
 #include <PlexaroTesting/LogCapture.h>
@@ -156,6 +161,59 @@ TEST_F(ClassicPages, StrippedValuesAreWrittenInOneTransaction) {
     handler.GetPSPages(names);
     EXPECT_EQ(1u, names.size());
     EXPECT_EQ(0, handler.IsPFKnownPage("IBM"));
+}
+
+}  // namespace
+
+namespace {
+
+std::string QuoteDefinition() {
+    CPageStripDef def(80, 24);
+    CExtractRegion* region = def.AddRegion(0, 2, 40, 3);
+    region->AddRow(def.GetNextDescID(), 0)->HasLabel(0);
+    region->AddRow(def.GetNextDescID(), 1);
+    region->AddRow(def.GetNextDescID(), 2);
+    region->AddCol(def.GetNextDescID(), 0, 10)->HasLabel(0);
+    region->AddCol(def.GetNextDescID(), 10, 10);
+    region->AddCol(def.GetNextDescID(), 20, 10);
+    qz::QZString text;
+    def.toString(text);
+    return std::string(text.data(), text.length());
+}
+
+TEST_F(ClassicPages, AStrippedRecordSetTurnsPageUpdatesIntoFieldValues) {
+    CPageStrippingProps stripping;
+    stripping.SetConfig({true, "quotes.psd", QuoteDefinition(), {"P1"}});
+    const std::string xml = stripping.toXML();
+    Configure(handler.Real(), [&](nvlcfg::CHandler& node) {
+        nvlcfg::CRecordSet& quotes = AddRecordSet(node, "QUOTES", {"BID", "ASK"}, {}, true);
+        quotes.Properties().SetPropertyString(nvlcfg::CRecordSet::PageStripping, xml, true);
+        AddRecordSet(node, "PLAIN", {"F"}, {"R"});
+    });
+    handler.Real().OnStartup();
+
+    EXPECT_EQ(1, handler.IsPSKnownPage("P1"));
+    nvlclassic::CPageNameVector pages{"kept"};
+    handler.GetPSPages(pages);
+    EXPECT_EQ((nvlclassic::CPageNameVector{"kept", "P1"}), pages);
+    const std::filesystem::path folder =
+        std::filesystem::path(nvlconst::GetFileLocationCache()) /
+        (handler.Real().GetHandlerName() + "-PAGEIMG");
+    EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+
+    nvlclassic::CVSRecordData page("P1", nullptr, 0, 0, nullptr);
+    page.AddFieldData(new nvlclassic::CVSFieldData("ROW2", "          BID       ASK", 0, 0));
+    page.AddFieldData(new nvlclassic::CVSFieldData("ROW3", "EUR       1.1000    1.1002", 0, 0));
+    page.AddFieldData(new nvlclassic::CVSFieldData("ROW4", "USD       0.9000", 0, 0));
+    EXPECT_EQ(1, handler.PSUpstream(page));
+    auto& records = handler.Node().RecordSets().GetByName("QUOTES").Records();
+    ASSERT_NE(nullptr, records.FindByName("EUR"));
+    EXPECT_EQ("1.1002", records.GetByName("EUR").GetField("ASK").GetValueString(1));
+    EXPECT_EQ("0.9000", records.GetByName("USD").GetField("BID").GetValueString(1));
+
+    nvlclassic::CVSRecordData unknown("P2", nullptr, 0, 0, nullptr);
+    EXPECT_EQ(0, handler.PSUpstream(unknown));
+    EXPECT_FALSE(std::filesystem::is_empty(folder)) << "the page image is kept";
 }
 
 }  // namespace
