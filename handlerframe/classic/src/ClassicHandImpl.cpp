@@ -188,19 +188,6 @@ bool CClassicHandImpl::IsHandlerField(const nvldata::CFieldDef& fieldDef) const 
     return !PropTrue(props, nvldata::CFieldDef::prop_Calculated);
 }
 
-void CClassicHandImpl::BuildPageFormattingIndex() {
-    nvldata::CHandler* handler = GetHandler();
-    if (handler == nullptr) return;
-    handler->RecordSets().ForEachItem([&](nvldata::CRecordSet& recordSet) {
-        if (!PropTrue(recordSet.Properties(), nvldata::CRecordSet::prop_UsesPageFormatting)) {
-            return;
-        }
-        recordSet.Records().ForEachItem([&](nvldata::CRecord& record) {
-            m_pageFormattingIndex[record.GetName()] = recordSet.GetName();
-        });
-    });
-}
-
 void CClassicHandImpl::CreateFtolPipe() {
     if ((m_flags & HXBG_FTOL_PIPE) == 0 || GetFtolMode() == eFtolNone) return;
     if (!m_owner->IsFtolPipeEnabled()) return;

@@ -12,6 +12,7 @@
 #include <PlexaroCore/Config.h>
 #include <PlexaroCore/ConfigItems.h>
 #include <XmlConfigStore/PageStrippingProps.h>
+#include <XmlConfigStore/RecordSetPageFormattingProps.h>
 #include <XmlConfigStore/PrivatePropertyXML.h>
 #include <PlexaroCore/DataModel.h>
 
@@ -187,33 +188,58 @@ void CClassicHandImpl::GetPSPages(CPageNameVector& pages) {
     for (const qz::QZString& name : m_pageStripEng->GetPages()) pages.push_back(name);
 }
 
+static bool UsesPageFormatting(const nvlcfg::CRecordSet& recordSet) {
+    const auto& props = recordSet.Properties();
+    if (props.IsPropertyNull(nvlcfg::CRecordSet::PageFormatting)) return false;
+    try {
+        CRecordSetPageFormattingProps formatting;
+        CPrivatePropertyXML().XmlConfigStoretoPrivateProperty(
+            &formatting, props.GetPropertyString(nvlcfg::CRecordSet::PageFormatting));
+        return formatting.GetConfig().enabled;
+    } catch (const std::exception& error) {
+        btl::LogErr("Page formatting settings of record set [%s] cannot be read - %s",
+                    recordSet.GetName().c_str(), error.what());
+    }
+    return false;
+}
+
+void CClassicHandImpl::BuildPageFormattingIndex() {
+    nvlcfg::CHandler* handler = GetConfigHandler();
+    if (handler == nullptr) return;
+    for (nvlcfg::CRecordSet& recordSet : handler->RecordSets()) {
+        if (!UsesPageFormatting(recordSet)) continue;
+        for (nvlcfg::CRecord& record : recordSet.Records()) {
+            m_pageFormattingIndex[record.GetName()] = recordSet.GetName();
+        }
+    }
+}
+
 namespace {
 
-bool IsPageFormattedRecordSet(const nvldata::CRecordSet& recordSet) {
-    return PropTrue(recordSet.Properties(), nvldata::CRecordSet::prop_PageBased) &&
-           PropTrue(recordSet.Properties(), nvldata::CRecordSet::prop_UsesPageFormatting);
+// A page-based record set with page formatting in use that holds a configured record `page`.
+// A page-based property that is null or not a flag counts as false: the classic services
+// answer, they do not throw.
+bool HoldsFormattedPage(const nvlcfg::CRecordSet& recordSet, const char* page) {
+    if (!PropTrue(recordSet.Properties(), nvlcfg::CRecordSet::PageBased)) return false;
+    return UsesPageFormatting(recordSet) && recordSet.Records().FindByName(page) != nullptr;
 }
 
 }  // namespace
 
 int CClassicHandImpl::IsPFKnownPage(const char* pageName) {
-    nvldata::CHandler* handler = GetHandler();
+    nvlcfg::CHandler* handler = GetConfigHandler();
     if (handler == nullptr || pageName == nullptr) return 0;
-    for (nvldata::CRecordSet& recordSet : handler->RecordSets()) {
-        if (IsPageFormattedRecordSet(recordSet) &&
-            recordSet.Records().FindByName(pageName) != nullptr) {
-            return 1;
-        }
+    for (nvlcfg::CRecordSet& recordSet : handler->RecordSets()) {
+        if (HoldsFormattedPage(recordSet, pageName)) return 1;
     }
     return 0;
 }
 
 int CClassicHandImpl::IsPFKnownPage(const char* recordSetName, const char* pageName) {
-    nvldata::CHandler* handler = GetHandler();
+    nvlcfg::CHandler* handler = GetConfigHandler();
     if (handler == nullptr || recordSetName == nullptr || pageName == nullptr) return 0;
-    nvldata::CRecordSet* recordSet = handler->RecordSets().FindByName(recordSetName);
-    if (recordSet == nullptr || !IsPageFormattedRecordSet(*recordSet)) return 0;
-    return recordSet->Records().FindByName(pageName) != nullptr ? 1 : 0;
+    nvlcfg::CRecordSet* recordSet = handler->RecordSets().FindByName(recordSetName);
+    return recordSet != nullptr && HoldsFormattedPage(*recordSet, pageName) ? 1 : 0;
 }
 
 }  // namespace nvlclassic::impl

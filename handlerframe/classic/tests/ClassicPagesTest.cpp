@@ -10,6 +10,7 @@
 #include <PLXPageStripEngine/PageStripDef.h>
 #include <PlexaroConst/NvlConst.h>
 #include <XmlConfigStore/PageStrippingProps.h>
+#include <XmlConfigStore/RecordSetPageFormattingProps.h>
 
 #include <filesystem>
 #include <PlexaroCore/DataChange.h>
@@ -214,6 +215,42 @@ TEST_F(ClassicPages, AStrippedRecordSetTurnsPageUpdatesIntoFieldValues) {
     nvlclassic::CVSRecordData unknown("P2", nullptr, 0, 0, nullptr);
     EXPECT_EQ(0, handler.PSUpstream(unknown));
     EXPECT_FALSE(std::filesystem::is_empty(folder)) << "the page image is kept";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClassicPages, PageFormattedPagesAreKnownFromTheConfiguration) {
+    CRecordSetPageFormattingProps formatting;
+    formatting.SetConfig({true, "layout"});
+    const std::string enabled = formatting.toXML();
+    Configure(handler.Real(), [&](nvlcfg::CHandler& node) {
+        nvlcfg::CRecordSet& pages = AddRecordSet(node, "PAGES", {"ROW_1"}, {"PAGE1"});
+        pages.Properties().SetPropertyBool(nvlcfg::CRecordSet::PageBased, true, true);
+        pages.Properties().SetPropertyString(nvlcfg::CRecordSet::PageFormatting, enabled, true);
+        nvlcfg::CRecordSet& plain = AddRecordSet(node, "FLAT", {"F"}, {"PAGE2"});
+        plain.Properties().SetPropertyString(nvlcfg::CRecordSet::PageFormatting, enabled, true);
+        nvlcfg::CRecordSet& unformatted = AddRecordSet(node, "RAW", {"ROW_1"}, {"PAGE3"});
+        unformatted.Properties().SetPropertyBool(nvlcfg::CRecordSet::PageBased, true, true);
+    });
+    handler.Real().OnStartup();
+    EXPECT_EQ(1, handler.IsPFKnownPage("PAGE1"));
+    EXPECT_EQ(1, handler.IsPFKnownPage("PAGES", "PAGE1"));
+    EXPECT_EQ(0, handler.IsPFKnownPage("PAGE2")) << "not page based";
+    EXPECT_EQ(0, handler.IsPFKnownPage("RAW", "PAGE3")) << "no page formatting in use";
+    EXPECT_EQ(0, handler.IsPFKnownPage("NOSUCH", "PAGE1"));
+
+    // The index holds every record of a record set that uses page formatting, page based or
+    // not, as the configuration stood at start-up.
+    qz::QZString templateName;
+    EXPECT_EQ(1, handler.GetTemplateForPFSPage("PAGE2", templateName));
+    EXPECT_STREQ("FLAT", templateName.data());
+    Configure(handler.Real(), [](nvlcfg::CHandler& node) {
+        node.RecordSets().GetByName("PAGES").Records().Add("LATER");
+    });
+    EXPECT_EQ(0, handler.GetTemplateForPFSPage("LATER", templateName));
+    EXPECT_EQ(1, handler.IsPFKnownPage("LATER"));
 }
 
 }  // namespace
