@@ -7,6 +7,7 @@
 
 #include <Brantel/BTLRegistryKey.h>
 #include <PlexaroConst/NvlConst.h>
+#include <XmlConfigStore/Nuvolar3HandlerProps.h>
 #include <PlexaroTesting/LogCapture.h>
 #include <PlexaroTesting/TempInstallation.h>
 
@@ -154,6 +155,32 @@ TEST(ClassicCommand, ParametersFillTextsAndNumbersInOrder) {
         EXPECT_EQ(c.text2, command.text2);
         EXPECT_EQ(c.number1, command.number1);
         EXPECT_EQ(c.number2, command.number2);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassicStartup, PrivateConfigurationReachesOnStartupOrIsLogged) {
+    plexaro::testing::TempInstallation installation;
+    plexaro::testing::LogCapture log;
+    CNuvolar3HandlerProps props;
+    props.SetConfigString("PORT=7777;TRACE=1");
+    const std::string good = props.toXML();
+    for (const std::string& xml : {good, std::string("<not xml")}) {
+        CRecordingHandler handler(HXBG_INPUT);
+        Configure(handler.Real(), [&](nvlcfg::CHandler& node) {
+            node.Properties().SetPropertyString(nvlcfg::CHandler::PrivCfg, xml, true);
+        });
+        handler.Real().OnStartup();
+        if (xml == good) {
+            EXPECT_EQ(handler.events, (Events{"Startup [PORT=7777;TRACE=1]"}));
+        } else {
+            EXPECT_EQ(handler.events, (Events{"Startup []"}));
+            EXPECT_EQ(1, log.Count(btl::LOG_LEVEL_ERROR,
+                                   "Failed to retrieve private handler configuration - "));
+        }
     }
 }
 

@@ -129,8 +129,10 @@ public:
 
     // Writes the record data's fields into the named record on the input layer, in one data
     // transaction (joining the caller's open one). `errorHandler` null uses a shared default.
-    // Returns 1 when the record was found (or created) and every field was either written or
-    // deliberately skipped, 0 when the write failed (logged).
+    // Returns 1 when the record was found (or created) and its fields were written (fields the
+    // record does not have, and over-long ones the error handler refuses, are skipped); 0 when
+    // nothing could be written (logged): no name, no such record set or static record, or a
+    // refused dynamic add.
     int VSUpstream(CVSRecordData& data, CVSUpstreamErrorHandler* errorHandler);
     // Input handlers: removes the record (record name first). 1 when it was removed.
     int DropRecord(const char* recordName, const char* recordSetName);
