@@ -62,9 +62,9 @@ void CClassicHandImpl::DeliverCommand(std::uint64_t value,
     const CClassicCommand command = BuildClassicCommand(params);
     const std::string recordSetName = recordSet != nullptr ? recordSet->GetName() : "";
     const std::string recordName = record != nullptr ? record->GetName() : "";
-    m_owner->OnCommand(static_cast<unsigned int>(value), recordSetName.c_str(),
-                       recordName.c_str(), command.text1.c_str(), command.text2.c_str(),
-                       command.number1, command.number2);
+    m_owner->OnCommand(static_cast<unsigned int>(value), recordSetName.c_str(), recordName.c_str(),
+                       command.text1.c_str(), command.text2.c_str(), command.number1,
+                       command.number2);
 }
 
 }  // namespace nvlclassic::impl

@@ -49,7 +49,9 @@ std::int32_t CClassicHandImpl::ModeFromFlags(std::uint32_t flags) {
 }
 
 CClassicHandImpl::CClassicHandImpl(CHXBGHandler* owner, std::uint32_t flags)
-    : CHandlerBase(ModeFromFlags(flags)), m_owner(owner), m_flags(flags),
+    : CHandlerBase(ModeFromFlags(flags)),
+      m_owner(owner),
+      m_flags(flags),
       m_encoding(EncodingFromFlags(flags)) {
     if ((flags & HXBG_OUTPUT) != 0) {
         auto updater = std::make_unique<CClassicUpdater>(owner, this, &GetDataModel(), flags,
@@ -253,7 +255,9 @@ void CClassicHandImpl::SendFtolPartnerData(qz::GAIpcStreamBuf* data) {
 }
 
 // The framework keeps its status manager to itself so far; the pages then keep their own root.
-nvlstatus::CStatusManager* CClassicHandImpl::StatusManager() { return nullptr; }
+nvlstatus::CStatusManager* CClassicHandImpl::StatusManager() {
+    return nullptr;
+}
 
 void CClassicHandImpl::RegisterStatusPage(const StatusPageDef& page) {
     if (!m_statusPages) m_statusPages = std::make_unique<CStatusPages>(*m_owner, StatusManager());

@@ -86,8 +86,8 @@ public:
     void RefreshVSRecord(const char* name);
     void RefreshVSRecord(const char* recordSetName, const char* recordName);
     void GetVSFieldValue(const char* recordName, const char* fieldName, qz::QZString& value);
-    void GetVSFieldValue(const char* recordSetName, const char* recordName,
-                         const char* fieldName, qz::QZString& value);
+    void GetVSFieldValue(const char* recordSetName, const char* recordName, const char* fieldName,
+                         qz::QZString& value);
     void GetVSFieldValues(const char* recordName, qz::TValDlist<legacy::CFieldValue>& values);
     void GetVSFieldValues(const char* recordSetName, const char* recordName,
                           qz::TValDlist<legacy::CFieldValue>& values);

@@ -11,10 +11,10 @@
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/Config.h>
 #include <PlexaroCore/ConfigItems.h>
-#include <XmlConfigStore/PageStrippingProps.h>
-#include <XmlConfigStore/RecordSetPageFormattingProps.h>
-#include <XmlConfigStore/PrivatePropertyXML.h>
 #include <PlexaroCore/DataModel.h>
+#include <XmlConfigStore/PageStrippingProps.h>
+#include <XmlConfigStore/PrivatePropertyXML.h>
+#include <XmlConfigStore/RecordSetPageFormattingProps.h>
 
 #include <filesystem>
 #include <string>
@@ -33,8 +33,8 @@ int CVSPageUpdate::GetFragment(int& row, int& column, qz::QZString& text) {
     column = static_cast<int>(m_current->GetStart());
     const std::string value(m_current->GetValue(), m_current->GetValueLength());
     const nvldata::CValue::EOrigReprHint hint = m_current->GetOrigReprHint();
-    const bool wideAmbiguous = hint == nvldata::CValue::orh_TraditionalChinese ||
-                               hint == nvldata::CValue::orh_Japanese;
+    const bool wideAmbiguous =
+        hint == nvldata::CValue::orh_TraditionalChinese || hint == nvldata::CValue::orh_Japanese;
     std::string flattened;
     if (btl::utf8::Utf8FlattenColumns(value, flattened, wideAmbiguous, false, '?')) {
         text = qz::QZString(flattened.data(), flattened.size());
@@ -51,12 +51,17 @@ void CVSPageUpdate::Reset() {
 
 CPageStripApplicator::CPageStripApplicator(nvldata::CData& data, nvldata::CHandler& handler,
                                            std::uint64_t layer)
-    : m_handler(handler), m_layer(layer),
+    : m_handler(handler),
+      m_layer(layer),
       m_xact(data, nvldata::CDataXactInfo::type_NoTransaction) {}
 
-CPageStripApplicator::~CPageStripApplicator() { End(); }
+CPageStripApplicator::~CPageStripApplicator() {
+    End();
+}
 
-void CPageStripApplicator::End() { m_xact.End(); }
+void CPageStripApplicator::End() {
+    m_xact.End();
+}
 
 void CPageStripApplicator::Use() {
     if (m_used && m_xact.IsStarted()) return;
@@ -130,9 +135,10 @@ void CClassicHandImpl::CreatePageStripEngine() {
         if (!config.enabled || config.binaryConfig.empty()) continue;
         if (!m_pageStripEng) {
             if (!IsSafeFolderPart(GetHandlerName())) {
-                btl::LogErr("Page images of handler [%s] cannot be kept: the name does not make "
-                            "a folder name inside the cache folder",
-                            GetHandlerName().c_str());
+                btl::LogErr(
+                    "Page images of handler [%s] cannot be kept: the name does not make "
+                    "a folder name inside the cache folder",
+                    GetHandlerName().c_str());
                 return;
             }
             std::string folder;

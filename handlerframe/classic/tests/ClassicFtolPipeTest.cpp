@@ -101,7 +101,8 @@ TEST(ClassicFtolMsg, BodyIsTheLengthThenThePayload) {
         EXPECT_EQ(0u, buffer.out_waiting()) << "writing consumes the payload";
         std::string expected(8, '\0');
         expected[0] = static_cast<char>(payload.size());
-        EXPECT_EQ(expected + payload, std::string(body.str() ? body.str() : "", body.out_waiting()));
+        EXPECT_EQ(expected + payload,
+                  std::string(body.str() ? body.str() : "", body.out_waiting()));
         EXPECT_EQ(0xC1A551CFu, message.GetMsgId());
     }
 }
@@ -109,12 +110,12 @@ TEST(ClassicFtolMsg, BodyIsTheLengthThenThePayload) {
 TEST_F(ClassicFtolPipe, PartnersExchangePayloadsBothWays) {
     RecordingSink listener;
     RecordingSink connector;
-    auto accepting = std::make_unique<CClassicFtolPipe>(
-        em, Loopback(0), true, listener, CPartnerAddresses{"127.0.0.1"});
+    auto accepting = std::make_unique<CClassicFtolPipe>(em, Loopback(0), true, listener,
+                                                        CPartnerAddresses{"127.0.0.1"});
     const std::uint16_t port = BoundPort(*accepting);
     ASSERT_NE(0, port);
-    auto connecting =
-        std::make_unique<CClassicFtolPipe>(em, Loopback(port), false, connector, CPartnerAddresses{});
+    auto connecting = std::make_unique<CClassicFtolPipe>(em, Loopback(port), false, connector,
+                                                         CPartnerAddresses{});
     ASSERT_TRUE(RunUntil(em, [&] { return listener.connected == 1 && connector.connected == 1; }));
 
     qz::GAIpcStreamBuf hello;
@@ -123,14 +124,16 @@ TEST_F(ClassicFtolPipe, PartnersExchangePayloadsBothWays) {
     EXPECT_EQ(0u, hello.out_waiting());
     qz::GAIpcStreamBuf empty;
     accepting->Send(empty);
-    ASSERT_TRUE(RunUntil(em, [&] { return !listener.payloads.empty() && !connector.payloads.empty(); }));
+    ASSERT_TRUE(
+        RunUntil(em, [&] { return !listener.payloads.empty() && !connector.payloads.empty(); }));
     EXPECT_EQ(listener.payloads, std::vector<std::string>{"hello"});
     EXPECT_EQ(connector.payloads, std::vector<std::string>{""});
 
     // The listening side keeps the old endpoint until the partner comes back.
     connecting.reset();
     EXPECT_EQ(1, connector.disconnected) << "shutdown while connected tells the handler once";
-    ASSERT_TRUE(RunUntil(em, [&] { return log.Count(btl::LOG_LEVEL_WARN, "has been closed") > 0; }));
+    ASSERT_TRUE(
+        RunUntil(em, [&] { return log.Count(btl::LOG_LEVEL_WARN, "has been closed") > 0; }));
     accepting->OnTimer();
     EXPECT_EQ(0, listener.disconnected);
     RecordingSink second;
@@ -150,7 +153,8 @@ TEST_F(ClassicFtolPipe, AConnectionFromAnotherAddressIsRefused) {
     ASSERT_TRUE(RunUntil(em, [&] {
         return log.Count(btl::LOG_LEVEL_ERROR, "refused a connection from [127.0.0.1]") > 0;
     }));
-    RunUntil(em, [] { return false; }, 300ms);
+    RunUntil(
+        em, [] { return false; }, 300ms);
     EXPECT_EQ(0, listener.connected);
     qz::GAIpcStreamBuf data;
     data.Write("x", 1);
@@ -182,12 +186,12 @@ TEST_F(ClassicFtolPipe, AnOversizedLengthClosesTheLink) {
     std::string body(8, '\0');
     body[5] = 0x10;  // N = 2^44 in a 12-byte body
     body += "four";
-    const std::string header = Packed(static_cast<std::uint32_t>(body.size())) +
-                               Packed(0xC1A551CF);
+    const std::string header = Packed(static_cast<std::uint32_t>(body.size())) + Packed(0xC1A551CF);
     std::string frame = std::string(btl::BTLIpcMsgDriverEx::c_szSignature) +
                         static_cast<char>(header.size()) + header + body;
     ASSERT_EQ(static_cast<ssize_t>(frame.size()), ::send(fd, frame.data(), frame.size(), 0));
-    ASSERT_TRUE(RunUntil(em, [&] { return log.Count(btl::LOG_LEVEL_WARN, "has been closed") > 0; }));
+    ASSERT_TRUE(
+        RunUntil(em, [&] { return log.Count(btl::LOG_LEVEL_WARN, "has been closed") > 0; }));
     EXPECT_EQ(1, listener.connected);
     EXPECT_TRUE(listener.payloads.empty());
     EXPECT_GT(log.Count(btl::LOG_LEVEL_ERROR, "payload length 17592186044416 exceeds"), 0);

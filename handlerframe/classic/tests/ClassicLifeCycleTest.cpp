@@ -7,9 +7,9 @@
 
 #include <Brantel/BTLRegistryKey.h>
 #include <PlexaroConst/NvlConst.h>
-#include <XmlConfigStore/Nuvolar3HandlerProps.h>
 #include <PlexaroTesting/LogCapture.h>
 #include <PlexaroTesting/TempInstallation.h>
+#include <XmlConfigStore/Nuvolar3HandlerProps.h>
 
 #include <gtest/gtest.h>
 
@@ -62,9 +62,8 @@ TEST_F(ClassicLifeCycle, StartupGivesDefinitionsThenTheAddsThatWaitedInOrder) {
 
 TEST_F(ClassicLifeCycle, WithoutRecordDefinitionsTheListIsEmpty) {
     CRecordingHandler handler(HXBG_OUTPUT | HXBG_NO_RECORD_DEFS);
-    Configure(handler.Real(), [](nvlcfg::CHandler& node) {
-        AddRecordSet(node, "PRICES", {"BID"}, {"EUR="});
-    });
+    Configure(handler.Real(),
+              [](nvlcfg::CHandler& node) { AddRecordSet(node, "PRICES", {"BID"}, {"EUR="}); });
     handler.Real().OnStartup();
     EXPECT_TRUE(handler.startupDefs.empty());
     EXPECT_EQ('N', handler.GetFtolMode());
@@ -103,16 +102,15 @@ TEST_F(ClassicLifeCycle, RefusedFlagWordsEndTheProcess) {
         btl::InitializeLoggingDir("ClassicDeath", false, "", false, true);
         CRecordingHandler handler(flags);
     };
-    EXPECT_EXIT(construct(HXBG_INPUT | nvlclassic::HXBG_ENCODING_KOBS |
-                          nvlclassic::HXBG_ENCODING_ANSI),
-                ::testing::ExitedWithCode(173), "");
+    EXPECT_EXIT(
+        construct(HXBG_INPUT | nvlclassic::HXBG_ENCODING_KOBS | nvlclassic::HXBG_ENCODING_ANSI),
+        ::testing::ExitedWithCode(173), "");
     EXPECT_EXIT(construct(nvlclassic::HXBG_VALUE_ADDED), ::testing::ExitedWithCode(173), "");
 }
 
 TEST_F(ClassicLifeCycle, EnvironmentValuesComeFromTheRegistryAndEmptyMeansNone) {
     {
-        btl::BTLRegistryKey key(btl::HKEY_LOCAL_MACHINE, nvlconst::GetEnvBaseRegKey(), true,
-                                true);
+        btl::BTLRegistryKey key(btl::HKEY_LOCAL_MACHINE, nvlconst::GetEnvBaseRegKey(), true, true);
         key.WriteString("value", "SET");
         key.WriteString("", "EMPTY");
     }
@@ -140,12 +138,19 @@ TEST(ClassicCommand, ParametersFillTextsAndNumbersInOrder) {
     const std::vector<Case> cases = {
         {"none", {}, "", "", -1, -1},
         {"two integers, then a range that finds a number set",
-         {CControlParam(4), CControlParam(5), CControlParam(1, 9)}, "", "", 4, 5},
+         {CControlParam(4), CControlParam(5), CControlParam(1, 9)},
+         "",
+         "",
+         4,
+         5},
         {"a range first", {CControlParam(1, 9), CControlParam(7)}, "", "", 1, 9},
         {"booleans and texts",
          {CControlParam(true), CControlParam("a"), CControlParam("b"), CControlParam("c"),
           CControlParam(2.5)},
-         "a", "b", 1, -1},
+         "a",
+         "b",
+         1,
+         -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

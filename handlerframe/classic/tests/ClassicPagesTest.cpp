@@ -12,11 +12,11 @@
 #include <XmlConfigStore/PageStrippingProps.h>
 #include <XmlConfigStore/RecordSetPageFormattingProps.h>
 
-#include <filesystem>
 #include <PlexaroCore/DataChange.h>
 #include <PlexaroCore/StatusDataItem.h>
 #include <PlexaroTesting/LogCapture.h>
 #include <PlexaroTesting/TempInstallation.h>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -136,8 +136,8 @@ TEST_F(ClassicPages, StrippedValuesAreWrittenInOneTransaction) {
     XactCounter xacts;
     handler.Data().GetChangeNotifier().RegisterXact(xacts);
     {
-        nvlclassic::impl::CPageStripApplicator applicator(
-            handler.Data(), handler.Node(), nvlhand::CHandlerBase::GetInputLayer());
+        nvlclassic::impl::CPageStripApplicator applicator(handler.Data(), handler.Node(),
+                                                          nvlhand::CHandlerBase::GetInputLayer());
         applicator.OnPSAdd("QUOTES", "IBM");
         applicator.OnPSData("QUOTES", "IBM", "BID", "101.5");
         applicator.OnPSData("QUOTES", "IBM", "NOSUCH", "1");
@@ -152,7 +152,8 @@ TEST_F(ClassicPages, StrippedValuesAreWrittenInOneTransaction) {
     EXPECT_EQ("102", record.GetField("ASK").GetValueString(1));
     EXPECT_EQ(1, log.Count(btl::LOG_LEVEL_ERROR,
                            "Page stripping OnPSData( QUOTES, IBM, NOSUCH, 1 ) failed - "));
-    EXPECT_EQ(1, log.Count(btl::LOG_LEVEL_ERROR, "Page stripping OnPSAdd( QUOTES, IBM ) failed - "));
+    EXPECT_EQ(1,
+              log.Count(btl::LOG_LEVEL_ERROR, "Page stripping OnPSAdd( QUOTES, IBM ) failed - "));
 
     // Without a page strip engine every page service answers no.
     nvlclassic::CVSRecordData page("PAGE1", nullptr, 0, 0, nullptr);
@@ -197,9 +198,8 @@ TEST_F(ClassicPages, AStrippedRecordSetTurnsPageUpdatesIntoFieldValues) {
     nvlclassic::CPageNameVector pages{"kept"};
     handler.GetPSPages(pages);
     EXPECT_EQ((nvlclassic::CPageNameVector{"kept", "P1"}), pages);
-    const std::filesystem::path folder =
-        std::filesystem::path(nvlconst::GetFileLocationCache()) /
-        (handler.Real().GetHandlerName() + "-PAGEIMG");
+    const std::filesystem::path folder = std::filesystem::path(nvlconst::GetFileLocationCache()) /
+                                         (handler.Real().GetHandlerName() + "-PAGEIMG");
     EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
 
     nvlclassic::CVSRecordData page("P1", nullptr, 0, 0, nullptr);

@@ -75,8 +75,8 @@ TEST_F(ClassicUpdater, DynamicRecordsAreNamedByTheFlag) {
                       (Events{"DynAdd RATES/ABC #DR/RATES/ABC {DYN_REC_NAME=ABC,RATE=2}",
                               "DynUpdate RATES/ABC #DR/RATES/ABC {DYN_REC_NAME=ABC,RATE=3}"}));
         } else {
-            EXPECT_EQ(handler.events,
-                      (Events{"DynAdd RATES/ABC ABC {RATE=2}", "DynUpdate RATES/ABC ABC {RATE=3}"}));
+            EXPECT_EQ(handler.events, (Events{"DynAdd RATES/ABC ABC {RATE=2}",
+                                              "DynUpdate RATES/ABC ABC {RATE=3}"}));
         }
     }
 }
@@ -89,8 +89,8 @@ TEST_F(ClassicUpdater, ATriggeredAddComesAtCreationWithoutValues) {
         node.RecordSets().GetByName("PRICES").Records().Add("GBP=");
     });
     Write(handler, "PRICES", "GBP=", {{"BID", "9"}});
-    EXPECT_EQ(handler.events, (Events{"DynAdd PRICES/GBP= GBP= {}",
-                                      "StaticUpdate PRICES GBP= {BID=9}"}));
+    EXPECT_EQ(handler.events,
+              (Events{"DynAdd PRICES/GBP= GBP= {}", "StaticUpdate PRICES GBP= {BID=9}"}));
 }
 
 TEST_F(ClassicUpdater, RemovalsGiveDropsThenTheTemplateDrop) {
@@ -113,7 +113,11 @@ TEST_F(ClassicUpdater, RefreshesNeedBothGatesOpenAndComeAsImages) {
     Start(handler);
     Configure(handler.Real(), [](nvlcfg::CHandler& node) {
         for (const char* name : {"BID", "ASK"}) {
-            node.RecordSets().GetByName("PRICES").Fields().GetByName(name).Properties()
+            node.RecordSets()
+                .GetByName("PRICES")
+                .Fields()
+                .GetByName(name)
+                .Properties()
                 .SetPropertyBool(nvlcfg::CField::Contributed, true, true);
         }
     });
@@ -122,8 +126,7 @@ TEST_F(ClassicUpdater, RefreshesNeedBothGatesOpenAndComeAsImages) {
 
     handler.RefreshVSRecord("PRICES", "EUR=");
     EXPECT_TRUE(handler.events.empty()) << "the handler's output gate is closed";
-    handler.Node().Properties().SetPropertyBool(nvldata::CHandler::prop_OutputGateOpen, true,
-                                                true);
+    handler.Node().Properties().SetPropertyBool(nvldata::CHandler::prop_OutputGateOpen, true, true);
     handler.RefreshVSRecord("PRICES", "EUR=");
     EXPECT_TRUE(handler.events.empty()) << "the record set's output gate is closed";
     handler.Node().RecordSets().GetByName("PRICES").Properties().SetPropertyBool(
@@ -153,9 +156,8 @@ TEST_F(ClassicUpdater, EncodingsConvertFieldText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flag);
         CRecordingHandler handler(nvlclassic::HXBG_INPUT | c.flag);
-        Configure(handler.Real(), [](nvlcfg::CHandler& node) {
-            AddRecordSet(node, "PRICES", {"NAME"}, {"EUR="});
-        });
+        Configure(handler.Real(),
+                  [](nvlcfg::CHandler& node) { AddRecordSet(node, "PRICES", {"NAME"}, {"EUR="}); });
         handler.Real().OnStartup();
         nvlclassic::CVSRecordData data("EUR=", "PRICES", 0, 0, nullptr);
         data.AddFieldData(new nvlclassic::CVSFieldData("NAME", c.written));
@@ -165,8 +167,7 @@ TEST_F(ClassicUpdater, EncodingsConvertFieldText) {
                 "NAME");
         EXPECT_EQ(c.stored, field.GetValueString(1));
         {
-            nvldata::CScopedDataXact scope(handler.Data(),
-                                           nvldata::CDataXactInfo::type_DataUpdate);
+            nvldata::CScopedDataXact scope(handler.Data(), nvldata::CDataXactInfo::type_DataUpdate);
             field.SetValueString(0, field.GetValueString(1), field.GetValue(1).GetOrigReprHint());
         }
         qz::QZString value;

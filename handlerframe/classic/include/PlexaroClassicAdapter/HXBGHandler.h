@@ -145,8 +145,8 @@ public:
     // The field's output value in the handler's encoding; `value` is untouched when the
     // record or field does not exist.
     void GetVSFieldValue(const char* recordName, const char* fieldName, qz::QZString& value);
-    void GetVSFieldValue(const char* recordSetName, const char* recordName,
-                         const char* fieldName, qz::QZString& value);
+    void GetVSFieldValue(const char* recordSetName, const char* recordName, const char* fieldName,
+                         qz::QZString& value);
     // Appends one entry per handler field, in field definition order.
     void GetVSFieldValues(const char* recordName, qz::TValDlist<legacy::CFieldValue>& values);
     void GetVSFieldValues(const char* recordSetName, const char* recordName,
@@ -200,9 +200,8 @@ protected:
     // The framework asks the handler to stop; shutdown completes when this returns.
     virtual void OnShutdown() = 0;
     virtual void OnTimer() = 0;
-    virtual void OnCommand(unsigned int command, const char* recordSetName,
-                           const char* recordName, const char* text1, const char* text2,
-                           int number1, int number2) = 0;
+    virtual void OnCommand(unsigned int command, const char* recordSetName, const char* recordName,
+                           const char* text1, const char* text2, int number1, int number2) = 0;
     virtual void OnTemplateAdd(const qz::QZString& templateName) {}
     virtual void OnTemplateDrop(const qz::QZString& templateName, HXBGTemplateType type,
                                 const nvldata::CRecordSet& recordSet) {}

@@ -23,8 +23,8 @@ TEST(ClassicHandlerProcess, RunsTheLifeCycleAndReportsItsWrites) {
     FakeConfigServer server;
     plexaro::testing::SetHandlerLogLevel("Classic1", 5);
     plexaro::testing::SetConfigServerAddress(server.Address());
-    server.SetHandlers({FakeHandler{"Classic1", 9, 1,
-                                    {{"PRICES", {"BID", "ASK"}, {"EUR=", "GBP="}}}}});
+    server.SetHandlers(
+        {FakeHandler{"Classic1", 9, 1, {{"PRICES", {"BID", "ASK"}, {"EUR=", "GBP="}}}}});
 
     HandlerProcess handler("ClassicTestHand", 9, "Classic1");
     ASSERT_TRUE(handler.WaitForLog("Classic DropRecord GBP= result 1", 30s)) << handler.Log();
