@@ -9,6 +9,7 @@
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroTesting/LogCapture.h>
 #include <PlexaroTesting/TempInstallation.h>
+#include <Strandel/QZMemDevices.h>
 #include <XmlConfigStore/Nuvolar3HandlerProps.h>
 
 #include <gtest/gtest.h>
@@ -187,6 +188,23 @@ TEST(ClassicStartup, PrivateConfigurationReachesOnStartupOrIsLogged) {
                                    "Failed to retrieve private handler configuration - "));
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassicStartup, WithoutFaultToleranceThereIsNoPipeAndNoComplaint) {
+    plexaro::testing::TempInstallation installation;
+    plexaro::testing::LogCapture log;
+    CRecordingHandler handler(HXBG_INPUT | nvlclassic::HXBG_FTOL_PIPE);
+    handler.Real().OnStartup();
+    qz::GAIpcStreamBuf data;
+    data.Write("x", 1);
+    handler.SendFtolPartnerData(&data);
+    EXPECT_EQ(1u, data.out_waiting());
+    EXPECT_EQ('N', handler.GetFtolMode());
+    EXPECT_TRUE(log.Errors().empty());
 }
 
 }  // namespace
