@@ -1,15 +1,14 @@
 #include "ClassicFtolPipe.h"
 
-
 #include <Brantel/BTLIpcAddress.h>
 #include <Brantel/BTLLogging.h>
 #include <Brantel/BTLRegistryKey.h>
 #include <Brantel/BTLStringUtils.h>
 #include <PlexaroConst/NvlConst.h>
 
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <sys/socket.h>
-#include <arpa/inet.h>
 
 #include <stdexcept>
 #include <vector>
@@ -50,7 +49,8 @@ void CClassicFtolMsg::Stream(btl::IBTLOutStream& out) const {
     char chunk[4096];
     std::uint64_t left = length;
     while (left > 0) {
-        const std::size_t step = left < sizeof chunk ? static_cast<std::size_t>(left) : sizeof chunk;
+        const std::size_t step =
+            left < sizeof chunk ? static_cast<std::size_t>(left) : sizeof chunk;
         m_buffer->Read(chunk, step);
         out.WriteBytes(chunk, step);
         left -= step;
@@ -102,7 +102,9 @@ void CClassicFtolCodec::OnIpcDriverReadMsg(btl::BTLIpcMsgDriverEx* driver, std::
     m_sink->OnClassicFtolMsg(message.GetBuffer());
 }
 
-void CClassicFtolCodec::OnIpcDriverClose(btl::BTLIpcMsgDriverEx*) { m_sink->OnClosed(); }
+void CClassicFtolCodec::OnIpcDriverClose(btl::BTLIpcMsgDriverEx*) {
+    m_sink->OnClosed();
+}
 
 CClassicFtolEndpoint::~CClassicFtolEndpoint() {
     if (m_connected) m_params.handler->OnFtolPipeDisconnected();

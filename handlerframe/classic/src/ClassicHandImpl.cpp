@@ -49,7 +49,9 @@ std::int32_t CClassicHandImpl::ModeFromFlags(std::uint32_t flags) {
 }
 
 CClassicHandImpl::CClassicHandImpl(CHXBGHandler* owner, std::uint32_t flags)
-    : CHandlerBase(ModeFromFlags(flags)), m_owner(owner), m_flags(flags),
+    : CHandlerBase(ModeFromFlags(flags)),
+      m_owner(owner),
+      m_flags(flags),
       m_encoding(EncodingFromFlags(flags)) {
     if ((flags & HXBG_OUTPUT) != 0) {
         auto updater = std::make_unique<CClassicUpdater>(owner, this, &GetDataModel(), flags,
@@ -63,7 +65,7 @@ CClassicHandImpl::CClassicHandImpl(CHXBGHandler* owner, std::uint32_t flags)
 }
 
 CClassicHandImpl::~CClassicHandImpl() {
-    m_pageStripEng.reset();
+    DestroyPageStripEngine();
     m_statusPages.reset();
     m_pageFormattingIndex.clear();
     m_pageDefs.clear();
@@ -188,19 +190,6 @@ bool CClassicHandImpl::IsHandlerField(const nvldata::CFieldDef& fieldDef) const 
     return !PropTrue(props, nvldata::CFieldDef::prop_Calculated);
 }
 
-void CClassicHandImpl::BuildPageFormattingIndex() {
-    nvldata::CHandler* handler = GetHandler();
-    if (handler == nullptr) return;
-    handler->RecordSets().ForEachItem([&](nvldata::CRecordSet& recordSet) {
-        if (!PropTrue(recordSet.Properties(), nvldata::CRecordSet::prop_UsesPageFormatting)) {
-            return;
-        }
-        recordSet.Records().ForEachItem([&](nvldata::CRecord& record) {
-            m_pageFormattingIndex[record.GetName()] = recordSet.GetName();
-        });
-    });
-}
-
 void CClassicHandImpl::CreateFtolPipe() {
     if ((m_flags & HXBG_FTOL_PIPE) == 0 || GetFtolMode() == eFtolNone) return;
     if (!m_owner->IsFtolPipeEnabled()) return;
@@ -266,7 +255,9 @@ void CClassicHandImpl::SendFtolPartnerData(qz::GAIpcStreamBuf* data) {
 }
 
 // The framework keeps its status manager to itself so far; the pages then keep their own root.
-nvlstatus::CStatusManager* CClassicHandImpl::StatusManager() { return nullptr; }
+nvlstatus::CStatusManager* CClassicHandImpl::StatusManager() {
+    return nullptr;
+}
 
 void CClassicHandImpl::RegisterStatusPage(const StatusPageDef& page) {
     if (!m_statusPages) m_statusPages = std::make_unique<CStatusPages>(*m_owner, StatusManager());

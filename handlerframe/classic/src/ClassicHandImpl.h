@@ -25,7 +25,8 @@ class CFieldDef;
 }  // namespace nvldata
 namespace nvlstatus {
 class CStatusManager;
-}
+class CControlParam;
+}  // namespace nvlstatus
 
 namespace nvlclassic::impl {
 
@@ -58,6 +59,11 @@ public:
     void OnTaskMessage(const btl::MSG& message) override;
     void OnStopRequested(std::uint32_t ms) override;
 
+    // A status command for the handler (from the framework's command delivery): the command
+    // value becomes the classic command ID, the parameters the texts and numbers.
+    void DeliverCommand(std::uint64_t value, const std::vector<nvlstatus::CControlParam>& params,
+                        const nvldata::CRecordSet* recordSet, const nvldata::CRecord* record);
+
     // Deferred notifications.
     void QueueStaticRecordAdd(const qz::QZString& recordSet, CVSRecordData& data);
     void QueueStaticRecordAdd(const qz::QZString& recordSet, const qz::QZString& record);
@@ -80,8 +86,8 @@ public:
     void RefreshVSRecord(const char* name);
     void RefreshVSRecord(const char* recordSetName, const char* recordName);
     void GetVSFieldValue(const char* recordName, const char* fieldName, qz::QZString& value);
-    void GetVSFieldValue(const char* recordSetName, const char* recordName,
-                         const char* fieldName, qz::QZString& value);
+    void GetVSFieldValue(const char* recordSetName, const char* recordName, const char* fieldName,
+                         qz::QZString& value);
     void GetVSFieldValues(const char* recordName, qz::TValDlist<legacy::CFieldValue>& values);
     void GetVSFieldValues(const char* recordSetName, const char* recordName,
                           qz::TValDlist<legacy::CFieldValue>& values);
@@ -130,6 +136,7 @@ private:
     static std::int32_t ModeFromFlags(std::uint32_t flags);
     nvlstatus::CStatusManager* StatusManager();
     void CreatePageStripEngine();
+    void DestroyPageStripEngine();
     void BuildPageFormattingIndex();
     qz::QZString ReadPrivateHandlerConfig();
     void BuildRecordDefs(qz::TPtrDlist<CVSRecordDef>& defs);

@@ -14,9 +14,13 @@ CHXBGHandler::CHXBGHandler(StatusPageDef* pages, int pageCount, CommandDef* comm
 
 CHXBGHandler::~CHXBGHandler() = default;
 
-int CHXBGHandler::Run() { return m_impl->Run(); }
+int CHXBGHandler::Run() {
+    return m_impl->Run();
+}
 
-const char* CHXBGHandler::GetHandlerName() const { return m_impl->GetHandlerName().c_str(); }
+const char* CHXBGHandler::GetHandlerName() const {
+    return m_impl->GetHandlerName().c_str();
+}
 
 const char* CHXBGHandler::GetHandlerDescription() const {
     return m_impl->GetHandlerDescription();
@@ -30,13 +34,17 @@ int CHXBGHandler::DropRecord(const char* recordName, const char* recordSetName) 
     return m_impl->DropRecord(recordName, recordSetName);
 }
 
-int CHXBGHandler::ClearVSRecord(const char* name) { return m_impl->ClearVSRecord(name); }
+int CHXBGHandler::ClearVSRecord(const char* name) {
+    return m_impl->ClearVSRecord(name);
+}
 
 int CHXBGHandler::ClearVSRecord(const char* recordSetName, const char* recordName) {
     return m_impl->ClearVSRecord(recordSetName, recordName);
 }
 
-void CHXBGHandler::RefreshVSRecord(const char* name) { m_impl->RefreshVSRecord(name); }
+void CHXBGHandler::RefreshVSRecord(const char* name) {
+    m_impl->RefreshVSRecord(name);
+}
 
 void CHXBGHandler::RefreshVSRecord(const char* recordSetName, const char* recordName) {
     m_impl->RefreshVSRecord(recordSetName, recordName);
@@ -93,46 +101,65 @@ char CHXBGHandler::GetFtolMode() {
     return mode == 'P' || mode == 'S' ? mode : 'N';
 }
 
-int CHXBGHandler::GetFtolActivationState() { return m_impl->IsHandlerActivated() ? 1 : 0; }
+int CHXBGHandler::GetFtolActivationState() {
+    return m_impl->IsHandlerActivated() ? 1 : 0;
+}
 
 void CHXBGHandler::SendFtolPartnerData(qz::GAIpcStreamBuf* data) {
     m_impl->SendFtolPartnerData(data);
 }
 
 // The framework offers no component fail-over yet.
-bool CHXBGHandler::IsComponentFailoverEnabled() const { return false; }
+bool CHXBGHandler::IsComponentFailoverEnabled() const {
+    return false;
+}
 
-int CHXBGHandler::PSUpstream(CVSRecordData& page) { return m_impl->PSUpstream(page); }
+int CHXBGHandler::PSUpstream(CVSRecordData& page) {
+    return m_impl->PSUpstream(page);
+}
 
-int CHXBGHandler::IsPSKnownPage(const char* pageName) { return m_impl->IsPSKnownPage(pageName); }
+int CHXBGHandler::IsPSKnownPage(const char* pageName) {
+    return m_impl->IsPSKnownPage(pageName);
+}
 
-void CHXBGHandler::GetPSPages(CPageNameVector& pages) { m_impl->GetPSPages(pages); }
+void CHXBGHandler::GetPSPages(CPageNameVector& pages) {
+    m_impl->GetPSPages(pages);
+}
 
-int CHXBGHandler::IsPFKnownPage(const char* pageName) { return m_impl->IsPFKnownPage(pageName); }
+int CHXBGHandler::IsPFKnownPage(const char* pageName) {
+    return m_impl->IsPFKnownPage(pageName);
+}
 
 int CHXBGHandler::IsPFKnownPage(const char* recordSetName, const char* pageName) {
     return m_impl->IsPFKnownPage(recordSetName, pageName);
 }
 
-void CHXBGHandler::RefreshPSPages() { m_impl->RefreshPSPages(); }
+void CHXBGHandler::RefreshPSPages() {
+    m_impl->RefreshPSPages();
+}
 
 // The framework keeps no page formatting configuration or trade capture sink yet.
-CPFSConfigDef* CHXBGHandler::GetPFSConfigDef() { return nullptr; }
+CPFSConfigDef* CHXBGHandler::GetPFSConfigDef() {
+    return nullptr;
+}
 
-ITradeCaptureSink* CHXBGHandler::GetTradeCaptureSink() { return nullptr; }
+ITradeCaptureSink* CHXBGHandler::GetTradeCaptureSink() {
+    return nullptr;
+}
 
 void CHXBGHandler::RegisterStatusPage(StatusPageDef* page) {
     if (page != nullptr) m_impl->RegisterStatusPage(*page);
 }
 
-nvlhand::CHandlerBase& CHXBGHandler::GetRealHandler() { return *m_impl; }
+nvlhand::CHandlerBase& CHXBGHandler::GetRealHandler() {
+    return *m_impl;
+}
 
 nvlstatus::CStatusDataItem* CHXBGHandler::GetHandlerStatusPage(std::size_t index) {
     return m_impl->GetHandlerStatusPage(index);
 }
 
-void CHXBGHandler::QueueStaticRecordAdd(const qz::QZString& recordSetName,
-                                        CVSRecordData& data) {
+void CHXBGHandler::QueueStaticRecordAdd(const qz::QZString& recordSetName, CVSRecordData& data) {
     m_impl->QueueStaticRecordAdd(recordSetName, data);
 }
 

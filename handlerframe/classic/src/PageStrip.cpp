@@ -4,10 +4,19 @@
 #include "SchemaWatcher.h"
 
 #include <Brantel/BTLLogging.h>
+#include <Brantel/BTLStringUtils.h>
 #include <Brantel/BTLUtf8.h>
+#include <PLXPageStripEngine/ExtractRules.h>
 #include <PLXPageStripEngine/PageStripEng.h>
+#include <PlexaroConst/NvlConst.h>
+#include <PlexaroCore/Config.h>
+#include <PlexaroCore/ConfigItems.h>
 #include <PlexaroCore/DataModel.h>
+#include <XmlConfigStore/PageStrippingProps.h>
+#include <XmlConfigStore/PrivatePropertyXML.h>
+#include <XmlConfigStore/RecordSetPageFormattingProps.h>
 
+#include <filesystem>
 #include <string>
 
 namespace nvlclassic::impl {
@@ -24,8 +33,8 @@ int CVSPageUpdate::GetFragment(int& row, int& column, qz::QZString& text) {
     column = static_cast<int>(m_current->GetStart());
     const std::string value(m_current->GetValue(), m_current->GetValueLength());
     const nvldata::CValue::EOrigReprHint hint = m_current->GetOrigReprHint();
-    const bool wideAmbiguous = hint == nvldata::CValue::orh_TraditionalChinese ||
-                               hint == nvldata::CValue::orh_Japanese;
+    const bool wideAmbiguous =
+        hint == nvldata::CValue::orh_TraditionalChinese || hint == nvldata::CValue::orh_Japanese;
     std::string flattened;
     if (btl::utf8::Utf8FlattenColumns(value, flattened, wideAmbiguous, false, '?')) {
         text = qz::QZString(flattened.data(), flattened.size());
@@ -42,12 +51,17 @@ void CVSPageUpdate::Reset() {
 
 CPageStripApplicator::CPageStripApplicator(nvldata::CData& data, nvldata::CHandler& handler,
                                            std::uint64_t layer)
-    : m_handler(handler), m_layer(layer),
+    : m_handler(handler),
+      m_layer(layer),
       m_xact(data, nvldata::CDataXactInfo::type_NoTransaction) {}
 
-CPageStripApplicator::~CPageStripApplicator() { End(); }
+CPageStripApplicator::~CPageStripApplicator() {
+    End();
+}
 
-void CPageStripApplicator::End() { m_xact.End(); }
+void CPageStripApplicator::End() {
+    m_xact.End();
+}
 
 void CPageStripApplicator::Use() {
     if (m_used && m_xact.IsStarted()) return;
@@ -89,9 +103,64 @@ void CPageStripApplicator::OnPSData(const char* group, const char* record, const
     }
 }
 
-// The framework gives no page strip settings per record set yet, so no record set qualifies
-// and the handler strips no pages.
-void CClassicHandImpl::CreatePageStripEngine() {}
+namespace {
+
+// The folder name made from the handler's name must stay inside the cache folder.
+bool IsSafeFolderPart(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\") == std::string::npos;
+}
+
+}  // namespace
+
+// Every configured record set whose page stripping is switched on and carries a strip
+// configuration becomes one page group of the handler's one engine; the engine and its
+// page-image folder are made for the first of them.
+void CClassicHandImpl::CreatePageStripEngine() {
+    nvlcfg::CHandler* handler = GetConfigHandler();
+    if (handler == nullptr) return;
+    for (nvlcfg::CRecordSet& recordSet : handler->RecordSets()) {
+        const auto& props = recordSet.Properties();
+        if (props.IsPropertyNull(nvlcfg::CRecordSet::PageStripping)) continue;
+        CPageStrippingProps stripping;
+        try {
+            CPrivatePropertyXML().XmlConfigStoretoPrivateProperty(
+                &stripping, props.GetPropertyString(nvlcfg::CRecordSet::PageStripping));
+        } catch (const std::exception& error) {
+            btl::LogErr("Page stripping settings of record set [%s] cannot be read - %s",
+                        recordSet.GetName().c_str(), error.what());
+            continue;
+        }
+        const CPageStrippingProps::Config& config = stripping.GetConfig();
+        if (!config.enabled || config.binaryConfig.empty()) continue;
+        if (!m_pageStripEng) {
+            if (!IsSafeFolderPart(GetHandlerName())) {
+                btl::LogErr(
+                    "Page images of handler [%s] cannot be kept: the name does not make "
+                    "a folder name inside the cache folder",
+                    GetHandlerName().c_str());
+                return;
+            }
+            std::string folder;
+            btl::FormatString(folder, "%s/%s-PAGEIMG", nvlconst::GetFileLocationCache().c_str(),
+                              GetHandlerName().c_str());
+            CPageImageData::SetPersistDir(folder.c_str());
+            std::error_code ignored;  // an existing folder is fine
+            std::filesystem::create_directories(folder, ignored);
+            CExtractRuleManager::Initialize();
+            m_pageStripEng = std::make_unique<CPageStripEng>();
+        }
+        m_pageStripEng->AddPageGroupConfiguration(recordSet.GetName().c_str(),
+                                                  config.definitionFile, config.binaryConfig,
+                                                  config.pages, 0);
+    }
+}
+
+void CClassicHandImpl::DestroyPageStripEngine() {
+    if (!m_pageStripEng) return;
+    m_pageStripEng.reset();
+    CExtractRuleManager::Shutdown();
+}
 
 int CClassicHandImpl::PSUpstream(CVSRecordData& page) {
     if (!m_pageStripEng || GetHandler() == nullptr) return 0;
@@ -125,33 +194,58 @@ void CClassicHandImpl::GetPSPages(CPageNameVector& pages) {
     for (const qz::QZString& name : m_pageStripEng->GetPages()) pages.push_back(name);
 }
 
+static bool UsesPageFormatting(const nvlcfg::CRecordSet& recordSet) {
+    const auto& props = recordSet.Properties();
+    if (props.IsPropertyNull(nvlcfg::CRecordSet::PageFormatting)) return false;
+    try {
+        CRecordSetPageFormattingProps formatting;
+        CPrivatePropertyXML().XmlConfigStoretoPrivateProperty(
+            &formatting, props.GetPropertyString(nvlcfg::CRecordSet::PageFormatting));
+        return formatting.GetConfig().enabled;
+    } catch (const std::exception& error) {
+        btl::LogErr("Page formatting settings of record set [%s] cannot be read - %s",
+                    recordSet.GetName().c_str(), error.what());
+    }
+    return false;
+}
+
+void CClassicHandImpl::BuildPageFormattingIndex() {
+    nvlcfg::CHandler* handler = GetConfigHandler();
+    if (handler == nullptr) return;
+    for (nvlcfg::CRecordSet& recordSet : handler->RecordSets()) {
+        if (!UsesPageFormatting(recordSet)) continue;
+        for (nvlcfg::CRecord& record : recordSet.Records()) {
+            m_pageFormattingIndex[record.GetName()] = recordSet.GetName();
+        }
+    }
+}
+
 namespace {
 
-bool IsPageFormattedRecordSet(const nvldata::CRecordSet& recordSet) {
-    return PropTrue(recordSet.Properties(), nvldata::CRecordSet::prop_PageBased) &&
-           PropTrue(recordSet.Properties(), nvldata::CRecordSet::prop_UsesPageFormatting);
+// A page-based record set with page formatting in use that holds a configured record `page`.
+// A page-based property that is null or not a flag counts as false: the classic services
+// answer, they do not throw.
+bool HoldsFormattedPage(const nvlcfg::CRecordSet& recordSet, const char* page) {
+    if (!PropTrue(recordSet.Properties(), nvlcfg::CRecordSet::PageBased)) return false;
+    return UsesPageFormatting(recordSet) && recordSet.Records().FindByName(page) != nullptr;
 }
 
 }  // namespace
 
 int CClassicHandImpl::IsPFKnownPage(const char* pageName) {
-    nvldata::CHandler* handler = GetHandler();
+    nvlcfg::CHandler* handler = GetConfigHandler();
     if (handler == nullptr || pageName == nullptr) return 0;
-    for (nvldata::CRecordSet& recordSet : handler->RecordSets()) {
-        if (IsPageFormattedRecordSet(recordSet) &&
-            recordSet.Records().FindByName(pageName) != nullptr) {
-            return 1;
-        }
+    for (nvlcfg::CRecordSet& recordSet : handler->RecordSets()) {
+        if (HoldsFormattedPage(recordSet, pageName)) return 1;
     }
     return 0;
 }
 
 int CClassicHandImpl::IsPFKnownPage(const char* recordSetName, const char* pageName) {
-    nvldata::CHandler* handler = GetHandler();
+    nvlcfg::CHandler* handler = GetConfigHandler();
     if (handler == nullptr || recordSetName == nullptr || pageName == nullptr) return 0;
-    nvldata::CRecordSet* recordSet = handler->RecordSets().FindByName(recordSetName);
-    if (recordSet == nullptr || !IsPageFormattedRecordSet(*recordSet)) return 0;
-    return recordSet->Records().FindByName(pageName) != nullptr ? 1 : 0;
+    nvlcfg::CRecordSet* recordSet = handler->RecordSets().FindByName(recordSetName);
+    return recordSet != nullptr && HoldsFormattedPage(*recordSet, pageName) ? 1 : 0;
 }
 
 }  // namespace nvlclassic::impl

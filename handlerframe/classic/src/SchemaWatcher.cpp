@@ -11,10 +11,13 @@ namespace {
 constexpr char c_dynRecNameField[] = "DYN_REC_NAME";
 }
 
-CSchemaWatcher::CSchemaWatcher(CHXBGHandler* owner, CClassicHandImpl* impl,
-                               nvldata::CData* data, std::uint32_t flags, std::uint64_t layer,
-                               bool isUpdater)
-    : m_owner(owner), m_impl(impl), m_data(data), m_flags(flags), m_layer(layer),
+CSchemaWatcher::CSchemaWatcher(CHXBGHandler* owner, CClassicHandImpl* impl, nvldata::CData* data,
+                               std::uint32_t flags, std::uint64_t layer, bool isUpdater)
+    : m_owner(owner),
+      m_impl(impl),
+      m_data(data),
+      m_flags(flags),
+      m_layer(layer),
       m_isUpdater(isUpdater) {
     m_data->GetChangeNotifier().RegisterSchema(*this);
 }
@@ -28,8 +31,7 @@ bool CSchemaWatcher::IsMine(const nvldata::CHandler& handler) const {
     return handler.GetName() == m_impl->GetHandlerName();
 }
 
-CHXBGHandler::HXBGTemplateType CSchemaWatcher::TemplateType(
-    const nvldata::CRecordSet& recordSet) {
+CHXBGHandler::HXBGTemplateType CSchemaWatcher::TemplateType(const nvldata::CRecordSet& recordSet) {
     if (PropTrue(recordSet.Properties(), nvldata::CRecordSet::prop_PageBased)) {
         return CHXBGHandler::HXBG_TEMPLATE_PAGE;
     }
@@ -65,8 +67,7 @@ void CSchemaWatcher::OnRecordSetRemove(const nvldata::CHandler& handler,
             break;
         }
     }
-    const bool dynamic =
-        PropTrue(recordSet.Properties(), nvldata::CRecordSet::prop_DynamicRecords);
+    const bool dynamic = PropTrue(recordSet.Properties(), nvldata::CRecordSet::prop_DynamicRecords);
     if (!dynamic || m_isUpdater) {
         recordSet.Records().ForEachItem([&](const nvldata::CRecord& record) {
             const qz::QZString recordName(record.GetName().c_str());
@@ -108,16 +109,18 @@ void CSchemaWatcher::OnRecordRemove(const nvldata::CHandler& handler,
     }
 }
 
-CClassicUpdater::CClassicUpdater(CHXBGHandler* owner, CClassicHandImpl* impl,
-                                 nvldata::CData* data, std::uint32_t flags, std::uint64_t layer,
-                                 EFieldEncoding encoding)
+CClassicUpdater::CClassicUpdater(CHXBGHandler* owner, CClassicHandImpl* impl, nvldata::CData* data,
+                                 std::uint32_t flags, std::uint64_t layer, EFieldEncoding encoding)
     : CSchemaWatcher(owner, impl, data, flags, layer, true),
-      m_dynamicNaming((flags & HXBG_DYNAMIC_RECORD_NAMES) != 0), m_encoding(encoding) {
+      m_dynamicNaming((flags & HXBG_DYNAMIC_RECORD_NAMES) != 0),
+      m_encoding(encoding) {
     m_data->GetChangeNotifier().RegisterValues(*this, 0);
     m_addPendingKey = m_data->RecordLocalDataRegistrar().RegisterCustom(1);
 }
 
-CClassicUpdater::~CClassicUpdater() { m_data->GetChangeNotifier().DeregisterValues(*this, 0); }
+CClassicUpdater::~CClassicUpdater() {
+    m_data->GetChangeNotifier().DeregisterValues(*this, 0);
+}
 
 bool CClassicUpdater::IsMineRecordSet(const nvldata::CRecordSet& recordSet) const {
     return IsMine(recordSet.GetParent());
@@ -129,8 +132,7 @@ unsigned char& CClassicUpdater::AddPending(nvldata::CRecord& record) {
 
 void CClassicUpdater::FillRecordData(CVSRecordData& data, const nvldata::CRecordSet& recordSet,
                                      const nvldata::CRecord& record, bool image) {
-    const bool dynamic =
-        PropTrue(recordSet.Properties(), nvldata::CRecordSet::prop_DynamicRecords);
+    const bool dynamic = PropTrue(recordSet.Properties(), nvldata::CRecordSet::prop_DynamicRecords);
     const bool pageBased = PropTrue(recordSet.Properties(), nvldata::CRecordSet::prop_PageBased);
     const bool composed = m_dynamicNaming && dynamic;
     qz::QZString name(record.GetName().c_str());
@@ -149,8 +151,8 @@ CVSFieldData* CClassicUpdater::MakeFieldData(const nvldata::CFieldDef& fieldDef,
     std::string text;
     nvldata::CValue::EOrigReprHint hint = nvldata::CValue::orh_ASCII;
     ReadFieldText(field, layer, m_encoding, text, hint);
-    return new CVSFieldData(fieldDef.GetName().c_str(),
-                            qz::QZString(text.data(), text.size()), hint);
+    return new CVSFieldData(fieldDef.GetName().c_str(), qz::QZString(text.data(), text.size()),
+                            hint);
 }
 
 void CClassicUpdater::OnRecordAdd(const nvldata::CHandler& handler,
@@ -179,8 +181,8 @@ void CClassicUpdater::OnRecordUpdateBegin(const nvldata::CRecordSet& recordSet,
     FillRecordData(m_recordData, recordSet, record, image);
 }
 
-void CClassicUpdater::OnFieldUpdate(const nvldata::CRecordSet& recordSet,
-                                    nvldata::CRecord& record, const nvldata::CFieldDef& fieldDef,
+void CClassicUpdater::OnFieldUpdate(const nvldata::CRecordSet& recordSet, nvldata::CRecord& record,
+                                    const nvldata::CFieldDef& fieldDef,
                                     const nvldata::CField& field, std::uint64_t layer) {
     if (!m_collecting || layer != 0 || !IsMineRecordSet(recordSet)) return;
     m_recordData.AddFieldData(MakeFieldData(fieldDef, field, layer));
@@ -197,8 +199,7 @@ void CClassicUpdater::Deliver(CVSRecordData& data, const nvldata::CRecordSet& re
                               nvldata::CRecord& record) {
     const qz::QZString setName(recordSet.GetName().c_str());
     const qz::QZString recordName(record.GetName().c_str());
-    const bool dynamic =
-        PropTrue(recordSet.Properties(), nvldata::CRecordSet::prop_DynamicRecords);
+    const bool dynamic = PropTrue(recordSet.Properties(), nvldata::CRecordSet::prop_DynamicRecords);
     unsigned char& pending = AddPending(record);
     if (dynamic) {
         if (pending != 0) {

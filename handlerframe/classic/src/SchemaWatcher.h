@@ -69,8 +69,8 @@ protected:
                         nvldata::CRecord& record) override;
     void OnRecordRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
                         const nvldata::CRecord&, const std::string&) override {}
-    void OnRecordEdit(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                      const nvldata::CRecord&, nvldata::CRecord::PropIds) override {}
+    void OnRecordEdit(const nvldata::CHandler&, const nvldata::CRecordSet&, const nvldata::CRecord&,
+                      nvldata::CRecord::PropIds) override {}
     void OnFieldDefAdd(const nvldata::CHandler&, const nvldata::CRecordSet&,
                        const nvldata::CFieldDef&) override {}
     void OnFieldDefEdit(const nvldata::CHandler&, const nvldata::CRecordSet&,
@@ -106,8 +106,7 @@ private:
                      nvldata::CRecord& record) override;
     void OnRecordUpdateBegin(const nvldata::CRecordSet& recordSet,
                              nvldata::CRecord& record) override;
-    void OnRecordUpdateEnd(const nvldata::CRecordSet& recordSet,
-                           nvldata::CRecord& record) override;
+    void OnRecordUpdateEnd(const nvldata::CRecordSet& recordSet, nvldata::CRecord& record) override;
     void OnFieldUpdate(const nvldata::CRecordSet& recordSet, nvldata::CRecord& record,
                        const nvldata::CFieldDef& fieldDef, const nvldata::CField& field,
                        std::uint64_t layer) override;

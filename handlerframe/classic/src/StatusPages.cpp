@@ -76,8 +76,8 @@ void CStatusPages::Create(const StatusPageDef& def) {
         row->SetData(std::string(), false);
         root.AddSubItem(row, rowId);
         page.item->AddSubItem(row);
-        auto* naming = new nvlstatus::CStatusDataItem(
-            c_namingId, 0, 0, nvlstatus::Naming, nvlstatus::posNaming, row, notifier);
+        auto* naming = new nvlstatus::CStatusDataItem(c_namingId, 0, 0, nvlstatus::Naming,
+                                                      nvlstatus::posNaming, row, notifier);
         std::string name;
         btl::FormatString(name, "%d_%d", static_cast<int>(pageId), static_cast<int>(rowId));
         naming->SetData(name, true);

@@ -21,7 +21,9 @@ namespace nvlclassic::impl {
 
 namespace {
 
-const char* Text(const char* name) { return name != nullptr ? name : "nullptr"; }
+const char* Text(const char* name) {
+    return name != nullptr ? name : "nullptr";
+}
 
 bool IsDynamic(const nvldata::CRecordSet& recordSet) {
     return PropTrue(recordSet.Properties(), nvldata::CRecordSet::prop_DynamicRecords);
@@ -92,14 +94,13 @@ void CClassicHandImpl::ReadField(const nvldata::CField& field, std::uint64_t lay
 }
 
 int CClassicHandImpl::VSUpstream(CVSRecordData& data, CVSUpstreamErrorHandler* errorHandler) {
-    CVSUpstreamErrorHandler& errors = errorHandler != nullptr ? *errorHandler
-                                                              : DefaultErrorHandler();
+    CVSUpstreamErrorHandler& errors =
+        errorHandler != nullptr ? *errorHandler : DefaultErrorHandler();
     errors.Initialise();
     try {
-        nvldata::CScopedDataXact scope(GetDataModel(),
-                                       data.IsImage() != 0
-                                           ? nvldata::CDataXactInfo::type_DataImage
-                                           : nvldata::CDataXactInfo::type_DataUpdate);
+        nvldata::CScopedDataXact scope(
+            GetDataModel(), data.IsImage() != 0 ? nvldata::CDataXactInfo::type_DataImage
+                                                : nvldata::CDataXactInfo::type_DataUpdate);
         qz::QZString recordName;
         qz::QZString recordSetName;
         if (data.IsSynthesizedRecName() != 0) {
@@ -109,8 +110,7 @@ int CClassicHandImpl::VSUpstream(CVSRecordData& data, CVSUpstreamErrorHandler* e
             recordSetName = data.GetRecordSetStr();
         }
         if (recordName.isNull()) {
-            btl::LogErr("VSUpstream failed - no record name specified (name: %s)",
-                        data.GetName());
+            btl::LogErr("VSUpstream failed - no record name specified (name: %s)", data.GetName());
             return 0;
         }
         if (recordSetName.isNull()) {
@@ -131,8 +131,8 @@ int CClassicHandImpl::VSUpstream(CVSRecordData& data, CVSUpstreamErrorHandler* e
         auto it = data.GetVSFieldDataIter();
         while (CVSFieldData* fieldData = it()) {
             if (std::strcmp(fieldData->GetName(), "DYN_REC_NAME") == 0) continue;
-            nvldata::CField* field = record->GetFieldPtr(fieldData->GetName(),
-                                                         nvldata::CRecord::filter_All);
+            nvldata::CField* field =
+                record->GetFieldPtr(fieldData->GetName(), nvldata::CRecord::filter_All);
             if (field == nullptr) continue;
             const nvldata::CFieldDef& fieldDef = field->GetFieldDef();
             const auto& props = fieldDef.Properties();
@@ -171,8 +171,9 @@ int CClassicHandImpl::VSUpstream(CVSRecordData& data, CVSUpstreamErrorHandler* e
 int CClassicHandImpl::DropRecord(const char* recordName, const char* recordSetName) {
     if (!IsInputHandler() || recordName == nullptr || recordSetName == nullptr) return 0;
     try {
-        nvldata::CScopedDataXact scope(GetDataModel(), nvldata::CDataXactInfo::type_DataUpdate,
-                                       false);
+        // The data model does not nest transactions: a second begin inside a caller's open one
+        // would end the caller's early, so a drop joins it like the other services.
+        nvldata::CScopedDataXact scope(GetDataModel(), nvldata::CDataXactInfo::type_DataUpdate);
         RecordSetByName(recordSetName).Records().Remove(recordName);
         return 1;
     } catch (const std::exception& error) {
@@ -264,8 +265,7 @@ void CClassicHandImpl::RefreshVSRecord(const char* name) {
         qz::QZString recordSet;
         if (!DRDecomposeDynamicRecordName(name, record, recordSet)) {
             btl::LogErr(
-                "RefreshVSRecord( %s ) failed - dynamic record name could not be decomposed",
-                name);
+                "RefreshVSRecord( %s ) failed - dynamic record name could not be decomposed", name);
             return;
         }
         RefreshVSRecord(recordSet.data(), record.data());
@@ -304,8 +304,7 @@ void CClassicHandImpl::GetVSFieldValue(const char* recordName, const char* field
             value = record.GetName().c_str();
         }
     } catch (const std::exception& error) {
-        btl::LogErr("GetVSFieldValue( %s, %s ) failed - %s", recordName, fieldName,
-                    error.what());
+        btl::LogErr("GetVSFieldValue( %s, %s ) failed - %s", recordName, fieldName, error.what());
     }
 }
 
@@ -430,9 +429,10 @@ int CClassicHandImpl::GetTemplateConfig(const char* templateName, qz::QZString& 
         return 1;
     } catch (const std::exception& error) {
         if (report) {
-            btl::LogErr("Failed to retrieve private record set configuration for record set [%s] "
-                        "- %s",
-                        templateName, error.what());
+            btl::LogErr(
+                "Failed to retrieve private record set configuration for record set [%s] "
+                "- %s",
+                templateName, error.what());
         }
     }
     return 0;
@@ -453,9 +453,10 @@ int CClassicHandImpl::GetTemplateProperty(const char* templateName, CPrivateProp
         return 1;
     } catch (const std::exception& error) {
         if (report) {
-            btl::LogErr("Failed to retrieve private record set property configuration for record "
-                        "set [%s] - %s",
-                        templateName, error.what());
+            btl::LogErr(
+                "Failed to retrieve private record set property configuration for record "
+                "set [%s] - %s",
+                templateName, error.what());
         }
     }
     return 0;
@@ -471,9 +472,10 @@ int CClassicHandImpl::GetTemplateMaxDynRecds(const char* templateName, int& maxi
                       : props.GetPropertyLong(nvlcfg::CRecordSet::MaxDynRecs);
         return 1;
     } catch (const std::exception& error) {
-        btl::LogErr("Failed to retrieve maximum number of dynamic records for record set [%s] - "
-                    "%s",
-                    templateName, error.what());
+        btl::LogErr(
+            "Failed to retrieve maximum number of dynamic records for record set [%s] - "
+            "%s",
+            templateName, error.what());
     }
     return 0;
 }

@@ -14,14 +14,20 @@ constexpr char c_dynPrefix[] = "#DR/";
 constexpr std::size_t c_dynPrefixLength = 4;
 }  // namespace
 
-CVSRecordDef::CVSRecordDef(const qz::QZString& recordSet, const char* name,
-                           std::int32_t pageBased, std::int32_t dynamic)
-    : m_recordSet(recordSet), m_name(name != nullptr ? name : ""), m_pageBased(pageBased),
+CVSRecordDef::CVSRecordDef(const qz::QZString& recordSet, const char* name, std::int32_t pageBased,
+                           std::int32_t dynamic)
+    : m_recordSet(recordSet),
+      m_name(name != nullptr ? name : ""),
+      m_pageBased(pageBased),
       m_dynamic(dynamic) {}
 
-CVSRecordDef::~CVSRecordDef() { m_fieldDefs.clearAndDestroy(); }
+CVSRecordDef::~CVSRecordDef() {
+    m_fieldDefs.clearAndDestroy();
+}
 
-void CVSRecordDef::AddFieldDef(CVSFieldDef* fieldDef) { m_fieldDefs.append(fieldDef); }
+void CVSRecordDef::AddFieldDef(CVSFieldDef* fieldDef) {
+    m_fieldDefs.append(fieldDef);
+}
 
 CVSRecordData::CVSRecordData(const char* name, const char* recordSet, std::int32_t pageBased,
                              std::int32_t image, const nvldata::CRecord* record) {
@@ -29,9 +35,12 @@ CVSRecordData::CVSRecordData(const char* name, const char* recordSet, std::int32
 }
 
 CVSRecordData::CVSRecordData(const CVSRecordData& other)
-    : m_name(other.m_name), m_recordSet(other.m_recordSet),
-      m_hasDynNameField(other.m_hasDynNameField), m_image(other.m_image),
-      m_pageBased(other.m_pageBased), m_record(other.m_record) {
+    : m_name(other.m_name),
+      m_recordSet(other.m_recordSet),
+      m_hasDynNameField(other.m_hasDynNameField),
+      m_image(other.m_image),
+      m_pageBased(other.m_pageBased),
+      m_record(other.m_record) {
     CopyFieldsFrom(other);
 }
 
@@ -48,7 +57,9 @@ CVSRecordData& CVSRecordData::operator=(const CVSRecordData& other) {
     return *this;
 }
 
-CVSRecordData::~CVSRecordData() { ClearFields(); }
+CVSRecordData::~CVSRecordData() {
+    ClearFields();
+}
 
 void CVSRecordData::Reset(const char* name, const char* recordSet, std::int32_t pageBased,
                           std::int32_t image, const nvldata::CRecord* record) {
@@ -79,7 +90,9 @@ std::int32_t CVSRecordData::IsSynthesizedRecName() const {
     return DRIsDynamicRecord(m_name.data()) ? 1 : 0;
 }
 
-void CVSRecordData::ClearFields() { m_fields.clearAndDestroy(); }
+void CVSRecordData::ClearFields() {
+    m_fields.clearAndDestroy();
+}
 
 void CVSRecordData::CopyFieldsFrom(const CVSRecordData& other) {
     for (const CVSFieldData* field : other.m_fields) m_fields.append(new CVSFieldData(*field));

@@ -2,12 +2,15 @@
 // start-up and the adds that wait for it, timer ticks, activation, the stop request and the
 // refused flag words.
 
+#include "ClassicCommand.h"
 #include "ClassicTestHandler.h"
 
 #include <Brantel/BTLRegistryKey.h>
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroTesting/LogCapture.h>
 #include <PlexaroTesting/TempInstallation.h>
+#include <Strandel/QZMemDevices.h>
+#include <XmlConfigStore/Nuvolar3HandlerProps.h>
 
 #include <gtest/gtest.h>
 
@@ -60,9 +63,8 @@ TEST_F(ClassicLifeCycle, StartupGivesDefinitionsThenTheAddsThatWaitedInOrder) {
 
 TEST_F(ClassicLifeCycle, WithoutRecordDefinitionsTheListIsEmpty) {
     CRecordingHandler handler(HXBG_OUTPUT | HXBG_NO_RECORD_DEFS);
-    Configure(handler.Real(), [](nvlcfg::CHandler& node) {
-        AddRecordSet(node, "PRICES", {"BID"}, {"EUR="});
-    });
+    Configure(handler.Real(),
+              [](nvlcfg::CHandler& node) { AddRecordSet(node, "PRICES", {"BID"}, {"EUR="}); });
     handler.Real().OnStartup();
     EXPECT_TRUE(handler.startupDefs.empty());
     EXPECT_EQ('N', handler.GetFtolMode());
@@ -95,18 +97,21 @@ TEST_F(ClassicLifeCycle, TicksActivationAndStopReachTheCallbacks) {
 }
 
 TEST_F(ClassicLifeCycle, RefusedFlagWordsEndTheProcess) {
-    // The fatal log entry ends the process with 57005, whose low byte is 173.
-    EXPECT_EXIT(CRecordingHandler(HXBG_INPUT | nvlclassic::HXBG_ENCODING_KOBS |
-                                  nvlclassic::HXBG_ENCODING_ANSI),
-                ::testing::ExitedWithCode(173), "");
-    EXPECT_EXIT(CRecordingHandler(nvlclassic::HXBG_VALUE_ADDED), ::testing::ExitedWithCode(173),
-                "");
+    // The fatal log entry ends the process with 57005, whose low byte is 173. Logging is set up
+    // afresh in the child, where earlier tests may have left fatal entries suppressed.
+    auto construct = [](int flags) {
+        btl::InitializeLoggingDir("ClassicDeath", false, "", false, true);
+        CRecordingHandler handler(flags);
+    };
+    EXPECT_EXIT(
+        construct(HXBG_INPUT | nvlclassic::HXBG_ENCODING_KOBS | nvlclassic::HXBG_ENCODING_ANSI),
+        ::testing::ExitedWithCode(173), "");
+    EXPECT_EXIT(construct(nvlclassic::HXBG_VALUE_ADDED), ::testing::ExitedWithCode(173), "");
 }
 
 TEST_F(ClassicLifeCycle, EnvironmentValuesComeFromTheRegistryAndEmptyMeansNone) {
     {
-        btl::BTLRegistryKey key(btl::HKEY_LOCAL_MACHINE, nvlconst::GetEnvBaseRegKey(), true,
-                                true);
+        btl::BTLRegistryKey key(btl::HKEY_LOCAL_MACHINE, nvlconst::GetEnvBaseRegKey(), true, true);
         key.WriteString("value", "SET");
         key.WriteString("", "EMPTY");
     }
@@ -114,6 +119,92 @@ TEST_F(ClassicLifeCycle, EnvironmentValuesComeFromTheRegistryAndEmptyMeansNone) 
     EXPECT_STREQ("value", nvlclassic::GetHXBGEnv("SET"));
     EXPECT_EQ(nullptr, nvlclassic::GetHXBGEnv("EMPTY"));
     EXPECT_EQ(nullptr, nvlclassic::GetHXBGEnv("MISSING"));
+}
+
+}  // namespace
+
+namespace {
+
+using nvlstatus::CControlParam;
+
+TEST(ClassicCommand, ParametersFillTextsAndNumbersInOrder) {
+    struct Case {
+        const char* what;
+        std::vector<CControlParam> params;
+        const char* text1;
+        const char* text2;
+        int number1;
+        int number2;
+    };
+    const std::vector<Case> cases = {
+        {"none", {}, "", "", -1, -1},
+        {"two integers, then a range that finds a number set",
+         {CControlParam(4), CControlParam(5), CControlParam(1, 9)},
+         "",
+         "",
+         4,
+         5},
+        {"a range first", {CControlParam(1, 9), CControlParam(7)}, "", "", 1, 9},
+        {"booleans and texts",
+         {CControlParam(true), CControlParam("a"), CControlParam("b"), CControlParam("c"),
+          CControlParam(2.5)},
+         "a",
+         "b",
+         1,
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const nvlclassic::impl::CClassicCommand command =
+            nvlclassic::impl::BuildClassicCommand(c.params);
+        EXPECT_EQ(c.text1, command.text1);
+        EXPECT_EQ(c.text2, command.text2);
+        EXPECT_EQ(c.number1, command.number1);
+        EXPECT_EQ(c.number2, command.number2);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassicStartup, PrivateConfigurationReachesOnStartupOrIsLogged) {
+    plexaro::testing::TempInstallation installation;
+    plexaro::testing::LogCapture log;
+    CNuvolar3HandlerProps props;
+    props.SetConfigString("PORT=7777;TRACE=1");
+    const std::string good = props.toXML();
+    for (const std::string& xml : {good, std::string("<not xml")}) {
+        CRecordingHandler handler(HXBG_INPUT);
+        Configure(handler.Real(), [&](nvlcfg::CHandler& node) {
+            node.Properties().SetPropertyString(nvlcfg::CHandler::PrivCfg, xml, true);
+        });
+        handler.Real().OnStartup();
+        if (xml == good) {
+            EXPECT_EQ(handler.events, (Events{"Startup [PORT=7777;TRACE=1]"}));
+        } else {
+            EXPECT_EQ(handler.events, (Events{"Startup []"}));
+            EXPECT_EQ(1, log.Count(btl::LOG_LEVEL_ERROR,
+                                   "Failed to retrieve private handler configuration - "));
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassicStartup, WithoutFaultToleranceThereIsNoPipeAndNoComplaint) {
+    plexaro::testing::TempInstallation installation;
+    plexaro::testing::LogCapture log;
+    CRecordingHandler handler(HXBG_INPUT | nvlclassic::HXBG_FTOL_PIPE);
+    handler.Real().OnStartup();
+    qz::GAIpcStreamBuf data;
+    data.Write("x", 1);
+    handler.SendFtolPartnerData(&data);
+    EXPECT_EQ(1u, data.out_waiting());
+    EXPECT_EQ('N', handler.GetFtolMode());
+    EXPECT_TRUE(log.Errors().empty());
 }
 
 }  // namespace

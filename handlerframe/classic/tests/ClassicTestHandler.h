@@ -60,8 +60,8 @@ protected:
                                std::to_string(def->IsDynamic()) + ":";
             auto fields = def->GetVSFieldDefsIter();
             while (nvlclassic::CVSFieldDef* field = fields()) {
-                text += std::string(field->GetName()) + "(" +
-                        std::to_string(field->GetLength()) + ")";
+                text +=
+                    std::string(field->GetName()) + "(" + std::to_string(field->GetLength()) + ")";
                 if (field->GetVSRecordDef() != def) text += "!owner";
             }
             startupDefs.push_back(text);

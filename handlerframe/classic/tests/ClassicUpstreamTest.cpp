@@ -55,8 +55,8 @@ protected:
     void TearDown() override { handler.Data().GetChangeNotifier().DeregisterXact(xacts); }
 
     std::string Input(const char* set, const char* record, const char* field) {
-        nvldata::CRecord* r = handler.Node().RecordSets().GetByName(set).Records().FindByName(
-            record);
+        nvldata::CRecord* r =
+            handler.Node().RecordSets().GetByName(set).Records().FindByName(record);
         if (r == nullptr) return "<no record>";
         return r->GetField(field).GetValueString(nvlhand::CHandlerBase::GetInputLayer());
     }
@@ -120,17 +120,17 @@ TEST_F(ClassicUpstream, FailuresAreLoggedAndReportedToTheCaller) {
         EXPECT_EQ(0, handler.VSUpstream(data, nullptr));
         EXPECT_TRUE(Logged(c.logged));
     }
-    EXPECT_EQ(nullptr, handler.Node().RecordSets().GetByName("PRICES").Records().FindByName(
-                           "JPY="));
+    EXPECT_EQ(nullptr,
+              handler.Node().RecordSets().GetByName("PRICES").Records().FindByName("JPY="));
     EXPECT_EQ("", Input("PRICES", "EUR=", "BID"));
 }
 
 TEST_F(ClassicUpstream, OverlongValuesAskTheErrorHandler) {
     RefusingErrorHandler refusing;
     CVSRecordData data("EUR=", "PRICES", 0, 0, nullptr);
-    data.AddFieldData(new CVSFieldData("BID", "123456789012"));     // 12 > 10
-    data.AddFieldData(new CVSFieldData("ASK", "1234567890"));       // exactly 10
-    data.AddFieldData(new CVSFieldData("BID", "abc", 8, 3));         // 8 + 3 > 10
+    data.AddFieldData(new CVSFieldData("BID", "123456789012"));  // 12 > 10
+    data.AddFieldData(new CVSFieldData("ASK", "1234567890"));    // exactly 10
+    data.AddFieldData(new CVSFieldData("BID", "abc", 8, 3));     // 8 + 3 > 10
     EXPECT_EQ(1, handler.VSUpstream(data, &refusing));
     EXPECT_TRUE(refusing.IsInitialised());
     EXPECT_EQ(refusing.calls, (Events{"EUR= BID 10 PRICES/EUR=", "EUR= BID 10 PRICES/EUR="}));
@@ -141,9 +141,10 @@ TEST_F(ClassicUpstream, OverlongValuesAskTheErrorHandler) {
     CVSRecordData longer("GBP=", "PRICES", 0, 0, nullptr);
     longer.AddFieldData(new CVSFieldData("BID", "123456789012"));
     EXPECT_EQ(1, handler.VSUpstream(longer, nullptr));
-    EXPECT_TRUE(Logged("Overlength field data received for record GBP= field BID. The field data "
-                       "was [123456789012] with length [12],  the max length for this field is "
-                       "10. Truncation will occur."));
+    EXPECT_TRUE(
+        Logged("Overlength field data received for record GBP= field BID. The field data "
+               "was [123456789012] with length [12],  the max length for this field is "
+               "10. Truncation will occur."));
     EXPECT_NE("", Input("PRICES", "GBP=", "BID"));
 }
 
@@ -160,8 +161,9 @@ TEST_F(ClassicUpstream, DropsAndClearsFollowTheNameRules) {
     EXPECT_EQ(1, handler.ClearVSRecord("#DR/RATES/A"));
     EXPECT_EQ("", Input("RATES", "A", "RATE"));
     EXPECT_EQ(0, handler.ClearVSRecord("#DR/RATES/"));
-    EXPECT_TRUE(Logged("ClearVSRecord( #DR/RATES/ ) failed - dynamic record name could not be "
-                       "decomposed"));
+    EXPECT_TRUE(
+        Logged("ClearVSRecord( #DR/RATES/ ) failed - dynamic record name could not be "
+               "decomposed"));
     EXPECT_EQ(0, handler.ClearVSRecord("NOSUCH", "X"));
     EXPECT_TRUE(Logged("ClearVSRecord( NOSUCH, X ) failed - CNotFoundException: NOSUCH"));
 
@@ -170,6 +172,15 @@ TEST_F(ClassicUpstream, DropsAndClearsFollowTheNameRules) {
     EXPECT_EQ(handler.events, (Events{"StaticDrop PRICES/GBP="}));
     EXPECT_EQ(0, handler.DropRecord("GBP=", "PRICES"));
     EXPECT_TRUE(Logged("DropRecord( GBP=, PRICES ) failed - CNotFoundException: GBP="));
+
+    // Inside the caller's transaction a drop joins it rather than ending it early.
+    const int ended = xacts.ended;
+    {
+        nvldata::CScopedDataXact outer(handler.Data(), nvldata::CDataXactInfo::type_DataUpdate);
+        EXPECT_EQ(1, handler.DropRecord("B", "RATES"));
+        EXPECT_TRUE(handler.Data().IsXactInProgress());
+    }
+    EXPECT_EQ(ended + 1, xacts.ended);
 
     // No name: static records are cleared, dynamic ones removed.
     EXPECT_EQ(1, handler.ClearVSRecord(nullptr));
@@ -184,8 +195,13 @@ TEST_F(ClassicUpstream, ReadsAndTemplateQuestions) {
     {
         // The output layer is what reads see; put a value there as the data road would.
         nvldata::CScopedDataXact scope(handler.Data(), nvldata::CDataXactInfo::type_DataUpdate);
-        handler.Node().RecordSets().GetByName("PRICES").Records().GetByName("EUR=").GetField(
-            "BID").SetValueString(0, "5.5", nvldata::CValue::orh_ASCII);
+        handler.Node()
+            .RecordSets()
+            .GetByName("PRICES")
+            .Records()
+            .GetByName("EUR=")
+            .GetField("BID")
+            .SetValueString(0, "5.5", nvldata::CValue::orh_ASCII);
     }
     qz::QZString value("untouched");
     handler.GetVSFieldValue("EUR=", "BID", value);
@@ -196,8 +212,9 @@ TEST_F(ClassicUpstream, ReadsAndTemplateQuestions) {
     handler.GetVSFieldValue("PRICES", "JPY=", "BID", value);
     EXPECT_STREQ("untouched", value.data());
     handler.GetVSFieldValue("NOSUCH=", "BID", value);
-    EXPECT_TRUE(Logged("GetVSFieldValue( NOSUCH=, BID ) failed - CNotFoundException: Static "
-                       "Record [NOSUCH=] not found in any Record Set"));
+    EXPECT_TRUE(
+        Logged("GetVSFieldValue( NOSUCH=, BID ) failed - CNotFoundException: Static "
+               "Record [NOSUCH=] not found in any Record Set"));
 
     qz::TValDlist<legacy::CFieldValue> values;
     values.append(legacy::CFieldValue("KEPT", ""));

@@ -129,8 +129,10 @@ public:
 
     // Writes the record data's fields into the named record on the input layer, in one data
     // transaction (joining the caller's open one). `errorHandler` null uses a shared default.
-    // Returns 1 when the record was found (or created) and every field was either written or
-    // deliberately skipped, 0 when the write failed (logged).
+    // Returns 1 when the record was found (or created) and its fields were written (fields the
+    // record does not have, and over-long ones the error handler refuses, are skipped); 0 when
+    // nothing could be written (logged): no name, no such record set or static record, or a
+    // refused dynamic add.
     int VSUpstream(CVSRecordData& data, CVSUpstreamErrorHandler* errorHandler);
     // Input handlers: removes the record (record name first). 1 when it was removed.
     int DropRecord(const char* recordName, const char* recordSetName);
@@ -143,8 +145,8 @@ public:
     // The field's output value in the handler's encoding; `value` is untouched when the
     // record or field does not exist.
     void GetVSFieldValue(const char* recordName, const char* fieldName, qz::QZString& value);
-    void GetVSFieldValue(const char* recordSetName, const char* recordName,
-                         const char* fieldName, qz::QZString& value);
+    void GetVSFieldValue(const char* recordSetName, const char* recordName, const char* fieldName,
+                         qz::QZString& value);
     // Appends one entry per handler field, in field definition order.
     void GetVSFieldValues(const char* recordName, qz::TValDlist<legacy::CFieldValue>& values);
     void GetVSFieldValues(const char* recordSetName, const char* recordName,
@@ -198,9 +200,8 @@ protected:
     // The framework asks the handler to stop; shutdown completes when this returns.
     virtual void OnShutdown() = 0;
     virtual void OnTimer() = 0;
-    virtual void OnCommand(unsigned int command, const char* recordSetName,
-                           const char* recordName, const char* text1, const char* text2,
-                           int number1, int number2) = 0;
+    virtual void OnCommand(unsigned int command, const char* recordSetName, const char* recordName,
+                           const char* text1, const char* text2, int number1, int number2) = 0;
     virtual void OnTemplateAdd(const qz::QZString& templateName) {}
     virtual void OnTemplateDrop(const qz::QZString& templateName, HXBGTemplateType type,
                                 const nvldata::CRecordSet& recordSet) {}

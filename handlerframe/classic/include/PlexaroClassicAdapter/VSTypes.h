@@ -85,7 +85,11 @@ public:
         : m_name(name), m_value(value), m_hint(hint) {}
     CVSFieldData(const qz::QZString& name, const qz::QZString& value, std::uint32_t start,
                  std::uint32_t length, Hint hint = nvldata::CValue::orh_ASCII)
-        : m_name(name), m_value(value), m_start(start), m_length(length), m_partial(1),
+        : m_name(name),
+          m_value(value),
+          m_start(start),
+          m_length(length),
+          m_partial(1),
           m_hint(hint) {}
     CVSFieldData(const CVSFieldData& other) = default;
     CVSFieldData& operator=(const CVSFieldData& other) = default;
@@ -122,8 +126,8 @@ public:
     ~CVSRecordData();
 
     // As the constructor of the same arguments, deleting the fields held so far.
-    void Reset(const char* name, const char* recordSet, std::int32_t pageBased,
-               std::int32_t image, const nvldata::CRecord* record);
+    void Reset(const char* name, const char* recordSet, std::int32_t pageBased, std::int32_t image,
+               const nvldata::CRecord* record);
     // Takes ownership of `field` (allocated with new).
     void AddFieldData(CVSFieldData* field);
 
