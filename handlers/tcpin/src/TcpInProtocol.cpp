@@ -8,11 +8,19 @@ namespace {
 
 enum class EState { eStart, eFunction, eParam, eRecordName, eFieldName, eFieldValue, eComplete };
 
-// A token's text ends at its first NUL byte, as a C string would.
-void Store(std::string& token, const std::string& buffer) {
-    const size_t nul = buffer.find('\0');
-    token.assign(buffer, 0, nul == std::string::npos ? buffer.size() : nul);
-}
+// The token being collected: at most kMaxToken_bytes, in a fixed buffer (no allocation).
+struct TokenBuffer {
+    char bytes[kMaxToken_bytes];
+    size_t length = 0;
+
+    // Stores the token into `token` and empties the buffer. The text ends at its first NUL
+    // byte, as a C string would.
+    void StoreInto(std::string& token) {
+        const void* nul = std::memchr(bytes, '\0', length);
+        token.assign(bytes, nul != nullptr ? static_cast<const char*>(nul) - bytes : length);
+        length = 0;
+    }
+};
 
 }  // namespace
 
@@ -21,9 +29,8 @@ EParseResult ParseTcpInBody(const char* body, uint32_t length, CTcpInMessage& me
     message.Clear();
     error = nullptr;
     EState state = EState::eStart;
-    std::string token;
+    TokenBuffer token;
     std::string fieldName;
-    token.reserve(kMaxToken_bytes);
 
     for (uint32_t i = 0; i < length; ++i) {
         const char c = body[i];
@@ -40,8 +47,7 @@ EParseResult ParseTcpInBody(const char* body, uint32_t length, CTcpInMessage& me
                 break;
             case EState::eFunction:
                 if (c == kRS) {
-                    Store(message.function, token);
-                    token.clear();
+                    token.StoreInto(message.function);
                     state = EState::eParam;
                 } else if (separator) {
                     error = "Bad Insert : no RS Param following function.";
@@ -49,8 +55,7 @@ EParseResult ParseTcpInBody(const char* body, uint32_t length, CTcpInMessage& me
                 break;
             case EState::eParam:
                 if (c == kGS) {
-                    Store(message.param, token);
-                    token.clear();
+                    token.StoreInto(message.param);
                     state = EState::eRecordName;
                 } else if (separator) {
                     error = "Bad Insert : no GS Record Name following function and param.";
@@ -58,8 +63,7 @@ EParseResult ParseTcpInBody(const char* body, uint32_t length, CTcpInMessage& me
                 break;
             case EState::eRecordName:
                 if (c == kFS || c == kRS) {
-                    Store(message.record, token);
-                    token.clear();
+                    token.StoreInto(message.record);
                     state = c == kFS ? EState::eComplete : EState::eFieldName;
                 } else if (separator) {
                     error = "Bad Insert : no RS/Field Value pair or FS following record name.";
@@ -67,8 +71,7 @@ EParseResult ParseTcpInBody(const char* body, uint32_t length, CTcpInMessage& me
                 break;
             case EState::eFieldName:
                 if (c == kUS) {
-                    Store(fieldName, token);
-                    token.clear();
+                    token.StoreInto(fieldName);
                     state = EState::eFieldValue;
                 } else if (separator) {
                     error = "Bad Insert : no US separating field/value pair.";
@@ -76,10 +79,8 @@ EParseResult ParseTcpInBody(const char* body, uint32_t length, CTcpInMessage& me
                 break;
             case EState::eFieldValue:
                 if (c == kFS || c == kRS) {
-                    std::string value;
-                    Store(value, token);
-                    token.clear();
-                    message.fields.emplace_back(fieldName, std::move(value));
+                    message.fields.emplace_back(fieldName, std::string());
+                    token.StoreInto(message.fields.back().second);
                     state = c == kFS ? EState::eComplete : EState::eFieldName;
                 } else if (separator) {
                     error = "Bad Insert : no FS/RS following field/value pair.";
@@ -93,11 +94,11 @@ EParseResult ParseTcpInBody(const char* body, uint32_t length, CTcpInMessage& me
         if (!separator && state != EState::eStart && state != EState::eComplete) {
             // A token that would not fit the protocol's 256-byte token buffer makes the body
             // malformed instead of running past the buffer.
-            if (token.size() == kMaxToken_bytes) {
+            if (token.length == kMaxToken_bytes) {
                 error = "Bad Insert : token longer than 255 bytes.";
                 return EParseResult::eFailed;
             }
-            token.push_back(c);
+            token.bytes[token.length++] = c;
         }
     }
     return state == EState::eComplete ? EParseResult::eComplete : EParseResult::eIncomplete;
