@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "GCMsgSocket.h"
+#include "PlexaroSockets/GCMsgSocket.h"
 
 class CTCPServer;
 

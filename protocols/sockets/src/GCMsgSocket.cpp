@@ -1,4 +1,4 @@
-#include "GCMsgSocket.h"
+#include "PlexaroSockets/GCMsgSocket.h"
 
 #include <arpa/inet.h>
 

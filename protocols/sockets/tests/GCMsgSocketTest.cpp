@@ -1,22 +1,43 @@
 // The length-prefixed message socket over real loopback connections and a real event loop.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "GCMsgSocket.h"
+#include "PlexaroSockets/GCMsgSocket.h"
 #include "SocketTestSupport.h"
-#include "TcpInTestSupport.h"
 
 using sockettest::BoundPort;
 using sockettest::RawPeer;
 using sockettest::RunUntil;
-using tcpintest::Frame;
-using tcpintest::TakeFrames;
 
 namespace {
+
+// A body with its four-byte big-endian length.
+std::string Frame(const std::string& body) {
+    const uint32_t network = htonl(static_cast<uint32_t>(body.size()));
+    return std::string(reinterpret_cast<const char*>(&network), 4) + body;
+}
+
+// Splits the complete frames at the front of `stream` off into bodies.
+std::vector<std::string> TakeFrames(std::string& stream) {
+    std::vector<std::string> bodies;
+    while (stream.size() >= 4) {
+        uint32_t network;
+        std::memcpy(&network, stream.data(), 4);
+        const uint32_t length = ntohl(network);
+        if (stream.size() < 4 + static_cast<size_t>(length)) break;
+        bodies.push_back(stream.substr(4, length));
+        stream.erase(0, 4 + static_cast<size_t>(length));
+    }
+    return bodies;
+}
 
 // Records messages and checks; refuses lengths above `maxLength` and bodies starting with 'X'.
 class Recorder : public GCMsgSocket {

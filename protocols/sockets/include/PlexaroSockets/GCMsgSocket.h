@@ -1,6 +1,7 @@
 #pragma once
 
-// GCMsgSocket: a connected TCP socket that carries whole messages. Each message, both ways, is
+// GCMsgSocket: a connected TCP socket that carries whole messages (the TCP/IP input handler's
+// contributor connections and the TC2I conversations). Each message, both ways, is
 // a four-byte big-endian body length followed by the body. A derived class may refuse a message
 // by its length (CheckLength) or by its first two body bytes (CheckSignature) before the rest
 // has arrived; a refusal closes the socket. Complete messages are queued and handed to
