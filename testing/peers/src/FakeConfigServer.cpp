@@ -28,6 +28,8 @@ void WriteHandlerImage(const FakeHandler& handler, nvlcfg::CConfigXact& xact) {
     xact.BeginAdd(nvlcfg::Handler, handler.name);
     xact.EditProperty(nvlcfg::CHandler::rt_HandId, handler.id);
     xact.EditProperty(nvlcfg::CHandler::rt_Type, handler.type);
+    if (!handler.privateConfig.empty())
+        xact.EditProperty(nvlcfg::CHandler::PrivCfg, handler.privateConfig);
     for (const FakeRecordSet& recordSet : handler.recordSets) {
         xact.BeginAdd(nvlcfg::RecordSet, recordSet.name);
         xact.EditProperty(nvlcfg::CRecordSet::PageBased, recordSet.pageBased);

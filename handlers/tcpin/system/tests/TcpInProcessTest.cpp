@@ -1,11 +1,12 @@
 // The installed handler program "TCPIHand" as a real process, configured by the fake
-// Configuration Server with no private configuration, so that it listens on its default port
-// 7777: the golden exchanges of its protocol, and a clean stop.
+// Configuration Server with a private configuration that names a port the kernel handed out:
+// the golden exchanges of its protocol, and a clean stop.
 
 #include <PlexaroTestPeers/FakeConfigServer.h>
 #include <PlexaroTestPeers/FakeKernel.h>
 #include <PlexaroTestPeers/HandlerProcess.h>
 #include <PlexaroTesting/TempInstallation.h>
+#include <XmlConfigStore/Nuvolar3HandlerProps.h>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "TcpInConfig.h"
 #include "TcpInTestSupport.h"
 
 namespace {
@@ -31,19 +33,29 @@ using tcpintest::Body;
 using tcpintest::Frame;
 using tcpintest::TakeFrames;
 
-constexpr int kDefaultPort = 7777;
 constexpr auto kSoon = 20s;
 
-bool PortIsFree(int port) {
+// A TCP port that the kernel has just handed out and nobody holds any more.
+int FreePort() {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in local{};
     local.sin_family = AF_INET;
-    local.sin_port = htons(static_cast<uint16_t>(port));
-    const bool free = bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof local;
+    const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0 &&
+                       getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0;
     close(fd);
-    return free;
+    return bound ? ntohs(local.sin_port) : 0;
+}
+
+// The handler's private configuration text with every default but the port.
+std::string PrivateConfigWithPort(int port) {
+    CTcpInHandlerConfig config;
+    config.port = qz::QZString(std::to_string(port).c_str());
+    const qz::QZString text = config.Write();
+    CNuvolar3HandlerProps props;
+    props.SetConfigString(std::string(text.data(), text.length()));
+    return props.toXML();
 }
 
 // A blocking contributor on 127.0.0.1 with a receive time-out.
@@ -108,18 +120,20 @@ private:
 
 using Replies = std::vector<std::string>;
 
-TEST(TcpInProcess, AnswersTheGoldenExchangesOnItsDefaultPort) {
-    if (!PortIsFree(kDefaultPort)) GTEST_SKIP() << "port 7777 is in use";
+TEST(TcpInProcess, AnswersTheGoldenExchangesOnItsConfiguredPort) {
+    const int port = FreePort();
+    ASSERT_NE(0, port);
     TempInstallation installation;
     FakeConfigServer server;
     plexaro::testing::SetConfigServerAddress(server.Address());
     plexaro::testing::SetHandlerLogLevel("TCPI1", 5);
-    server.SetHandlers({FakeHandler{"TCPI1", 7, 1, {{"PRICES", {"BID", "ASK"}, {"R1", "R2"}}}}});
+    server.SetHandlers({FakeHandler{"TCPI1", 7, 1, {{"PRICES", {"BID", "ASK"}, {"R1", "R2"}}},
+                                    PrivateConfigWithPort(port)}});
     plexaro::testing::FakeKernel kernel(7);
 
     HandlerProcess handler("TCPIHand", 7, "TCPI1");
     ASSERT_TRUE(handler.WaitForLog("Handler ID [7] confirmed.", kSoon)) << handler.Log();
-    Contributor contributor(kDefaultPort);
+    Contributor contributor(port);
     ASSERT_TRUE(contributor.IsConnected()) << handler.Log();
     ASSERT_TRUE(handler.WaitForLog("Client L:", kSoon)) << handler.Log();
 
@@ -139,14 +153,14 @@ TEST(TcpInProcess, AnswersTheGoldenExchangesOnItsDefaultPort) {
     // A length below 2 and a foreign first byte each close their connection.
     contributor.Send(std::string("\x1D", 1));
     EXPECT_TRUE(contributor.ClosedWithin(5s));
-    Contributor alien(kDefaultPort);
+    Contributor alien(port);
     alien.Send("HELLO");
     EXPECT_TRUE(alien.ClosedWithin(5s));
     EXPECT_TRUE(
         handler.WaitForLog("A client attempted to send a message whose signature was "
                            "invalid",
                            kSoon));
-    Contributor again(kDefaultPort);
+    Contributor again(port);
     again.Send(Body("FS 01 RS GS FS"));
     EXPECT_EQ(again.Replies(1), Replies{"ACK.+"});
 

@@ -70,6 +70,8 @@ struct FakeHandler {
     std::int32_t id = 0;
     std::int32_t type = 2;
     std::vector<FakeRecordSet> recordSets;
+    // The handler's private configuration text (handler property "PrivCfg"); none when empty.
+    std::string privateConfig = {};
 };
 
 // Writes `handler` into `xact` as an added handler with its record sets, their type, sources,
