@@ -11,6 +11,7 @@
 #include <PlexaroTestPeers/FakeKernelDataLinks.h>
 #include <PlexaroTestPeers/HandlerProcess.h>
 #include <PlexaroTesting/TempInstallation.h>
+#include <XmlConfigStore/FullTickProps.h>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,7 @@ protected:
     void TearDown() override {
         unsetenv("PLEXARO_TEST_FEED");
         unsetenv("PLEXARO_TEST_CONTROL");
+        unsetenv("PLEXARO_TEST_BENCH");
     }
 
     std::unique_ptr<HandlerProcess> StartIn() {
@@ -351,6 +353,40 @@ TEST_F(HandlerPair, ARenamedRecordSetMapsAgain) {
     Drop(feed, {"Prices EUR= BID 6.2"});
     EXPECT_TRUE(out->WaitForLog("Printed Rates EUR BID = [6.2]", kSoon)) << out->Log();
 
+    Stop(in);
+    Stop(out);
+}
+
+TEST_F(HandlerPair, InFullTickModeEveryUpdateTravels) {
+    // 60 values, one data transaction each, to the two records in turn, as fast as the input
+    // handler can write them: in full-tick mode they all travel through the queue of updates
+    // (the record-by-record pull is not used), none conflated away.
+    setenv("PLEXARO_TEST_BENCH", "60 Prices BID", 1);
+    FakeKernelDataLinks kernel({1, 2});
+    std::unique_ptr<HandlerProcess> in, out;
+    StartInThenOut(in, out);
+    WaitForImage(*in);
+    CFullTickProps fullTick;
+    fullTick.SetConfig(CFullTickProps::Config{true, false, 1000});
+    const std::string xml = fullTick.toXML();
+    int call = 0;
+    server.Publish([&](nvlcfg::CConfigXact& xact) {
+        if (call++ == 2) return;  // the output handler's copy (see PublishForOut)
+        xact.BeginEdit(nvlcfg::Handler, "In");
+        xact.EditProperty(nvlcfg::CHandler::FullTick, xml);
+        xact.EndEdit(nvlcfg::Handler);
+    });
+    ASSERT_TRUE(in->WaitForLog("Processed dynamic configuration", kSoon)) << in->Log();
+    Drop(feed, {"go"});
+    ASSERT_TRUE(in->WaitForLog("Benchmark run wrote 60 updates", kSoon)) << in->Log();
+    const auto printed = [&] {
+        return out->CountInLog("Printed Quotes EUR BID") +
+               out->CountInLog("Printed Quotes GBP BID");
+    };
+    for (int k = 0; k < 200 && printed() < 60; ++k) std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(60u, printed()) << out->Log();
+    EXPECT_EQ(0u, in->CountInLog("Failed to send")) << in->Log();
+    EXPECT_EQ(0u, in->CountInLog("Invalid details provided for FullTick")) << in->Log();
     Stop(in);
     Stop(out);
 }
