@@ -74,15 +74,16 @@ CDataTransport::~CDataTransport() {
     DeleteTrackers();
 }
 
+void CDataTransport::DetachCaches(const nvldata::CRecordSet& recordSet) {
+    for (nvldata::CRecord& record : recordSet.Records()) record.LocalData().Set(m_recordSlot, nullptr);
+    for (nvldata::CFieldDef& fieldDef : recordSet.FieldDefs())
+        fieldDef.LocalData().Set(m_fieldDefSlot, nullptr);
+    recordSet.LocalData().Set(m_recordSetSlot, nullptr);
+}
+
 void CDataTransport::DetachCaches(const nvldata::CHandler& handler) {
     if (!HandlerCacheOf(handler)) return;
-    for (nvldata::CRecordSet& recordSet : handler.RecordSets()) {
-        for (nvldata::CRecord& record : recordSet.Records())
-            record.LocalData().Set(m_recordSlot, nullptr);
-        for (nvldata::CFieldDef& fieldDef : recordSet.FieldDefs())
-            fieldDef.LocalData().Set(m_fieldDefSlot, nullptr);
-        recordSet.LocalData().Set(m_recordSetSlot, nullptr);
-    }
+    for (nvldata::CRecordSet& recordSet : handler.RecordSets()) DetachCaches(recordSet);
     if (HandlerCacheOf(handler) == m_handlerCache) m_handlerCache = nullptr;
     handler.LocalData().Set(m_handlerSlot, nullptr);
 }
@@ -168,7 +169,8 @@ void CDataTransport::OnRecordSetRemove(const nvldata::CHandler&,
                                        const nvldata::CRecordSet& recordSet) {
     for (nvldata::CRecord& record : recordSet.Records())
         if (CCacheRecordStatus* cache = RecordCacheOf(record)) cache->DropRecordStore(true);
-    recordSet.LocalData().Set(m_recordSetSlot, nullptr);
+    // The record and field caches refer to the record set's cache: they go first.
+    DetachCaches(recordSet);
     m_formatter->SetRecordSetInterface(nullptr);
 }
 

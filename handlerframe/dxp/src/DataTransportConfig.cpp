@@ -89,6 +89,13 @@ void ApplyFieldProperty(CCacheFieldDefStatus& cache, const CfgField& field,
     }
 }
 
+// Field settings do not apply to page records; an unset flag reads as false.
+bool IsPageBased(const nvlcfg::CRecordSet& recordSet) {
+    const auto& props = recordSet.Properties();
+    return !props.IsNull(nvlcfg::CRecordSet::PageBased) &&
+           props.GetBool(nvlcfg::CRecordSet::PageBased);
+}
+
 std::vector<std::string> ReadStaticTexts(const nvlcfg::CRecord& record) {
     const auto& props = record.Properties();
     if (props.IsNull(nvlcfg::CRecord::StaticText)) return {};
@@ -257,10 +264,7 @@ void CDataTransport::LoadFieldSettings(const nvldata::CRecordSet& recordSet,
         const CfgField* field = configSet ? configSet->Fields().FindByName(fieldDef.GetName())
                                           : nullptr;
         if (!field) return;
-        const auto& setProps = configSet->Properties();
-        if (!setProps.IsNull(nvlcfg::CRecordSet::PageBased) &&
-            setProps.GetBool(nvlcfg::CRecordSet::PageBased))
-            return;
+        if (IsPageBased(*configSet)) return;
         for (std::uint32_t property :
              {CfgField::Calculated, CfgField::FormattingStyle, CfgField::Alignment,
               CfgField::ScaleFactor, CfgField::Contributed, CfgField::MappedFormat,
@@ -301,7 +305,7 @@ void CDataTransport::ResetFieldFormatting(const nvlcfg::CHandler& handlerConfig,
                                           std::uint32_t property) {
     if (!IsFormattingProperty(property)) return;
     try {
-        if (recordSetConfig.Properties().GetBool(nvlcfg::CRecordSet::PageBased)) return;
+        if (IsPageBased(recordSetConfig)) return;
         nvldata::CHandler& handler = m_data.Handlers().GetByName(handlerConfig.GetName());
         nvldata::CRecordSet& recordSet = handler.RecordSets().GetByName(recordSetConfig.GetName());
         nvldata::CFieldDef& fieldDef = recordSet.FieldDefs().GetByName(fieldConfig.GetName());

@@ -15,6 +15,26 @@
 
 namespace nvlhand::impl::dxp {
 
+namespace {
+
+// Names may hold any character; the report stays well-formed XML.
+std::string XmlText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 bool CDataTransport::FormatRecord(CCacheRecordStatus& recordCache) {
     if (!m_output) return false;
     nvldata::CRecord& target = recordCache.GetRecord();
@@ -56,7 +76,7 @@ void CDataTransport::WriteStatusReport() {
     if (FILE* file = std::fopen(path.c_str(), "wb")) {
         std::fprintf(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
         std::fprintf(file, "<DataTransport Handler=\"%s\" Suspended=\"%d\" TimerPeriod=\"%u\">\n",
-                     handler.GetName().c_str(), m_handlerCache->IsOwnSuspended() ? 1 : 0,
+                     XmlText(handler.GetName()).c_str(), m_handlerCache->IsOwnSuspended() ? 1 : 0,
                      m_timerPeriodMs);
         for (const nvldata::CRecordSet& recordSet : handler.RecordSets()) {
             CCacheRecordSetStatus* cache = RecordSetCacheOf(recordSet);
@@ -64,7 +84,7 @@ void CDataTransport::WriteStatusReport() {
             std::fprintf(file,
                          "  <RecordSet Name=\"%s\" Suspended=\"%d\" Records=\"%llu\" "
                          "Throttled=\"%llu\" SuspendedRecords=\"%llu\"/>\n",
-                         recordSet.GetName().c_str(), cache->IsOwnSuspended() ? 1 : 0,
+                         XmlText(recordSet.GetName()).c_str(), cache->IsOwnSuspended() ? 1 : 0,
                          static_cast<unsigned long long>(recordSet.Records().GetCount()),
                          static_cast<unsigned long long>(cache->GetThrottleQueue().GetCount()),
                          static_cast<unsigned long long>(cache->GetSuspensionQueue().GetCount()));

@@ -1,6 +1,7 @@
 // The order in which a record set's derived fields are computed: fields that read no other
-// derived field first, then the others so that each comes after the derived fields it reads.
-// A circular dependency disables the field found second.
+// derived field first, then the others so that each comes after the derived fields it reads
+// (keeping the list order where the dependencies allow). A circular dependency disables the
+// later of the two fields that close it.
 
 #include <HandlerFrame/DataTransport.h>
 
@@ -95,34 +96,43 @@ void CCacheRecordSetStatus::RebuildDerivedFieldOrder() {
     }
 
     if (m_dependent.size() < 2) return;
-    for (int pass = 0; pass < 2; ++pass) {
-        List work;
-        work.swap(m_dependent);
-        while (!work.empty()) {
-            std::size_t candidate = 0;
-            std::size_t conflict = work.size();
-            for (std::size_t j = 1; j < work.size(); ++j) {
-                if (!Reads(*work[candidate], *work[j])) continue;
-                if (pass == 1 || Reads(*work[j], *work[candidate])) {
-                    conflict = j;
-                    break;
-                }
-                candidate = j;
-            }
-            if (conflict == work.size()) {
-                m_dependent.push_back(work[candidate]);
-                work.erase(work.begin() + static_cast<std::ptrdiff_t>(candidate));
-                continue;
-            }
-            const std::string& conflicting = work[conflict]->GetFieldDef().GetName();
-            btl::LogErr("Derived Field Specification has circular dependency Record set '%s' "
-                        "Field '%s' and '%s' Derived field '%s' has been disabled",
-                        m_recordSet.GetName().c_str(),
-                        work[candidate]->GetFieldDef().GetName().c_str(), conflicting.c_str(),
-                        conflicting.c_str());
-            m_unresolved.push_back(work[conflict]);
-            work.erase(work.begin() + static_cast<std::ptrdiff_t>(conflict));
+    // Each round places the first field (in list order) whose derived inputs are all placed.
+    // When none qualifies the remaining fields hold a cycle: following the first field's
+    // inputs finds it, and the later of the two fields that close it is disabled.
+    List work;
+    work.swap(m_dependent);
+    auto readsPending = [&work](std::size_t i) {
+        for (std::size_t j = 0; j < work.size(); ++j)
+            if (j != i && Reads(*work[i], *work[j])) return true;
+        return false;
+    };
+    while (!work.empty()) {
+        std::size_t ready = 0;
+        while (ready < work.size() && readsPending(ready)) ++ready;
+        if (ready < work.size()) {
+            m_dependent.push_back(work[ready]);
+            work.erase(work.begin() + static_cast<std::ptrdiff_t>(ready));
+            continue;
         }
+        std::vector<bool> visited(work.size(), false);
+        std::size_t reader = 0;
+        std::size_t read = 0;
+        for (;;) {
+            visited[reader] = true;
+            read = 0;
+            while (read == reader || !Reads(*work[reader], *work[read])) ++read;
+            if (visited[read]) break;
+            reader = read;
+        }
+        const std::size_t first = std::min(reader, read);
+        const std::size_t second = std::max(reader, read);
+        const std::string& disabled = work[second]->GetFieldDef().GetName();
+        btl::LogErr("Derived Field Specification has circular dependency Record set '%s' "
+                    "Field '%s' and '%s' Derived field '%s' has been disabled",
+                    m_recordSet.GetName().c_str(), work[first]->GetFieldDef().GetName().c_str(),
+                    disabled.c_str(), disabled.c_str());
+        m_unresolved.push_back(work[second]);
+        work.erase(work.begin() + static_cast<std::ptrdiff_t>(second));
     }
 }
 

@@ -231,8 +231,9 @@ public:
 private:
     void DropWaitingUpdates(const nvldata::CRecordSet& recordSet);
     void DeleteTrackers();
-    // Destroys every cache hung on the handler's items, records first.
+    // Destroy every cache hung on the items, records and field definitions first.
     void DetachCaches(const nvldata::CHandler& handler);
+    void DetachCaches(const nvldata::CRecordSet& recordSet);
     // Leaves in `tracker` only the record's fields that the transaction did not just change.
     void TrimForced(CUpdateTracker& tracker, nvldata::CRecord& record);
     // Settings read from the configuration when an item appears or the configuration is first
