@@ -8,6 +8,8 @@
 
 #include <Brantel/BTLLogging.h>
 
+#include <limits>
+
 namespace nvlhand::impl::mpg {
 
 namespace {
@@ -16,6 +18,15 @@ namespace {
 constexpr std::uint32_t c_propRecordSetId = 1;
 constexpr std::uint32_t c_propPageBased = 4;
 constexpr std::uint32_t c_propFieldId = 2;
+
+// The ID under which a record set of a re-announced handler waits until it is announced again:
+// its ID times -1000, which no announced record set has; IDs for which that product does not
+// exist or is not distinct (0, negatives, very large IDs) wait under a value below any of them.
+std::int32_t ParkedId(std::int32_t id, std::int32_t handlerId) {
+    constexpr std::int32_t c_largest = std::numeric_limits<std::int32_t>::max() / 1000;
+    if (id > 0 && id <= c_largest) return id * -1000;
+    return std::numeric_limits<std::int32_t>::min() + (handlerId & 0xFFFF);
+}
 
 }  // namespace
 
@@ -93,8 +104,8 @@ void CMpgSourceRecordSets::LearnHandler(const std::string& name, bool rekey) {
         if (key.first != m_sourceHandlerId) continue;
         auto it = m_sets.find(SetKey(key.first, id));
         if (it == m_sets.end()) continue;
-        const std::int32_t parked = id == 0 ? std::numeric_limits<std::int32_t>::min() + key.first
-                                            : id * -1000;
+        std::int32_t parked = ParkedId(id, key.first);
+        while (m_sets.count(SetKey(key.first, parked)) != 0) ++parked;  // never overwrite one
         std::unique_ptr<CMpgSourceRecordSet> set = std::move(it->second);
         m_sets.erase(it);
         set->SetRecordSetId(parked);
