@@ -64,9 +64,9 @@ bool CHandlerBaseImpl::SendImage(std::int32_t handlerId, nvldata::CHandlerDataCo
     // A failed build of the interest cache would otherwise send an empty image, and the peer
     // would see nothing of this handler until it linked again: build once more, and when that
     // fails too, keep the announcement for the timer.
-    bool interested = m_notifier->IsInterested(handlerId);
-    if (!m_notifier->IsCacheBuilt()) interested = m_notifier->IsInterested(handlerId);
-    if (!m_notifier->IsCacheBuilt()) {
+    bool known = false;
+    const bool interested = m_notifier->IsInterestedForImage(handlerId, known);
+    if (!known) {
         btl::LogWarn(
             "Initial image for handler ID [%d] deferred - interested handlers are not known yet",
             handlerId);

@@ -136,6 +136,31 @@ TEST(HandlerNotifier, WhatIsLeftOut) {
     EXPECT_TRUE(m.sink.sent.empty());
 }
 
+TEST(HandlerNotifier, AnImageWaitsUntilTheInterestedHandlersAreKnown) {
+    nvlcfg::CConfig config;
+    nvldata::CData data{true};
+    RecordingSink sink;
+    plexaro::testing::LogCapture log;
+    CHandlerNotifier notifier(sink, config, data, "In");
+    bool known = true;
+    // This handler is not in the data model yet: the build fails twice and says so.
+    EXPECT_FALSE(notifier.IsInterestedForImage(2, known));
+    EXPECT_FALSE(known);
+    EXPECT_EQ(log.Count(btl::LOG_LEVEL_ERROR, "Failed to build interested handlers cache"), 2);
+    nvldata::CHandler& handler = data.Handlers().Add("In");
+    handler.AllocateLayer("Outgoing Data");
+    {
+        nvldata::CScopedDataXact scope(data, CDataXactInfo::type_InitialConfig);
+        const std::vector<std::int32_t> two = {2};
+        handler.RecordSets().Add("A").Properties().SetPropertyArray(
+            nvldata::CRecordSet::prop_InterestedHandlers, two.data(), 1, true);
+    }
+    EXPECT_TRUE(notifier.IsInterestedForImage(2, known));
+    EXPECT_TRUE(known);
+    EXPECT_FALSE(notifier.IsInterestedForImage(3, known));
+    EXPECT_TRUE(known);
+}
+
 TEST(HandlerNotifier, AMovedPageFieldResendsItsNewRowToEachInterestedHandler) {
     Model m;
     std::string row1, row2;
