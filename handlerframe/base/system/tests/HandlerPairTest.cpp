@@ -149,7 +149,10 @@ TEST_F(HandlerPair, StartedInAnyOrderUpdatesReachLayerZeroOfTheOutput) {
     EXPECT_TRUE(in->WaitForLog("HandlerReady( dest: 2, response: true )", kSoon) ||
                 out->WaitForLog("HandlerReady( dest: 1, response: true )", kSoon))
         << in->Log() << out->Log();
-    EXPECT_EQ(1u, in->CountInLog("Send( recips: [2], xacttype: type_DataImage"));
+    // One image per announcement: two when both links came up before either broadcast arrived
+    // (each handler then hears the other's broadcast and the answer to its own).
+    const std::size_t images = in->CountInLog("Send( recips: [2], xacttype: type_DataImage");
+    EXPECT_TRUE(images == 1 || images == 2) << images;
     EXPECT_EQ(0u, out->CountInLog("Send( recips: [1], xacttype: type_DataImage"));
 
     Drop(feed, {"Prices EUR= BID 1.1", "Prices EUR= SPARE x", "Prices GBP= ASK 1.3",
