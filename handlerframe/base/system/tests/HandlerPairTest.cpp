@@ -429,4 +429,20 @@ TEST_F(HandlerPair, SuspensionHoldsLayerZeroAndResumeSendsOnlyWhatChanged) {
     Stop(out);
 }
 
+TEST_F(HandlerPair, AHandlerSuspendedInItsRegistryKeyStartsSuspended) {
+    btl::BTLRegistryKey key(btl::HKEY_LOCAL_MACHINE, nvlconst::GetHandlerRegKey("Out"), true, true);
+    key.WriteDWORD(1, "Suspended");
+    FakeKernelDataLinks kernel({1, 2});
+    auto in = StartIn();
+    auto out = StartOut();
+    WaitForImage(*in);
+    Drop(feed, {"Prices EUR= BID 7.1"});
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(0u, out->CountInLog("Printed Quotes EUR BID = [7.1]")) << out->Log();
+    Drop(control, {"resume handler"});
+    EXPECT_TRUE(out->WaitForLog("Printed Quotes EUR BID = [7.1]", kSoon)) << out->Log();
+    Stop(in);
+    Stop(out);
+}
+
 }  // namespace
