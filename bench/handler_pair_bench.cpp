@@ -4,13 +4,16 @@
 // this process) to PrintOutHand, whose mapping engine writes layer 1 of its mapped record and
 // whose pipeline outputs layer 0, where the latency is taken.
 //
-//   BM_HandlerPairProcesses   updates/s (received values over the time from the first to the
-//                             last arrival), p50 and p99 latency from the layer-1 write to the
-//                             layer-0 change, and how many of the written values arrived
-//                             (a record updated again before it was sent goes out once).
-//   BM_RawUnixRelayTwoHop     its raw baseline: writer -> AF_UNIX -> relay -> AF_UNIX -> reader
-//                             threads carrying framed bodies of the size of one update message,
-//                             the same count, as fast as the writer can go.
+//   BM_HandlerPairProcesses/0    as fast as the input handler can write: updates/s (received
+//                                values over the time from the first to the last arrival),
+//                                p50 and p99 latency from the layer-1 write to the layer-0
+//                                change, and how many of the written values arrived (a record
+//                                updated again before it was sent goes out once).
+//   BM_HandlerPairProcesses/200  the same, one update every 200 us: the latency of the road
+//                                without queueing.
+//   BM_RawUnixRelayTwoHop/...    its raw baseline: writer -> AF_UNIX -> relay -> AF_UNIX ->
+//                                reader threads carrying framed bodies of the size of one update
+//                                message, the same count, at the same pace.
 
 #include <PlexaroCore/ConfigItems.h>
 #include <PlexaroCore/DataCodecMsgs.h>
@@ -48,6 +51,7 @@ using plexaro::testing::TempInstallation;
 
 constexpr int kRecords = 100;
 constexpr std::uint64_t kUpdates = 20000;
+constexpr std::uint64_t kPacedUpdates = 5000;
 
 std::int64_t MonotonicNs() {
     timespec now{};
@@ -111,7 +115,9 @@ void BM_HandlerPairProcesses(benchmark::State& state) {
         const std::string latency = installation.Path("bench.latency").string();
         setenv("PLEXARO_TEST_FEED", feed.c_str(), 1);
         setenv("PLEXARO_TEST_LATENCY", latency.c_str(), 1);
-        const std::string bench = std::to_string(kUpdates) + " Bench VAL";
+        const std::uint64_t gap_us = static_cast<std::uint64_t>(state.range(0));
+        const std::uint64_t updates = gap_us == 0 ? kUpdates : kPacedUpdates;
+        const std::string bench = std::to_string(updates) + " Bench VAL " + std::to_string(gap_us);
         setenv("PLEXARO_TEST_BENCH", bench.c_str(), 1);
         HandlerProcess out("PrintOutHand", 2, "BenchOut");
         HandlerProcess in("ScriptInHand", 1, "BenchIn");
@@ -143,13 +149,18 @@ void BM_HandlerPairProcesses(benchmark::State& state) {
             return;
         }
         Report(state, received, first, last, p50, p99);
-        state.counters["written"] = static_cast<double>(kUpdates);
+        state.counters["written"] = static_cast<double>(updates);
         unsetenv("PLEXARO_TEST_FEED");
         unsetenv("PLEXARO_TEST_LATENCY");
         unsetenv("PLEXARO_TEST_BENCH");
     }
 }
-BENCHMARK(BM_HandlerPairProcesses)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandlerPairProcesses)
+    ->Arg(0)
+    ->Arg(200)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The size of one HSend message that carries one field update of one record.
 std::size_t UpdateMessageBytes() {
@@ -191,6 +202,8 @@ bool WriteFull(int fd, const char* data, std::size_t size) {
 
 void BM_RawUnixRelayTwoHop(benchmark::State& state) {
     const std::size_t bytes = std::max<std::size_t>(UpdateMessageBytes(), sizeof(std::int64_t));
+    const std::uint64_t gap_us = static_cast<std::uint64_t>(state.range(0));
+    const std::uint64_t updates = gap_us == 0 ? kUpdates : kPacedUpdates;
     for (auto _ : state) {
         int first[2], second[2];
         if (socketpair(AF_UNIX, SOCK_STREAM, 0, first) != 0 ||
@@ -199,18 +212,18 @@ void BM_RawUnixRelayTwoHop(benchmark::State& state) {
             return;
         }
         std::vector<std::int64_t> latencies;
-        latencies.reserve(kUpdates);
+        latencies.reserve(updates);
         std::int64_t firstArrival = 0, lastArrival = 0;
         std::thread relay([&] {
             std::vector<char> body(bytes);
-            for (std::uint64_t k = 0; k < kUpdates; ++k) {
+            for (std::uint64_t k = 0; k < updates; ++k) {
                 if (!ReadFull(first[1], body.data(), bytes)) return;
                 if (!WriteFull(second[0], body.data(), bytes)) return;
             }
         });
         std::thread reader([&] {
             std::vector<char> body(bytes);
-            for (std::uint64_t k = 0; k < kUpdates; ++k) {
+            for (std::uint64_t k = 0; k < updates; ++k) {
                 if (!ReadFull(second[1], body.data(), bytes)) return;
                 const std::int64_t now = MonotonicNs();
                 std::int64_t written = 0;
@@ -221,7 +234,8 @@ void BM_RawUnixRelayTwoHop(benchmark::State& state) {
             }
         });
         std::vector<char> body(bytes, 'x');
-        for (std::uint64_t k = 0; k < kUpdates; ++k) {
+        for (std::uint64_t k = 0; k < updates; ++k) {
+            if (gap_us != 0 && k != 0) usleep(static_cast<useconds_t>(gap_us));
             const std::int64_t now = MonotonicNs();
             std::memcpy(body.data(), &now, sizeof now);
             if (!WriteFull(first[0], body.data(), bytes)) break;
@@ -239,7 +253,12 @@ void BM_RawUnixRelayTwoHop(benchmark::State& state) {
         state.counters["body_bytes"] = static_cast<double>(bytes);
     }
 }
-BENCHMARK(BM_RawUnixRelayTwoHop)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawUnixRelayTwoHop)
+    ->Arg(0)
+    ->Arg(200)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

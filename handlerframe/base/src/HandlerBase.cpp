@@ -146,6 +146,10 @@ CFullTickManager& CHandlerBase::GetFullTickManager() {
     return m_impl->GetFullTickManager();
 }
 
+bool CHandlerBase::GetFullTickQueueStatus() {
+    return m_impl->GetFullTickQueueStatus();
+}
+
 void CHandlerBase::SuspendHandler(const nvldata::CHandler& handler, bool suspend) {
     m_impl->SuspendHandler(handler, suspend);
 }

@@ -191,6 +191,12 @@ void CHandlerBaseImpl::InitHandler() {
     }
     btl::LogInfo("Initializing handler...");
     m_base.OnStartup();
+    if (m_fullTickManager->IsEnabled() && (m_mode & CHandlerBase::eModeInput) != 0 &&
+        GetDataHandler() != nullptr) {
+        m_fullTickTracker = std::make_unique<nvldata::utils::CFullTickUpdateTracker>(
+            *GetDataHandler(), CHandlerBase::GetOutputLayer(),
+            m_fullTickManager->GetMaximumQueueLength());
+    }
     // Status clients log on against the installation's users.
     nvl::permissions::ReadUserConfig(m_evtMgr, nullptr);
     btl::LogInfo("Opening kernel connections...");
@@ -218,6 +224,7 @@ void CHandlerBaseImpl::AllocateLayers(nvldata::CHandler& handler) {
 void CHandlerBaseImpl::DestroyDataModel() {
     if (m_dataModelDestroyed) return;
     m_notifier.reset();
+    m_fullTickTracker.reset();
     m_updateTracker.reset();
     nvldata::CScopedDataXact scope(m_data, nvldata::CDataXactInfo::type_ConfigChange, true);
     try {

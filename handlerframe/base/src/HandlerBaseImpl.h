@@ -26,6 +26,7 @@
 #include <PlexaroCore/ConfigMsgBase.h>
 #include <PlexaroCore/ConfigXact.h>
 #include <PlexaroCore/Data.h>
+#include <PlexaroCore/FullTickUpdateTracker.h>
 #include <PlexaroCore/StatusTracker.h>
 #include <PlexaroCore/UpdateTracker.h>
 
@@ -158,6 +159,8 @@ public:
     const CVPIManager& GetVPIManager() const override { return *m_vpiManager; }
     CVPIManager& GetVPIManager() { return *m_vpiManager; }
     CFullTickManager& GetFullTickManager() { return *m_fullTickManager; }
+    // True when full-tick mode is off; otherwise whether the sending queue has room.
+    bool GetFullTickQueueStatus();
     CHandlerStatusManager* GetHandlerStatusManager() override { return m_statusManager.get(); }
     nvldata::CHandler* GetHandler() override { return GetDataHandler(); }
     // The output data pipeline and the mapping engine (null when the handler has none).
@@ -201,6 +204,9 @@ private:
     bool SendImage(std::int32_t handlerId, nvldata::CHandlerDataCodec& codec);
     // One record of the update tracker; true when it was sent.
     bool PullRecord(nvldata::CHandlerDataCodec& codec, std::uint32_t startTime);
+    // Full-tick mode: queued updates, oldest first, each in its own message.
+    void PullFullTick(nvldata::CHandlerDataCodec& codec);
+    void WriteFullTickUpdate(const nvldata::utils::CRecordFullTickUpdate& update);
     void OnTimerTick();
     // A stop request: from the Kernel (SIGRTMIN with its sent tick and allowance) or a
     // termination signal (no allowance stated).
@@ -253,6 +259,7 @@ private:
     // The data link's state (input side).
     std::unique_ptr<CHandlerNotifier> m_notifier;
     std::unique_ptr<nvldata::utils::CUpdateTracker> m_updateTracker;
+    std::unique_ptr<nvldata::utils::CFullTickUpdateTracker> m_fullTickTracker;
     std::map<std::int32_t, bool> m_handlerReady;
     std::set<std::int32_t> m_pendingAnnouncements;
     // Every transaction the data link builds is built here, one at a time.

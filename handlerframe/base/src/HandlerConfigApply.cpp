@@ -86,6 +86,15 @@ void CHandlerBaseImpl::OnConfigXactApplied(bool initial) {
     if (config != nullptr && handler != nullptr) {
         m_vpiManager->Reconfigure(*config, *handler);
         m_fullTickManager->Reconfigure(*config, *handler);
+        // Full-tick mode switched on while running: without its queue nothing would be sent.
+        if (m_state == ERunState::Running && m_fullTickManager->IsEnabled() &&
+            (m_mode & CHandlerBase::eModeInput) != 0 && !m_fullTickTracker) {
+            m_fullTickTracker = std::make_unique<nvldata::utils::CFullTickUpdateTracker>(
+                *handler, CHandlerBase::GetOutputLayer(),
+                m_fullTickManager->GetMaximumQueueLength());
+        } else if (!m_fullTickManager->IsEnabled()) {
+            m_fullTickTracker.reset();
+        }
     }
     if (m_transport) m_transport->OnConfigXactApplied(initial);
 }

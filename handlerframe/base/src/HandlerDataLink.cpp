@@ -46,7 +46,13 @@ void CHandlerBaseImpl::AnnounceHandler(std::int32_t handlerId, bool up,
     m_pendingAnnouncements.erase(handlerId);
     if (!up) return;
     try {
-        if (!SendImage(handlerId, codec)) m_pendingAnnouncements.insert(handlerId);
+        const bool queued = m_fullTickTracker && !m_fullTickTracker->IsSendingQueueEmpty();
+        if (!SendImage(handlerId, codec)) {
+            m_pendingAnnouncements.insert(handlerId);
+            return;
+        }
+        // Full-tick updates that waited for an interested handler's image go now.
+        if (queued) HandlerOnWriteMsg(codec);
     } catch (const std::exception& error) {
         btl::LogErr("Failed to send initial image to interested handler [%d] - %s", handlerId,
                     error.what());
@@ -58,9 +64,9 @@ bool CHandlerBaseImpl::SendImage(std::int32_t handlerId, nvldata::CHandlerDataCo
     // A failed build of the interest cache would otherwise send an empty image, and the peer
     // would see nothing of this handler until it linked again: build once more, and when that
     // fails too, keep the announcement for the timer.
-    bool interested = m_notifier->IsInterested(handlerId);
-    if (!m_notifier->IsCacheBuilt()) interested = m_notifier->IsInterested(handlerId);
-    if (!m_notifier->IsCacheBuilt()) {
+    bool known = false;
+    const bool interested = m_notifier->IsInterestedForImage(handlerId, known);
+    if (!known) {
         btl::LogWarn(
             "Initial image for handler ID [%d] deferred - interested handlers are not known yet",
             handlerId);
@@ -136,7 +142,14 @@ void CHandlerBaseImpl::TryHandlerPull_() {
 }
 
 void CHandlerBaseImpl::OnXactEnded(const nvldata::CData&) {
-    if (m_updateTracker && !m_updateTracker->IsEmpty()) TryHandlerPull_();
+    if ((m_updateTracker && !m_updateTracker->IsEmpty()) ||
+        (m_fullTickTracker && !m_fullTickTracker->IsSendingQueueEmpty()))
+        TryHandlerPull_();
+}
+
+bool CHandlerBaseImpl::GetFullTickQueueStatus() {
+    if (!m_fullTickManager->IsEnabled() || !m_fullTickTracker) return true;
+    return m_fullTickTracker->IsSendingQueueFull();
 }
 
 void CHandlerBaseImpl::ApplyData(std::int32_t handlerId, nvldata::CDataXactInfo::EXactType type,

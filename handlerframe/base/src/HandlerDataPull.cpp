@@ -5,11 +5,24 @@
 #include <Brantel/BTLLogging.h>
 #include <PlexaroCore/DataModel.h>
 
+#include <algorithm>
+
 #include "HandlerBaseImpl.h"
 
 namespace nvlhand::impl {
 
 void CHandlerBaseImpl::HandlerOnWriteMsg(nvldata::CHandlerDataCodec& codec) {
+    if (m_fullTickManager->IsEnabled()) {
+        try {
+            PullFullTick(codec);
+        } catch (const std::exception& error) {
+            btl::LogErr("Failed to send full-tick updates to interested handlers - %s",
+                        error.what());
+        }
+        m_xact.Reset();
+        m_xactBuilder.Reset();
+        return;
+    }
     if (!m_updateTracker) return;
     const std::uint32_t startTime = m_data.GetXactInfo().GetStartTimeForOutput();
     while (!m_updateTracker->IsEmpty()) {
@@ -68,6 +81,52 @@ bool CHandlerBaseImpl::PullRecord(nvldata::CHandlerDataCodec& codec, std::uint32
     codec.Send(recipients, type, m_xact, startTime);
     m_data.ResetXactInfoStartTimeOutput();
     return true;
+}
+
+void CHandlerBaseImpl::WriteFullTickUpdate(const nvldata::utils::CRecordFullTickUpdate& update) {
+    nvldata::CRecord& record = *update.GetRecord();
+    nvldata::CRecordSet& recordSet = record.GetParent();
+    m_xact.Reset();
+    m_xactBuilder.Reset();
+    m_xact.BeginEdit(nvldata::CDataXact::ent_Handler, recordSet.GetParent().GetName());
+    m_xact.BeginEdit(nvldata::CDataXact::ent_RecordSet,
+                     recordSet.Properties().GetPropertyLong(nvldata::CRecordSet::prop_RecordSetId));
+    m_xact.BeginEdit(nvldata::CDataXact::ent_Record, record.GetName());
+    m_xactBuilder.WriteFullTickFields(m_xact, CHandlerBase::GetOutputLayer(), record,
+                                      update.GetFields());
+    m_xact.EndEdit(nvldata::CDataXact::ent_Record);
+    m_xact.EndEdit(nvldata::CDataXact::ent_RecordSet);
+    m_xact.EndEdit(nvldata::CDataXact::ent_Handler);
+}
+
+void CHandlerBaseImpl::PullFullTick(nvldata::CHandlerDataCodec& codec) {
+    if (!m_fullTickTracker || m_fullTickTracker->IsSendingQueueEmpty()) return;
+    // The oldest update decides: nobody receives it (dropped), or nobody who does has had this
+    // handler's image yet (everything waits).
+    WriteFullTickUpdate(*m_fullTickTracker->GetFirstUpdatedRecord());
+    const nvldata::CRecipients first = m_xactBuilder.GetAllRecipients();
+    if (first.count == 0) {
+        m_fullTickTracker->DequeueSendingQueue();
+        return;
+    }
+    bool anyReady = false;
+    for (std::size_t k = 0; k < first.count && !anyReady; ++k)
+        anyReady = IsHandlerReady(first.ids[k]);
+    if (!anyReady) return;
+    // About half of the queue per write notification (at least one update), oldest first; the
+    // driver calls again for the rest while it can write.
+    const std::uint32_t startTime = m_data.GetXactInfo().GetStartTimeForOutput();
+    const std::uint64_t batch =
+        std::max<std::uint64_t>(1, m_fullTickTracker->GetSendingQueueSize() / 2);
+    for (std::uint64_t sent = 0; sent < batch && !m_fullTickTracker->IsSendingQueueEmpty();
+         ++sent) {
+        std::unique_ptr<nvldata::utils::CRecordFullTickUpdate> update =
+            m_fullTickTracker->DequeueSendingQueue();
+        WriteFullTickUpdate(*update);
+        codec.Send(m_xactBuilder.GetAllRecipients(), nvldata::CDataXactInfo::type_DataUpdate,
+                   m_xact, startTime);
+        m_data.ResetXactInfoStartTimeOutput();
+    }
 }
 
 }  // namespace nvlhand::impl

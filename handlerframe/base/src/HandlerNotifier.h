@@ -63,6 +63,15 @@ public:
     // Builds the interested-handler cache when needed; false when that build fails.
     bool IsInterested(std::int32_t handlerId) { return m_cache.IsInterested(handlerId); }
     bool IsCacheBuilt() const { return m_cache.IsBuilt(); }
+    // For an image: as IsInterested, but a failed build is tried once more; `known` is false
+    // when the cache still cannot be built (the caller tries again later rather than sending
+    // an empty image).
+    bool IsInterestedForImage(std::int32_t handlerId, bool& known) {
+        bool interested = m_cache.IsInterested(handlerId);
+        if (!m_cache.IsBuilt()) interested = m_cache.IsInterested(handlerId);
+        known = m_cache.IsBuilt();
+        return interested;
+    }
 
     // Around a configuration transaction: the (record set, handler) pairs being refreshed get
     // no incremental changes of that record set.

@@ -5,7 +5,9 @@
 
 #include "HandlerNotifier.h"
 
+#include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/Config.h>
+#include <PlexaroCore/ConfigItems.h>
 #include <PlexaroCore/ConfigMsgBase.h>
 #include <PlexaroCore/DataModel.h>
 #include <PlexaroTesting/LogCapture.h>
@@ -131,6 +133,73 @@ TEST(HandlerNotifier, WhatIsLeftOut) {
         m.dynamic.Records().Rename("R1", "R2");
     }
     EXPECT_EQ(log.Count(btl::LOG_LEVEL_ERROR, "LOGIC ERROR: OnRecordRename called in handler"), 1);
+    EXPECT_TRUE(m.sink.sent.empty());
+}
+
+TEST(HandlerNotifier, AnImageWaitsUntilTheInterestedHandlersAreKnown) {
+    nvlcfg::CConfig config;
+    nvldata::CData data{true};
+    RecordingSink sink;
+    plexaro::testing::LogCapture log;
+    CHandlerNotifier notifier(sink, config, data, "In");
+    bool known = true;
+    // This handler is not in the data model yet: the build fails twice and says so.
+    EXPECT_FALSE(notifier.IsInterestedForImage(2, known));
+    EXPECT_FALSE(known);
+    EXPECT_EQ(log.Count(btl::LOG_LEVEL_ERROR, "Failed to build interested handlers cache"), 2);
+    nvldata::CHandler& handler = data.Handlers().Add("In");
+    handler.AllocateLayer("Outgoing Data");
+    {
+        nvldata::CScopedDataXact scope(data, CDataXactInfo::type_InitialConfig);
+        const std::vector<std::int32_t> two = {2};
+        handler.RecordSets().Add("A").Properties().SetPropertyArray(
+            nvldata::CRecordSet::prop_InterestedHandlers, two.data(), 1, true);
+    }
+    EXPECT_TRUE(notifier.IsInterestedForImage(2, known));
+    EXPECT_TRUE(known);
+    EXPECT_FALSE(notifier.IsInterestedForImage(3, known));
+    EXPECT_TRUE(known);
+}
+
+TEST(HandlerNotifier, AMovedPageFieldResendsItsNewRowToEachInterestedHandler) {
+    Model m;
+    std::string row1, row2;
+    nvlconst::BuildHandlerPageRowFieldName(1, row1);
+    nvlconst::BuildHandlerPageRowFieldName(2, row2);
+    nvldata::CRecordSet& page = m.handler.RecordSets().Add("Page");
+    {
+        nvldata::CScopedDataXact scope(m.data, CDataXactInfo::type_InitialConfig);
+        page.Properties().SetPropertyLong(nvldata::CRecordSet::prop_RecordSetId, 12, true);
+        page.FieldDefs().Add(row1);
+        const std::vector<std::int32_t> two = {2}, three = {3};
+        nvldata::CFieldDef& second = page.FieldDefs().Add(row2);
+        second.Properties().SetPropertyArray(nvldata::CFieldDef::prop_InterestedHandlers,
+                                             two.data(), 1, true);
+        for (const char* name : {"P1", "P2"}) {
+            nvldata::CRecord& record = page.Records().Add(name);
+            record.Properties().SetPropertyArray(
+                nvldata::CRecord::prop_InterestedHandlers,
+                std::string(name) == "P1" ? two.data() : three.data(), 1, true);
+            record.GetField(row2).SetValueASCIIString(0, std::string("row2 of ") + name);
+        }
+    }
+    // The configuration moves a field of the page-based record set to row 2.
+    nvlcfg::CHandler& config = m.config.Handlers().Add("In");
+    nvlcfg::CRecordSet& pageConfig = config.RecordSets().Add("Page");
+    pageConfig.Properties().SetPropertyBool(nvlcfg::CRecordSet::PageBased, true, true);
+    nvlcfg::CField& field = pageConfig.Fields().Add("WIN");
+    m.notifier->FinishConfigXact();  // the record set was added before this transaction
+    field.Properties().SetPropertyLong(nvlcfg::CField::Row, 2, true);
+    m.sink.sent.clear();
+    m.notifier->SendPageFieldResyncs();
+    ASSERT_EQ(m.sink.sent.size(), 1u);
+    const std::string& sent = m.sink.sent[0];
+    EXPECT_EQ(sent.substr(0, 18), "2 type_DataResync ") << sent;
+    EXPECT_NE(sent.find("<Edit RecordSet 12>"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("\"row2 of P1\""), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("P2"), std::string::npos) << sent;  // handler 2 does not get that record
+    m.sink.sent.clear();
+    m.notifier->SendPageFieldResyncs();  // sent once
     EXPECT_TRUE(m.sink.sent.empty());
 }
 

@@ -123,6 +123,8 @@ public:
     // The post-user manager (which post user output values carry) and the full-tick settings.
     CVPIManager& GetVPIManager();
     CFullTickManager& GetFullTickManager();
+    // True when full-tick mode is off; otherwise whether the sending queue has room.
+    bool GetFullTickQueueStatus();
 
     // Suspension in the output data pipeline: a suspended handler, record set or record keeps
     // its layer-0 output back; on resume only the records updated meanwhile are output. These

@@ -11,6 +11,7 @@
 #include <PlexaroTestPeers/FakeKernelDataLinks.h>
 #include <PlexaroTestPeers/HandlerProcess.h>
 #include <PlexaroTesting/TempInstallation.h>
+#include <XmlConfigStore/FullTickProps.h>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,7 @@ protected:
     void TearDown() override {
         unsetenv("PLEXARO_TEST_FEED");
         unsetenv("PLEXARO_TEST_CONTROL");
+        unsetenv("PLEXARO_TEST_BENCH");
     }
 
     std::unique_ptr<HandlerProcess> StartIn() {
@@ -147,7 +149,10 @@ TEST_F(HandlerPair, StartedInAnyOrderUpdatesReachLayerZeroOfTheOutput) {
     EXPECT_TRUE(in->WaitForLog("HandlerReady( dest: 2, response: true )", kSoon) ||
                 out->WaitForLog("HandlerReady( dest: 1, response: true )", kSoon))
         << in->Log() << out->Log();
-    EXPECT_EQ(1u, in->CountInLog("Send( recips: [2], xacttype: type_DataImage"));
+    // One image per announcement: two when both links came up before either broadcast arrived
+    // (each handler then hears the other's broadcast and the answer to its own).
+    const std::size_t images = in->CountInLog("Send( recips: [2], xacttype: type_DataImage");
+    EXPECT_TRUE(images == 1 || images == 2) << images;
     EXPECT_EQ(0u, out->CountInLog("Send( recips: [1], xacttype: type_DataImage"));
 
     Drop(feed, {"Prices EUR= BID 1.1", "Prices EUR= SPARE x", "Prices GBP= ASK 1.3",
@@ -355,6 +360,40 @@ TEST_F(HandlerPair, ARenamedRecordSetMapsAgain) {
     Stop(out);
 }
 
+TEST_F(HandlerPair, InFullTickModeEveryUpdateTravels) {
+    // 60 values, one data transaction each, to the two records in turn, as fast as the input
+    // handler can write them: in full-tick mode they all travel through the queue of updates
+    // (the record-by-record pull is not used), none conflated away.
+    setenv("PLEXARO_TEST_BENCH", "60 Prices BID", 1);
+    FakeKernelDataLinks kernel({1, 2});
+    std::unique_ptr<HandlerProcess> in, out;
+    StartInThenOut(in, out);
+    WaitForImage(*in);
+    CFullTickProps fullTick;
+    fullTick.SetConfig(CFullTickProps::Config{true, false, 1000});
+    const std::string xml = fullTick.toXML();
+    int call = 0;
+    server.Publish([&](nvlcfg::CConfigXact& xact) {
+        if (call++ == 2) return;  // the output handler's copy (see PublishForOut)
+        xact.BeginEdit(nvlcfg::Handler, "In");
+        xact.EditProperty(nvlcfg::CHandler::FullTick, xml);
+        xact.EndEdit(nvlcfg::Handler);
+    });
+    ASSERT_TRUE(in->WaitForLog("Processed dynamic configuration", kSoon)) << in->Log();
+    Drop(feed, {"go"});
+    ASSERT_TRUE(in->WaitForLog("Benchmark run wrote 60 updates", kSoon)) << in->Log();
+    const auto printed = [&] {
+        return out->CountInLog("Printed Quotes EUR BID") +
+               out->CountInLog("Printed Quotes GBP BID");
+    };
+    for (int k = 0; k < 200 && printed() < 60; ++k) std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(60u, printed()) << out->Log();
+    EXPECT_EQ(0u, in->CountInLog("Failed to send")) << in->Log();
+    EXPECT_EQ(0u, in->CountInLog("Invalid details provided for FullTick")) << in->Log();
+    Stop(in);
+    Stop(out);
+}
+
 TEST_F(HandlerPair, SuspensionHoldsLayerZeroAndResumeSendsOnlyWhatChanged) {
     FakeKernelDataLinks kernel({1, 2});
     auto in = StartIn();
@@ -386,6 +425,22 @@ TEST_F(HandlerPair, SuspensionHoldsLayerZeroAndResumeSendsOnlyWhatChanged) {
         std::this_thread::sleep_for(300ms);
         EXPECT_EQ(gbpBefore, out->CountInLog("Printed Quotes GBP")) << out->Log();
     }
+    Stop(in);
+    Stop(out);
+}
+
+TEST_F(HandlerPair, AHandlerSuspendedInItsRegistryKeyStartsSuspended) {
+    btl::BTLRegistryKey key(btl::HKEY_LOCAL_MACHINE, nvlconst::GetHandlerRegKey("Out"), true, true);
+    key.WriteDWORD(1, "Suspended");
+    FakeKernelDataLinks kernel({1, 2});
+    auto in = StartIn();
+    auto out = StartOut();
+    WaitForImage(*in);
+    Drop(feed, {"Prices EUR= BID 7.1"});
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(0u, out->CountInLog("Printed Quotes EUR BID = [7.1]")) << out->Log();
+    Drop(control, {"resume handler"});
+    EXPECT_TRUE(out->WaitForLog("Printed Quotes EUR BID = [7.1]", kSoon)) << out->Log();
     Stop(in);
     Stop(out);
 }

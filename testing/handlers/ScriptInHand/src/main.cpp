@@ -5,9 +5,10 @@
 //   PLEXARO_TEST_FEED    a file looked for every 50 ms once active: its lines are played in one
 //                        data transaction and the file is removed (write it elsewhere and
 //                        rename it into place). A line "go" starts the benchmark run;
-//   PLEXARO_TEST_BENCH   "<count> <record set> <field>": the benchmark run writes <count>
-//                        updates, one per data transaction, to the records of the record set
-//                        in turn; each value is the CLOCK_MONOTONIC time of its write in ns.
+//   PLEXARO_TEST_BENCH   "<count> <record set> <field> [<gap us>]": the benchmark run writes
+//                        <count> updates, one per data transaction, to the records of the
+//                        record set in turn, <gap us> apart (0: as fast as it can); each value
+//                        is the CLOCK_MONOTONIC time of its write in ns.
 //
 // It acknowledges every stop request at once.
 
@@ -17,6 +18,7 @@
 #include <PlexaroCore/DataModel.h>
 
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +46,7 @@ public:
         if (const char* bench = std::getenv("PLEXARO_TEST_BENCH")) {
             std::istringstream words(bench);
             words >> m_benchCount >> m_benchRecordSet >> m_benchField;
+            if (!(words >> m_benchGap_us)) m_benchGap_us = 0;
         }
     }
 
@@ -62,6 +65,8 @@ public:
 
     void OnTaskMessage(const btl::MSG& message) override {
         if (message.message != kBenchStep || m_benchRecords.empty()) return;
+        // The previous update has been handed to the link by now; pausing here paces the run.
+        if (m_benchGap_us != 0 && m_benchWritten != 0) usleep(m_benchGap_us);
         {
             nvldata::CScopedDataXact scope(GetDataModel(), nvldata::CDataXactInfo::type_DataUpdate);
             nvldata::CRecord& record = *m_benchRecords[m_benchWritten % m_benchRecords.size()];
@@ -131,6 +136,7 @@ private:
     std::string m_benchField;
     std::vector<nvldata::CRecord*> m_benchRecords;
     std::uint64_t m_benchWritten = 0;
+    std::uint32_t m_benchGap_us = 0;
 };
 
 }  // namespace
