@@ -3,6 +3,7 @@
 #include <Brantel/BTLStringUtils.h>
 #include <PlexaroCore/Field.h>
 #include <PlexaroCore/FieldDef.h>
+#include <QutexLib/QutexConversion.h>
 
 namespace nvlclassic::impl {
 
@@ -26,6 +27,26 @@ std::string AnsiToUtf8(const std::string& ansi) {
     return out;
 }
 
+// KOBS (QUTEX) text is kept in the data model as UTF-8 with the Japanese hint.
+std::string KobsToUtf8(const std::string& kobs) {
+    std::u16string wide;
+    qutexlib::ConvertQUTEXtoUCS2(kobs, wide);
+    std::string out;
+    btl::ToCodePage(wide, out, btl::kCodePageUtf8);
+    return out;
+}
+
+std::string Utf8ToKobs(const std::string& utf8, Hint hint) {
+    std::u16string wide;
+    btl::ToWideString(utf8, btl::kCodePageUtf8, wide);
+    std::string out;
+    qutexlib::ConvertUCS2toQUTEX(
+        wide, out,
+        hint == nvldata::CValue::orh_TraditionalChinese ? qutexlib::eChinese : qutexlib::eJapanese,
+        nullptr);
+    return out;
+}
+
 // Text written as ASCII keeps hint 16; anything else is UTF-8 and says so, so that readers
 // downstream do not flatten it as if it were plain ASCII.
 Hint HintForUtf8(const std::string& text) {
@@ -44,14 +65,14 @@ void ReadFieldText(const nvldata::CField& field, std::uint64_t layer, EFieldEnco
             hint = nvldata::CValue::orh_ASCII;
             return;
         }
-        case EFieldEncoding::Kobs:
+        case EFieldEncoding::Kobs: {
             hint = value.GetOrigReprHint();
-            if (hint == nvldata::CValue::orh_ASCII) {
-                out = field.GetValueString(layer);
-            } else {
-                out = value.GetRawQUTEXString();
-            }
+            const std::string& text = field.GetValueString(layer);
+            out = hint == nvldata::CValue::orh_ASCII || btl::IsStringASCII(text)
+                      ? text
+                      : Utf8ToKobs(text, hint);
             return;
+        }
         case EFieldEncoding::Ansi: {
             const std::string& text = field.GetValueString(layer);
             out = btl::IsStringASCII(text) ? text : Utf8ToAnsi(text);
@@ -76,7 +97,7 @@ void WriteFieldText(nvldata::CField& field, std::uint64_t layer, EFieldEncoding 
             if (ascii) {
                 field.SetValueString(layer, text, nvldata::CValue::orh_ASCII);
             } else {
-                field.SetValueQUTEXString(layer, text);
+                field.SetValueString(layer, KobsToUtf8(text), nvldata::CValue::orh_Japanese);
             }
             return;
         case EFieldEncoding::Ansi:
@@ -103,7 +124,8 @@ void WriteFieldTextPartial(nvldata::CField& field, std::uint64_t layer, EFieldEn
             if (ascii) {
                 field.SetValuePartial(layer, text, offset, 0, nvldata::CValue::orh_ASCII);
             } else {
-                field.SetValueQUTEXPartial(layer, text, offset, 0);
+                field.SetValuePartial(layer, KobsToUtf8(text), offset, 0,
+                                      nvldata::CValue::orh_Japanese);
             }
             return;
         case EFieldEncoding::Ansi:
