@@ -67,6 +67,10 @@ void ReadFieldText(const nvldata::CField& field, std::uint64_t layer, EFieldEnco
         }
         case EFieldEncoding::Kobs: {
             hint = value.GetOrigReprHint();
+            if (value.HasQUTEX()) {
+                out = value.GetRawQUTEXString();
+                return;
+            }
             const std::string& text = field.GetValueString(layer);
             out = hint == nvldata::CValue::orh_ASCII || btl::IsStringASCII(text)
                       ? text
@@ -93,13 +97,16 @@ void WriteFieldText(nvldata::CField& field, std::uint64_t layer, EFieldEncoding 
         case EFieldEncoding::Ascii:
             field.SetValueString(layer, text, nvldata::CValue::orh_ASCII);
             return;
-        case EFieldEncoding::Kobs:
-            if (ascii) {
-                field.SetValueString(layer, text, nvldata::CValue::orh_ASCII);
+        case EFieldEncoding::Kobs: {
+            // QUTEX is 7-bit: only its decoded form tells plain ASCII from coded text.
+            const std::string utf8 = KobsToUtf8(text);
+            if (btl::IsStringASCII(utf8)) {
+                field.SetValueString(layer, utf8, nvldata::CValue::orh_ASCII);
             } else {
-                field.SetValueString(layer, KobsToUtf8(text), nvldata::CValue::orh_Japanese);
+                field.SetValueString(layer, utf8, nvldata::CValue::orh_Japanese);
             }
             return;
+        }
         case EFieldEncoding::Ansi:
             if (ascii) {
                 field.SetValueString(layer, text, nvldata::CValue::orh_ASCII);
@@ -120,14 +127,13 @@ void WriteFieldTextPartial(nvldata::CField& field, std::uint64_t layer, EFieldEn
         case EFieldEncoding::Ascii:
             field.SetValuePartial(layer, text, offset, 0, nvldata::CValue::orh_ASCII);
             return;
-        case EFieldEncoding::Kobs:
-            if (ascii) {
-                field.SetValuePartial(layer, text, offset, 0, nvldata::CValue::orh_ASCII);
-            } else {
-                field.SetValuePartial(layer, KobsToUtf8(text), offset, 0,
-                                      nvldata::CValue::orh_Japanese);
-            }
+        case EFieldEncoding::Kobs: {
+            const std::string utf8 = KobsToUtf8(text);
+            field.SetValuePartial(layer, utf8, offset, 0,
+                                  btl::IsStringASCII(utf8) ? nvldata::CValue::orh_ASCII
+                                                           : nvldata::CValue::orh_Japanese);
             return;
+        }
         case EFieldEncoding::Ansi:
             if (ascii) {
                 field.SetValuePartial(layer, text, offset, 0, nvldata::CValue::orh_ASCII);
