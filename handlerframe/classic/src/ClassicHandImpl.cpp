@@ -182,12 +182,13 @@ void CClassicHandImpl::BuildRecordDefs(qz::TPtrDlist<CVSRecordDef>& defs) {
 }
 
 bool CClassicHandImpl::IsHandlerField(const nvldata::CFieldDef& fieldDef) const {
+    // Output handlers take the contributed fields, input handlers the ones not calculated; a
+    // field definition that leaves the property unset belongs to the handler.
     const auto& props = fieldDef.Properties();
-    if (IsInputHandler()) {
-        if (props.IsPropertyNull(nvldata::CFieldDef::prop_Contributed)) return true;
-        return PropTrue(props, nvldata::CFieldDef::prop_Contributed);
-    }
-    return !PropTrue(props, nvldata::CFieldDef::prop_Calculated);
+    const std::uint32_t id = IsOutputHandler() ? nvldata::CFieldDef::prop_Contributed
+                                               : nvldata::CFieldDef::prop_Calculated;
+    if (id >= props.GetPropertyCount() || props.IsPropertyNull(id)) return true;
+    return PropTrue(props, id) == IsOutputHandler();
 }
 
 void CClassicHandImpl::CreateFtolPipe() {

@@ -108,8 +108,9 @@ public:
     int IsPFKnownPage(const char* recordSetName, const char* pageName);
     void RefreshPSPages();
 
-    // Whether the handler uses the field for its direction (input: contributed, output:
-    // not calculated). A field definition without the property counts as the handler's.
+    // Whether the field belongs to the handler: for an output handler a contributed field, for
+    // an input handler one that is not calculated. A field definition that leaves the property
+    // unset counts as the handler's.
     bool IsHandlerField(const nvldata::CFieldDef& fieldDef) const;
 
 private:

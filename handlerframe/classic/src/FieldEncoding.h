@@ -1,7 +1,8 @@
 #pragma once
 
 // How classic field text is read from and written to the data model, by the handler's field
-// encoding: ASCII (non-ASCII characters become '?'), KOBS (the data model's QUTEX form), ANSI
+// encoding: ASCII (non-ASCII characters become '?'), KOBS (QUTEX text, kept in the data model
+// as UTF-8 with the Japanese hint and encoded again when read), ANSI
 // (the process's ANSI code page, CP1252 unless the registry names another, through iconv) or
 // UTF-8 (the stored text unchanged).
 

@@ -6,6 +6,7 @@
 
 #include <PlexaroTesting/LogCapture.h>
 #include <PlexaroTesting/TempInstallation.h>
+#include <QutexLib/QutexConversion.h>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,35 @@ TEST_F(ClassicUpdater, EncodingsConvertFieldText) {
         handler.GetVSFieldValue("EUR=", "NAME", value);
         EXPECT_EQ(std::string(c.readBack), std::string(value.data(), value.length()));
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassicEncoding, KobsTextIsStoredAsUnicodeAndReadBackAsKobs) {
+    plexaro::testing::TempInstallation installation;
+    std::string kobs;
+    ASSERT_TRUE(
+        qutexlib::ConvertUCS2toQUTEX(u"\u65e5\u672c ok", kobs, qutexlib::eJapanese, nullptr));
+    CRecordingHandler handler(nvlclassic::HXBG_INPUT | nvlclassic::HXBG_ENCODING_KOBS);
+    Configure(handler.Real(),
+              [](nvlcfg::CHandler& node) { AddRecordSet(node, "PRICES", {"NAME"}, {"EUR="}); });
+    handler.Real().OnStartup();
+    nvlclassic::CVSRecordData data("EUR=", "PRICES", 0, 0, nullptr);
+    data.AddFieldData(new nvlclassic::CVSFieldData("NAME", qz::QZString(kobs.data(), kobs.size())));
+    ASSERT_EQ(1, handler.VSUpstream(data, nullptr));
+    nvldata::CField& field =
+        handler.Node().RecordSets().GetByName("PRICES").Records().GetByName("EUR=").GetField(
+            "NAME");
+    EXPECT_EQ("\xe6\x97\xa5\xe6\x9c\xac ok", field.GetValueString(1));
+    {
+        nvldata::CScopedDataXact scope(handler.Data(), nvldata::CDataXactInfo::type_DataUpdate);
+        field.SetValue(0, field.GetValue(1));
+    }
+    qz::QZString value;
+    handler.GetVSFieldValue("EUR=", "NAME", value);
+    EXPECT_EQ(kobs, std::string(value.data(), value.length()));
 }
 
 }  // namespace

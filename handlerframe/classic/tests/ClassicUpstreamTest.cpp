@@ -23,7 +23,10 @@ using Events = std::vector<std::string>;
 // Counts the transactions that end on a data model.
 struct XactCounter : nvldata::IDataChangeXact {
     int ended = 0;
-    void OnXactBegin(const nvldata::CData&) override {}
+    std::vector<int> types;
+    void OnXactBegin(const nvldata::CData& data) override {
+        types.push_back(data.GetXactInfo().GetType());
+    }
     void OnXactEnding(const nvldata::CData&) override {}
     void OnXactEnded(const nvldata::CData&) override { ++ended; }
 };
@@ -91,13 +94,22 @@ TEST_F(ClassicUpstream, WritesStaticAndDynamicRecordsInOneTransactionEach) {
     EXPECT_EQ("4.5", Input("RATES", "ABC/1", "RATE"));
     EXPECT_EQ(2, xacts.ended);
 
+    // An image is written in an image transaction.
+    CVSRecordData image("GBP=", "PRICES", 0, 1, nullptr);
+    image.AddFieldData(new CVSFieldData("BID", "2"));
+    EXPECT_EQ(1, handler.VSUpstream(image, nullptr));
+    EXPECT_EQ((std::vector<int>{nvldata::CDataXactInfo::type_DataUpdate,
+                                nvldata::CDataXactInfo::type_DataUpdate,
+                                nvldata::CDataXactInfo::type_DataImage}),
+              xacts.types);
+
     // A caller's open transaction is joined.
     {
         nvldata::CScopedDataXact outer(handler.Data(), nvldata::CDataXactInfo::type_DataUpdate);
         EXPECT_EQ(1, handler.VSUpstream(data, nullptr));
         EXPECT_EQ(1, handler.VSUpstream(dynamic, nullptr));
     }
-    EXPECT_EQ(3, xacts.ended);
+    EXPECT_EQ(4, xacts.ended);
 }
 
 TEST_F(ClassicUpstream, FailuresAreLoggedAndReportedToTheCaller) {
