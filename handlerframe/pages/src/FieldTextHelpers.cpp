@@ -78,15 +78,15 @@ bool CLogThrottle::ShouldLog(std::int64_t now) {
         m_count = 1;
         return true;
     }
-    if (m_count < 10) {
+    if (m_count < m_limit) {
         ++m_count;
         return true;
     }
-    m_resume = now + 600;
+    m_resume = now + m_quietSecs;
     btl::LogWarn(
         "Suppressing logging of %s for %d minute%s in order to reduce possible performance "
         "impact of excessive logging",
-        m_kind.c_str(), 10, "s");
+        m_kind.c_str(), static_cast<int>(m_quietSecs / 60), m_quietSecs == 60 ? "" : "s");
     return false;
 }
 }  // namespace impl

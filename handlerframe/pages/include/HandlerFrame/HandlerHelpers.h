@@ -90,15 +90,19 @@ void ResyncChainRecordSet(nvldata::CRecordSet& recordSet, const std::list<std::s
                           const ChainConfig* config, CChainInfo* info);
 
 namespace impl {
-// A log throttle: ten lines of a kind pass, then the kind is quiet for 600 seconds.
+// A log throttle: `limit` lines of a kind pass (10 unless given), then the kind is quiet for
+// `quietSecs` seconds (600 unless given), announced by one warning.
 class CLogThrottle {
 public:
-    explicit CLogThrottle(std::string kind) : m_kind(std::move(kind)) {}
+    explicit CLogThrottle(std::string kind, std::int32_t limit = 10, std::int64_t quietSecs = 600)
+        : m_kind(std::move(kind)), m_limit(limit), m_quietSecs(quietSecs) {}
     // `now` in seconds since 1970; 0 takes the clock.
     bool ShouldLog(std::int64_t now = 0);
 
 private:
     std::string m_kind;
+    std::int32_t m_limit;
+    std::int64_t m_quietSecs;
     std::int64_t m_resume = 0;
     std::int32_t m_count = 0;
 };
