@@ -70,6 +70,13 @@ public:
     }
     // After the framework created a record set of its own at run time.
     virtual void FinaliseRecordSetPersistence(nvldata::CRecordSet&) {}
+    // Which record set receives the pages of a page-stripped record set, and their size;
+    // `destination` is null when the data model has no record set of the stripped name.
+    virtual void OnNotifyPageStrippingSourceRecordSet(nvldata::CRecordSet& source,
+                                                      nvldata::CRecordSet* destination,
+                                                      std::int32_t width, std::int32_t height) {}
+    // Whether records shown on formatted pages of `recordSet` carry a time stamp.
+    virtual bool OnIsGeneratePFSTimestamp(const nvldata::CRecordSet& recordSet) { return false; }
     static constexpr std::uint64_t GetInputLayer() { return 1; }
     static constexpr std::uint64_t GetOutputLayer() { return 0; }
 
