@@ -1,8 +1,10 @@
 // Text setters and flatteners of the handler helpers.
 
 #include <Brantel/BTLLogging.h>
+#include <Brantel/BTLRegistryKey.h>
 #include <Brantel/BTLStringUtils.h>
 #include <HandlerFrame/HandlerHelpers.h>
+#include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/Field.h>
 #include <PlexaroCore/FieldDef.h>
 #include <QutexLib/QutexConversion.h>
@@ -92,6 +94,21 @@ bool CLogThrottle::ShouldLog(std::int64_t now) {
 }  // namespace impl
 
 void SetReplacementCharacter(char replacement) { g_replacement = replacement; }
+
+void LoadTextSettingsFromRegistry() {
+    try {
+        btl::BTLRegistryKey key(btl::HKEY_LOCAL_MACHINE, nvlconst::GetHandlersBaseRegKey());
+        std::string replacement;
+        if (key.ReadString(replacement, nvlconst::GetHandlerRegValueReplacementCharacter()) &&
+            !replacement.empty())
+            SetReplacementCharacter(replacement[0]);
+        std::uint32_t codePage = 0;
+        if (key.ReadDWORD(codePage, "AnsiCodePage") && codePage != 0)
+            btl::SetAnsiCodePage(codePage);
+    } catch (const std::exception&) {
+        // No handlers key: the defaults stand.
+    }
+}
 char GetReplacementCharacter() { return g_replacement; }
 
 const nvldata::CValue& SetFieldStringUTF8(nvldata::CField& field, std::uint64_t layer,

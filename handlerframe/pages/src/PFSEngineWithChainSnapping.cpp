@@ -143,9 +143,15 @@ CPFSEngineWithChainSnapping::CPFSEngineWithChainSnapping(IChainHost& host,
       m_updateHandler(host.GetDataModel(), IChainHost::GetOutputLayer(), type) {}
 
 CPFSEngineWithChainSnapping::~CPFSEngineWithChainSnapping() {
-    m_subscriber->CloseAll();
     // The groups close their records and chains while this object can still answer.
     PFSShutdown();
+    m_subscriber->CloseAll();
+    // Synthetic record sets outlive the engine in the data model: stop listening to them.
+    if (nvldata::CHandler* handler = m_host.GetDataHandler())
+        for (const std::string& name : m_synthetic)
+            if (nvldata::CRecordSet* rs = handler->RecordSets().FindByName(name))
+                rs->GetChangeNotifier().DeregisterValues(m_updateHandler,
+                                                         IChainHost::GetOutputLayer());
 }
 
 std::string CPFSEngineWithChainSnapping::GetChainRecordSetName(const std::string& rs,
@@ -232,6 +238,8 @@ nvldata::CRecordSet& CPFSEngineWithChainSnapping::Synthetic(const char* recordSe
     nvldata::CRecordSet* rs = handler.RecordSets().FindByName(name);
     if (rs != nullptr && !custom && rs->Records().GetCount() == 0) {
         nvldata::CScopedDataXact xact(m_host.GetDataModel(), nvldata::CDataXactInfo::type_Unknown);
+        rs->GetChangeNotifier().DeregisterValues(m_updateHandler, IChainHost::GetOutputLayer());
+        m_synthetic.erase(name);
         handler.RecordSets().Remove(name);
         rs = nullptr;
         btl::LogInfo("Recreating record set [%s] used for PFS chain record subscription for "
@@ -273,6 +281,7 @@ nvldata::CRecordSet& CPFSEngineWithChainSnapping::Synthetic(const char* recordSe
     if (created) {
         m_host.FinaliseRecordSetPersistence(*rs);
         rs->GetChangeNotifier().RegisterValues(m_updateHandler, IChainHost::GetOutputLayer());
+        m_synthetic.insert(name);
         m_sink.OnSyntheticRecordSetCreated(recordSetName, *rs, custom, true);
     }
     return *rs;
@@ -327,6 +336,7 @@ void CPFSEngineWithChainSnapping::DropEmptySyntheticRecordSets() {
                 xact = std::make_unique<nvldata::CScopedDataXact>(
                     m_host.GetDataModel(), nvldata::CDataXactInfo::type_DataUpdate);
             rs->GetChangeNotifier().DeregisterValues(m_updateHandler, IChainHost::GetOutputLayer());
+            m_synthetic.erase(name);
             handler->RecordSets().Remove(name);
             btl::LogDbg("Removed synthetic page-formatting record set [%s]", name.c_str());
         }

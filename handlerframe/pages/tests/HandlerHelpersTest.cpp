@@ -7,7 +7,11 @@
 #include <PlexaroCore/Config.h>
 #include <PlexaroCore/ConfigItems.h>
 #include <PlexaroCore/DataModel.h>
+#include <Brantel/BTLRegistryKey.h>
+#include <Brantel/BTLStringUtils.h>
+#include <PlexaroConst/NvlConst.h>
 #include <PlexaroTesting/LogCapture.h>
+#include <PlexaroTesting/TempInstallation.h>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +108,22 @@ TEST(HandlerHelpersTest, FlattenersUseTheReplacementCharacter) {
     }
     nvlhand::SetReplacementCharacter('?');
     EXPECT_GE(log.Count(btl::LOG_LEVEL_WARN, "A number of unsupported characters"), 1);
+}
+
+TEST(HandlerHelpersTest, RegistryNamesTheReplacementCharacterAndCodePage) {
+    plexaro::testing::TempInstallation inst;
+    {
+        btl::BTLRegistryKey key(btl::HKEY_LOCAL_MACHINE, nvlconst::GetHandlersBaseRegKey(), true,
+                                true);
+        key.WriteString("*x", nvlconst::GetHandlerRegValueReplacementCharacter());
+        key.WriteDWORD(1251, "AnsiCodePage");
+    }
+    nvlhand::LoadTextSettingsFromRegistry();
+    std::string text = "\xd0\x96 \xc3\xa9";  // Cyrillic Zhe, e acute
+    nvlhand::GetFieldStringFlattenedToANSI(text);
+    EXPECT_EQ(text, "\xc6 *");
+    nvlhand::SetReplacementCharacter('?');
+    btl::SetAnsiCodePage(1252);
 }
 
 TEST(HandlerHelpersTest, FieldFlatteningFitsOnlyNonAsciiValues) {

@@ -38,6 +38,10 @@ class CChainInfo;
 
 void SetReplacementCharacter(char replacement);
 char GetReplacementCharacter();
+// Reads the text settings of the handlers registry key: "ReplacementCharacter" (its first
+// character, when present and not empty) and "AnsiCodePage" (a DWORD: the Windows code page
+// that ANSI text is in; CP1252 when absent). A missing key leaves the defaults.
+void LoadTextSettingsFromRegistry();
 
 const nvldata::CValue& SetFieldStringUTF8(nvldata::CField& field, std::uint64_t layer,
                                           const std::string& text);

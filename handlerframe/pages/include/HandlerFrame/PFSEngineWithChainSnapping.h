@@ -143,6 +143,8 @@ private:
     std::set<std::string> m_toCheck;
     // The synthetic record set each subscribed token was served from.
     std::map<CPFSRecordToken*, std::string> m_tokenSets;
+    // Synthetic record sets the update handler listens to.
+    std::set<std::string> m_synthetic;
     CUpdateHandler m_updateHandler;
 };
 
