@@ -140,9 +140,12 @@ CPFSEngineWithChainSnapping::CPFSEngineWithChainSnapping(IChainHost& host,
       m_sink(sink),
       m_type(type),
       m_subscriber(std::make_unique<impl::CPFSChainSubscriber>(*this, sink, host)),
-      m_updateHandler(host.GetDataModel(), IChainHost::GetOutputLayer(), type) {}
+      m_updateHandler(host.GetDataModel(), IChainHost::GetOutputLayer(), type) {
+    m_host.RegisterPageFormattingEngine(this);
+}
 
 CPFSEngineWithChainSnapping::~CPFSEngineWithChainSnapping() {
+    m_host.DeregisterPageFormattingEngine(this);
     // The groups close their records and chains while this object can still answer.
     PFSShutdown();
     m_subscriber->CloseAll();

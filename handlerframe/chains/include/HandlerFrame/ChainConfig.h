@@ -21,6 +21,7 @@ class CRecordSet;
 namespace nvlstatus {
 class CStatusManager;
 }
+class CPFSEngine;
 
 namespace nvlhand {
 
@@ -75,6 +76,10 @@ public:
     virtual void OnNotifyPageStrippingSourceRecordSet(nvldata::CRecordSet& source,
                                                       nvldata::CRecordSet* destination,
                                                       std::int32_t width, std::int32_t height) {}
+    // A page formatting engine announces itself (on construction) and leaves (on destruction),
+    // so that the handler applies its page formatting configuration to it.
+    virtual void RegisterPageFormattingEngine(CPFSEngine* engine) {}
+    virtual void DeregisterPageFormattingEngine(CPFSEngine* engine) {}
     // Whether records shown on formatted pages of `recordSet` carry a time stamp.
     virtual bool OnIsGeneratePFSTimestamp(const nvldata::CRecordSet& recordSet) { return false; }
     static constexpr std::uint64_t GetInputLayer() { return 1; }
