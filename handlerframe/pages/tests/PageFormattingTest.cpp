@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <thread>
 
@@ -39,6 +40,8 @@ std::string ConfigText(bool withGroup = true) {
             new CPFSChainCellDef(0, 0, "ASK", CPFSFormatDef(0, 2, 0, 10, 0, 0, 2, 1, 4)));
         page->AddCellDef(
             new CPFSChainCellDef(0, 0, "ID", CPFSFormatDef(0, 3, 0, 20, 0, 0, 0, 0, 102)));
+        page->AddCellDef(new CPFSRecordCellDef("EUR=", "PFS_TIMESTAMP",
+                                               CPFSFormatDef(0, 5, 0, 8, 0, 0, 0, 0, 102)));
         group->AddPageDef(page);
         config.AddPageGroupDef(group);
     }
@@ -54,6 +57,8 @@ struct Host : nvlhand::IChainHost {
     std::uint64_t layer0 = handler.AllocateLayer("Outgoing Data");
     std::uint64_t layer1 = handler.AllocateLayer("Incoming Data");
     std::string name = "H";
+    bool timestamps = false;
+    bool OnIsGeneratePFSTimestamp(const nvldata::CRecordSet&) override { return timestamps; }
     nvldata::CData& GetDataModel() override { return data; }
     nvldata::CHandler* GetDataHandler() override { return &handler; }
     const std::string& GetHandlerName() const override { return name; }
@@ -166,6 +171,21 @@ TEST_F(PageFixture, RecordsAndChainsReachThePageRows) {
     EXPECT_EQ(Set("Pages:Custom:H"), nullptr);
     EXPECT_EQ(Set("Pages:Chain:H"), nullptr);
     EXPECT_EQ(sink.events.front(), "customiser Pages PFSChain:Pages:P0");
+}
+
+TEST_F(PageFixture, TimeStampedRecordsCarryTheTimeOfEachChange) {
+    host.timestamps = true;
+    applicator.Apply(cfgHandler, *engine);
+    engine->OnPFSTimerTick(T0);
+    EXPECT_EQ(Row(7).substr(0, 8), "        ");  // the initial image has no time stamp
+    Write("Pages:Custom:H", "EUR=", "BID", "1.5");
+    engine->OnPFSTimerTick(T0);
+    // The cell shows the stamp as an ID cell, cut to its 8 characters: "<ID hh:>".
+    const std::string stamp = Row(7).substr(0, 8);
+    ASSERT_EQ(stamp.substr(0, 4), "<ID ");
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(stamp[4])) &&
+                std::isdigit(static_cast<unsigned char>(stamp[5])) && stamp[6] == ':')
+        << stamp;
 }
 
 TEST_F(PageFixture, WithoutConfigurationEveryGroupGoes) {
