@@ -136,6 +136,15 @@ TEST_F(ChainFixture, LinksAreFollowedAndTheChainSnapsAfterIdenticalSamples) {
               "3");
     EXPECT_EQ(host.Names(linkSet), Strings({"0#CHAIN", "1#CHAIN"}));
 
+    // A changed next link drops the old one and its followers and requests the new one.
+    host.WriteLink(linkSet, "0#CHAIN", {"A", "B"}, "2#CHAIN");
+    EXPECT_EQ(host.Names(linkSet), Strings({"0#CHAIN", "2#CHAIN"}));
+    host.WriteLink(linkSet, "2#CHAIN", {"E"}, "");
+    subscriber->Tick(T0 + 78);
+    subscriber->Tick(T0 + 89);
+    subscriber->Tick(T0 + 100);
+    EXPECT_EQ(host.Names(rs), Strings({"A", "B", "E"}));
+
     subscriber->CloseChain(rs);
     EXPECT_EQ(host.handler.RecordSets().FindByName("Chain:RS"), nullptr);
 }
