@@ -62,7 +62,9 @@ CChainFileImportManager::~CChainFileImportManager() {
     }
 }
 
-std::uint64_t CChainFileImportManager::GetChainFileImportLocalDataId() { return g_importSlot; }
+std::uint64_t CChainFileImportManager::GetChainFileImportLocalDataId() {
+    return g_importSlot;
+}
 
 void CChainFileImportManager::Reconfigure(const nvlcfg::CHandler& handler) {
     CChainDirImportProps props;
@@ -214,7 +216,9 @@ std::string CChainFileImportManager::DecorateRecordName(const std::string& name,
 CChainFileImport::CChainFileImport(CChainFileImportManager& manager, nvldata::CRecordSet& rs)
     : m_manager(manager), m_recordSet(rs) {}
 
-CChainFileImport::~CChainFileImport() { m_manager.ForgetImport(*this); }
+CChainFileImport::~CChainFileImport() {
+    m_manager.ForgetImport(*this);
+}
 
 void CChainFileImport::Load(const ChainFileImportSettings& settings) {
     m_settings = settings;
@@ -232,10 +236,10 @@ void CChainFileImport::Load(const ChainFileImportSettings& settings) {
     m_manager.DeregisterFileImport(*this);
     if (!m_settings.enabled) return;
     if (FullPath().empty()) {
-        btl::LogErr("Chain import file [%s] of record set [%s] is not a file of folder [%s]; "
-                    "it is not read",
-                    m_fileName.c_str(), m_recordSet.GetName().c_str(),
-                    m_manager.GetDirectory().c_str());
+        btl::LogErr(
+            "Chain import file [%s] of record set [%s] is not a file of folder [%s]; "
+            "it is not read",
+            m_fileName.c_str(), m_recordSet.GetName().c_str(), m_manager.GetDirectory().c_str());
         return;
     }
     m_manager.RegisterTimer(*this);
@@ -408,8 +412,7 @@ bool CChainFileImport::ParseChainImportFile() {
         nvldata::CRecord* record = name.empty() ? nullptr : m_recordSet.Records().FindByName(name);
         if (record == nullptr) {
             if (!m_recordSet.IsDynamicRecordAddAllowed()) {
-                btl::LogErr("Cannot add record [%s], Maximum chain length exceeded.",
-                            name.c_str());
+                btl::LogErr("Cannot add record [%s], Maximum chain length exceeded.", name.c_str());
                 continue;
             }
             if (name.empty()) {
@@ -512,7 +515,8 @@ void CChainFileImport::PopulatePositionFields() {
                 record->GetField(*page).SetValueLong(layer,
                                                      i / config.rowsPerPage + config.firstPage);
             if (row != nullptr)
-                record->GetField(*row).SetValueLong(layer, i % config.rowsPerPage + config.firstRow);
+                record->GetField(*row).SetValueLong(layer,
+                                                    i % config.rowsPerPage + config.firstRow);
         } catch (const std::exception& e) {
             btl::LogErr("Numbering of record set [%s] record [%s] failed - %s",
                         m_recordSet.GetName().c_str(), record->GetName().c_str(), e.what());

@@ -65,8 +65,7 @@ void CChainStatusPageManager::CreateChainStatusPage(const nvldata::CRecordSet& h
                                                     const std::string& chainName,
                                                     const nvldata::CRecordSet& chainRecordSet) {
     nvlstatus::CStatusManager* manager = m_host.GetStatusManager();
-    if (manager == nullptr || host.Properties().IsNull(nvldata::CRecordSet::prop_StatusId))
-        return;
+    if (manager == nullptr || host.Properties().IsNull(nvldata::CRecordSet::prop_StatusId)) return;
     const auto hostId = static_cast<std::uint64_t>(
         host.Properties().GetPropertyLong(nvldata::CRecordSet::prop_StatusId));
     nvlstatus::CStatusDataItem* hostItem = manager->GetStatusDataItem(hostId);
@@ -94,16 +93,15 @@ void CChainStatusPageManager::CreateChainStatusPage(const nvldata::CRecordSet& h
                       hostItem),
             StatusDef(info->GetIdLastSnap(), c_mdLastSnap, 0, nvlstatus::Other, c_position,
                       hostItem),
-            StatusDef(info->GetIdStatus(), c_mdStatus, 0, nvlstatus::Other, c_position,
+            StatusDef(info->GetIdStatus(), c_mdStatus, 0, nvlstatus::Other, c_position, hostItem),
+            StatusDef(info->GetIdNumberOfRecs(), c_mdRecordCount, 0, nvlstatus::Other, c_position,
                       hostItem),
-            StatusDef(info->GetIdNumberOfRecs(), c_mdRecordCount, 0, nvlstatus::Other,
-                      c_position, hostItem),
             StatusDef(info->GetIdDuplicateCount(), c_mdDuplicateCount, 0, nvlstatus::Other,
                       c_position, hostItem),
             StatusDef(info->GetIdAddCount(), c_mdAddCount, 0, nvlstatus::Other, c_position,
                       hostItem),
-            StatusDef(info->GetIdDroppedCount(), c_mdDroppedCount, 0, nvlstatus::Other,
-                      c_position, hostItem),
+            StatusDef(info->GetIdDroppedCount(), c_mdDroppedCount, 0, nvlstatus::Other, c_position,
+                      hostItem),
         };
         if (group != nullptr)
             builder.AddStatusGroup(hostItem, group, items, std::size(items), false, true, true);
@@ -131,15 +129,14 @@ nvlstatus::CStatusDataItem* CChainStatusPageManager::FindItem(std::uint64_t host
 }
 
 template <class V>
-void CChainStatusPageManager::Display(std::uint64_t hostId, std::uint64_t itemId,
-                                      const V& value) {
+void CChainStatusPageManager::Display(std::uint64_t hostId, std::uint64_t itemId, const V& value) {
     if (nvlstatus::CStatusDataItem* item = FindItem(hostId, itemId)) item->SetData(value, true);
 }
 
-#define PLX_CHAIN_DISPLAY(Name, Id, Expr)                                                 \
-    void CChainStatusPageManager::Name(const nvldata::CRecordSet& chainRecordSet) {      \
-        CChainInfo* info = GetChainInfo(chainRecordSet);                                  \
-        Display(info->GetIdRecSet(), info->Id(), Expr);                                   \
+#define PLX_CHAIN_DISPLAY(Name, Id, Expr)                                           \
+    void CChainStatusPageManager::Name(const nvldata::CRecordSet& chainRecordSet) { \
+        CChainInfo* info = GetChainInfo(chainRecordSet);                            \
+        Display(info->GetIdRecSet(), info->Id(), Expr);                             \
     }
 PLX_CHAIN_DISPLAY(DisplayChainStatus, GetIdStatus, static_cast<std::int32_t>(info->GetCStatus()))
 PLX_CHAIN_DISPLAY(DisplayChainName, GetIdChainName, info->GetChainName())

@@ -105,8 +105,7 @@ void CChainSnapper::CChainLink::OnFieldUpdate(const std::string& fieldName,
             if (!member.empty()) m_snapper.m_customiser->CustomiseRecordName(member);
             m_members[n - 1] = member;
         }
-    } else if (fieldName == nvlconst::GetHandlerChainNextLinkRecFieldName() &&
-               text != m_nextName) {
+    } else if (fieldName == nvlconst::GetHandlerChainNextLinkRecFieldName() && text != m_nextName) {
         m_next.reset();
         if (!text.empty()) {
             m_nextName = text;
@@ -148,7 +147,9 @@ std::int64_t CChainSnapper::Now() const {
     return m_now != 0 ? m_now : static_cast<std::int64_t>(std::time(nullptr));
 }
 
-void CChainSnapper::DestroyLinks() { m_first.reset(); }
+void CChainSnapper::DestroyLinks() {
+    m_first.reset();
+}
 
 void CChainSnapper::Reset() {
     DestroyLinks();
@@ -234,8 +235,8 @@ void CChainSnapper::ProcessSample(const std::list<std::string>& names) {
     }
     if (matching) {
         ++m_matching;
-        btl::LogDbg("Matching chain sample taken for [%s] - now have %d of %d",
-                    m_chainName.c_str(), m_matching, m_samplesNeeded);
+        btl::LogDbg("Matching chain sample taken for [%s] - now have %d of %d", m_chainName.c_str(),
+                    m_matching, m_samplesNeeded);
     } else {
         btl::LogDbg("%s chain sample taken for [%s]", m_matching == 0 ? "First" : "Non-matching",
                     m_chainName.c_str());

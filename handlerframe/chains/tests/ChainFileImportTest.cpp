@@ -146,8 +146,9 @@ TEST_F(ImportFixture, BadLinesAreSkippedAndTheLimitHolds) {
     manager->OnTimer();
     EXPECT_EQ(host.Names(rs), Strings({"A", "B"}));
     EXPECT_EQ(log.Count(btl::LOG_LEVEL_ERROR, "Empty record name encountered"), 2);
-    EXPECT_EQ(log.Count(btl::LOG_LEVEL_ERROR, "Cannot add record [C], Maximum chain length exceeded."),
-              1);
+    EXPECT_EQ(
+        log.Count(btl::LOG_LEVEL_ERROR, "Cannot add record [C], Maximum chain length exceeded."),
+        1);
 
     // A names column the line does not have.
     rs.Properties().SetPropertyNull(nvldata::CRecordSet::prop_MaxDynamicRecords, true);

@@ -93,7 +93,9 @@ bool CLogThrottle::ShouldLog(std::int64_t now) {
 }
 }  // namespace impl
 
-void SetReplacementCharacter(char replacement) { g_replacement = replacement; }
+void SetReplacementCharacter(char replacement) {
+    g_replacement = replacement;
+}
 
 void LoadTextSettingsFromRegistry() {
     try {
@@ -109,7 +111,9 @@ void LoadTextSettingsFromRegistry() {
         // No handlers key: the defaults stand.
     }
 }
-char GetReplacementCharacter() { return g_replacement; }
+char GetReplacementCharacter() {
+    return g_replacement;
+}
 
 const nvldata::CValue& SetFieldStringUTF8(nvldata::CField& field, std::uint64_t layer,
                                           const std::string& text) {
@@ -176,8 +180,7 @@ void GetFieldStringFlattenedToKOBS(std::string& text) {
     btl::ToWideString(text, btl::kCodePageUtf8, wide);
     bool replaced = false;
     std::string out;
-    if (!qutexlib::ConvertUCS2toQUTEX(wide, out, qutexlib::eLatin, replaced, g_replacement,
-                                      true)) {
+    if (!qutexlib::ConvertUCS2toQUTEX(wide, out, qutexlib::eLatin, replaced, g_replacement, true)) {
         btl::LogErr("Unable to flatten output [%s] to KOBS.", text.c_str());
         return;
     }

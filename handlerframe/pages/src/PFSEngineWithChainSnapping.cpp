@@ -19,7 +19,9 @@ namespace nvlhand {
 
 namespace {
 
-std::string Text(const qz::QZString& s) { return std::string(s.data(), s.length()); }
+std::string Text(const qz::QZString& s) {
+    return std::string(s.data(), s.length());
+}
 
 // Hands a list of (name, value) pairs to a record token.
 void Deliver(CPFSRecordToken* token, const std::vector<std::pair<std::string, std::string>>& v) {
@@ -44,7 +46,9 @@ struct CPFSEngineWithChainSnapping::CUpdateHandler::CPFSRecInfo : nvlcmn::ILocal
 CPFSEngineWithChainSnapping::CUpdateHandler::CUpdateHandler(nvldata::CData& data,
                                                             std::uint64_t layer,
                                                             EFlatteningType type)
-    : m_data(data), m_layer(layer), m_type(type),
+    : m_data(data),
+      m_layer(layer),
+      m_type(type),
       m_slot(data.RecordLocalDataRegistrar().Register()) {
     m_data.GetChangeNotifier().RegisterXact(*this);
 }
@@ -54,8 +58,8 @@ CPFSEngineWithChainSnapping::CUpdateHandler::~CUpdateHandler() {
     m_pending.clear();
 }
 
-std::string CPFSEngineWithChainSnapping::CUpdateHandler::FlattenedText(
-    const nvldata::CField& field, std::uint64_t layer) const {
+std::string CPFSEngineWithChainSnapping::CUpdateHandler::FlattenedText(const nvldata::CField& field,
+                                                                       std::uint64_t layer) const {
     std::string out;
     switch (m_type) {
         case FlattenToKOBS:
@@ -177,8 +181,7 @@ void CPFSEngineWithChainSnapping::OnPFSTimerTick(std::int64_t now) {
 }
 
 void CPFSEngineWithChainSnapping::RefreshChains(const char* recordSetName) {
-    btl::LogDbg("CPFSEngineWithChainSnapping refreshing chain for record set [%s]",
-                recordSetName);
+    btl::LogDbg("CPFSEngineWithChainSnapping refreshing chain for record set [%s]", recordSetName);
     if (!m_subscriber->RefreshChains(recordSetName))
         btl::LogErr(
             "LOGIC ERROR: CPFSChainSubscriber::RefreshChains() called for unknown record set "
@@ -213,23 +216,23 @@ void CPFSEngineWithChainSnapping::OnPFSRequestRecord(const char* recordSetName,
         OnPFSRequestChainRecord(recordSetName, pageName, recordName, token);
 }
 
-void CPFSEngineWithChainSnapping::OnPFSRequestChainRecord(const char* recordSetName,
-                                                          const char*, const char* recordName,
+void CPFSEngineWithChainSnapping::OnPFSRequestChainRecord(const char* recordSetName, const char*,
+                                                          const char* recordName,
                                                           CPFSRecordToken* token) {
     std::string chain, group;
     GetPFSChainDetails(token, chain, group);
-    nvldata::CRecordSet& synthetic = Synthetic(
-        recordSetName, GetChainRecordSetName(recordSetName, group), group, false, token);
+    nvldata::CRecordSet& synthetic =
+        Synthetic(recordSetName, GetChainRecordSetName(recordSetName, group), group, false, token);
     SubscribeToken(recordSetName, synthetic, recordName, token);
 }
 
-void CPFSEngineWithChainSnapping::OnPFSRequestCustomRecord(const char* recordSetName,
-                                                           const char*, const char* recordName,
+void CPFSEngineWithChainSnapping::OnPFSRequestCustomRecord(const char* recordSetName, const char*,
+                                                           const char* recordName,
                                                            CPFSRecordToken* token) {
     std::string chain, group;
     GetPFSRecordDetails(token, chain, group);
-    nvldata::CRecordSet& synthetic = Synthetic(
-        recordSetName, GetCustomRecordSetName(recordSetName, group), group, true, token);
+    nvldata::CRecordSet& synthetic =
+        Synthetic(recordSetName, GetCustomRecordSetName(recordSetName, group), group, true, token);
     SubscribeToken(recordSetName, synthetic, recordName, token);
 }
 
@@ -245,9 +248,10 @@ nvldata::CRecordSet& CPFSEngineWithChainSnapping::Synthetic(const char* recordSe
         m_synthetic.erase(name);
         handler.RecordSets().Remove(name);
         rs = nullptr;
-        btl::LogInfo("Recreating record set [%s] used for PFS chain record subscription for "
-                     "record set [%s]",
-                     name.c_str(), recordSetName);
+        btl::LogInfo(
+            "Recreating record set [%s] used for PFS chain record subscription for "
+            "record set [%s]",
+            name.c_str(), recordSetName);
     }
     const bool created = rs == nullptr;
     auto addField = [](nvldata::CRecordSet& set, const std::string& field, int length) {
@@ -262,15 +266,16 @@ nvldata::CRecordSet& CPFSEngineWithChainSnapping::Synthetic(const char* recordSe
                         recordSetName);
         rs = &CreateChainRecordSet(handler, name, recordSetName, true);
         nvldata::CScopedDataXact xact(m_host.GetDataModel(), nvldata::CDataXactInfo::type_Unknown);
-        rs->Properties().SetPropertyString(
-            nvldata::CRecordSet::prop_Comment,
-            std::string(custom ? "Custom" : "Chain") + " records for " + recordSetName +
-                ", Group name '" + group + "'",
-            true);
+        rs->Properties().SetPropertyString(nvldata::CRecordSet::prop_Comment,
+                                           std::string(custom ? "Custom" : "Chain") +
+                                               " records for " + recordSetName + ", Group name '" +
+                                               group + "'",
+                                           true);
         if (!custom) {
             PFSChainCellDetailsSet cells;
             GetPFSChainCellDetails(token, cells);
-            for (const auto& cell : cells) addField(*rs, cell->GetFieldName(), cell->GetFieldLength());
+            for (const auto& cell : cells)
+                addField(*rs, cell->GetFieldName(), cell->GetFieldLength());
         }
     }
     if (custom) {
@@ -305,8 +310,7 @@ void CPFSEngineWithChainSnapping::SubscribeToken(const char* recordSetName,
 }
 
 void CPFSEngineWithChainSnapping::OnPFSCloseRecord(const char* recordSetName,
-                                                   const char* recordName,
-                                                   CPFSRecordToken* token) {
+                                                   const char* recordName, CPFSRecordToken* token) {
     // The token's group may already be gone: use the set it was subscribed in.
     auto known = m_tokenSets.find(token);
     if (known == m_tokenSets.end()) return;
@@ -348,18 +352,19 @@ void CPFSEngineWithChainSnapping::DropEmptySyntheticRecordSets() {
     }
 }
 
-void CPFSEngineWithChainSnapping::OnPFSRequestChain(const char* recordSetName,
-                                                    const char* pageName, const char* chainName,
-                                                    CPFSChainToken* token, int, const char*) {
+void CPFSEngineWithChainSnapping::OnPFSRequestChain(const char* recordSetName, const char* pageName,
+                                                    const char* chainName, CPFSChainToken* token,
+                                                    int, const char*) {
     btl::LogDbg("CPFSEngineWithChainSnapping opening chain for record set [%s]", recordSetName);
     m_subscriber->OpenChain(recordSetName, pageName, chainName, token);
 }
 
 void CPFSEngineWithChainSnapping::OnPFSCloseChain(const char* recordSetName, const char* pageName,
                                                   const char* chainName) {
-    btl::LogDbg("CPFSEngineWithChainSnapping closing chain [%s] with first page [%s] for record "
-                "set [%s]",
-                chainName, pageName, recordSetName);
+    btl::LogDbg(
+        "CPFSEngineWithChainSnapping closing chain [%s] with first page [%s] for record "
+        "set [%s]",
+        chainName, pageName, recordSetName);
     m_subscriber->CloseChain(recordSetName, pageName, chainName);
 }
 
@@ -370,9 +375,10 @@ void CPFSEngineWithChainSnapping::OnPFSPublishPage(const char* recordSetName,
     nvldata::CRecordSet* rs =
         handler != nullptr ? handler->RecordSets().FindByName(recordSetName) : nullptr;
     if (rs == nullptr) {
-        btl::LogInfo("Ignoring update to PFS page [%s] in record set [%s] - record set does not "
-                     "exist",
-                     pageName.c_str(), recordSetName);
+        btl::LogInfo(
+            "Ignoring update to PFS page [%s] in record set [%s] - record set does not "
+            "exist",
+            pageName.c_str(), recordSetName);
         return;
     }
     nvldata::CRecord* record = rs->Records().FindByName(pageName);
@@ -420,7 +426,9 @@ CPFSChainSubscriber::CPFSChainSubscriber(CPFSEngineWithChainSnapping& engine,
                                          IPFSEngineWithChainSnappingSink& sink, IChainHost& host)
     : m_engine(engine), m_sink(sink), m_host(host) {}
 
-CPFSChainSubscriber::~CPFSChainSubscriber() { CloseAll(); }
+CPFSChainSubscriber::~CPFSChainSubscriber() {
+    CloseAll();
+}
 
 void CPFSChainSubscriber::CloseAll() {
     std::vector<std::pair<std::string, std::string>> open;
@@ -453,8 +461,8 @@ void CPFSChainSubscriber::OpenChain(const char* recordSetName, const char* pageN
         nvldata::CScopedDataXact xact(m_host.GetDataModel(), nvldata::CDataXactInfo::type_Unknown);
         const std::string linkName =
             CPFSEngineWithChainSnapping::GetChainLinkRecordSetName(recordSetName, pageName);
-        nvldata::CRecordSet& links =
-            CChainSubscriber::CreateLinkRecordSet(*m_host.GetDataHandler(), linkName, recordSetName);
+        nvldata::CRecordSet& links = CChainSubscriber::CreateLinkRecordSet(*m_host.GetDataHandler(),
+                                                                           linkName, recordSetName);
         m_host.FinaliseRecordSetPersistence(links);
         e.linkRecordSetName = linkName;
         ChainConfig config;
@@ -465,26 +473,28 @@ void CPFSChainSubscriber::OpenChain(const char* recordSetName, const char* pageN
             customiser != nullptr ? *customiser : DefaultCustomiser(), links, *this, &e, nullptr,
             nullptr);
     } catch (const std::exception& ex) {
-        btl::LogErr("Failed to open chain [%s] for page-formatted record set [%s] (first "
-                    "formatted page [%s]) - %s",
-                    chainName, recordSetName, pageName, ex.what());
+        btl::LogErr(
+            "Failed to open chain [%s] for page-formatted record set [%s] (first "
+            "formatted page [%s]) - %s",
+            chainName, recordSetName, pageName, ex.what());
     }
 }
 
-void CPFSChainSubscriber::CloseChain(const char* recordSetName, const char* pageName,
-                                     const char*) {
+void CPFSChainSubscriber::CloseChain(const char* recordSetName, const char* pageName, const char*) {
     auto rs = m_chains.find(recordSetName);
     if (rs == m_chains.end()) {
-        btl::LogErr("LOGIC ERROR: CPFSChainSubscriber::CloseChain() called for unknown record set "
-                    "[%s].  Please contact technical support.",
-                    recordSetName);
+        btl::LogErr(
+            "LOGIC ERROR: CPFSChainSubscriber::CloseChain() called for unknown record set "
+            "[%s].  Please contact technical support.",
+            recordSetName);
         return;
     }
     auto it = rs->second.find(pageName);
     if (it == rs->second.end()) {
-        btl::LogErr("LOGIC ERROR: CPFSChainSubscriber::CloseChain() called for unknown first "
-                    "formatted page [%s] in record set [%s].  Please contact technical support.",
-                    pageName, recordSetName);
+        btl::LogErr(
+            "LOGIC ERROR: CPFSChainSubscriber::CloseChain() called for unknown first "
+            "formatted page [%s] in record set [%s].  Please contact technical support.",
+            pageName, recordSetName);
         return;
     }
     try {
@@ -497,9 +507,10 @@ void CPFSChainSubscriber::CloseChain(const char* recordSetName, const char* page
             handler->RecordSets().FindByName(entry.linkRecordSetName) != nullptr)
             handler->RecordSets().Remove(entry.linkRecordSetName);
     } catch (const std::exception& ex) {
-        btl::LogErr("Failed to close chain formatting page [%s] for page-formatted record set "
-                    "[%s] - %s",
-                    pageName, recordSetName, ex.what());
+        btl::LogErr(
+            "Failed to close chain formatting page [%s] for page-formatted record set "
+            "[%s] - %s",
+            pageName, recordSetName, ex.what());
     }
     rs->second.erase(it);
     if (rs->second.empty()) m_chains.erase(rs);

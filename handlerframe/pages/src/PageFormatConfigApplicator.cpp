@@ -15,7 +15,9 @@
 namespace nvlhand {
 
 namespace {
-std::string Text(const qz::QZString& s) { return std::string(s.data(), s.length()); }
+std::string Text(const qz::QZString& s) {
+    return std::string(s.data(), s.length());
+}
 }  // namespace
 
 std::unique_ptr<CPFSConfigDef> CPageFormatConfigApplicator::GetPFSConfigDefCopy(
@@ -90,7 +92,8 @@ void CPageFormatConfigApplicator::Apply(const nvlcfg::CHandler& handler, CPFSEng
         engine.PFSActivatePageGroup(groups[name].release());
         groups.erase(name);
     }
-    for (auto& [name, group] : groups) engine.PFSReconfigurePageGroup(group.release(), name.c_str());
+    for (auto& [name, group] : groups)
+        engine.PFSReconfigurePageGroup(group.release(), name.c_str());
     for (const std::string& name : gone) engine.PFSDeactivatePageGroup(name.c_str());
     m_applied = std::move(names);
 }

@@ -59,8 +59,8 @@ int CPageStrippingDriver::CPageUpdate::GetFragment(int& row, int& column, qz::QZ
         btl::LogWarn(
             "Page Stripping Driver failed to deliver updated page row to page stripping engine "
             "(record set [%s], record [%s], fid [%d] - %s",
-            record->GetParent().GetName().c_str(), record->GetName().c_str(),
-            static_cast<int>(fid), e.what());
+            record->GetParent().GetName().c_str(), record->GetName().c_str(), static_cast<int>(fid),
+            e.what());
         return 0;
     }
 }
@@ -146,8 +146,7 @@ nvldata::CRecordSet* CPageStrippingDriver::GetDestinationRecordSet(
     const nvldata::CRecordSet& source) const {
     const std::string& name = source.GetName();
     const std::string prefix = c_sourcePrefix;
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
-        return nullptr;
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return nullptr;
     auto it = m_recordSets.find(name.substr(prefix.size()));
     return it != m_recordSets.end() ? it->second.destination : nullptr;
 }
@@ -219,9 +218,10 @@ void CPageStrippingDriver::ReconfigureRecordSet(const std::string& name,
         m_engine.AddPageGroupConfiguration(name.c_str(), entry.settings.definitionFile,
                                            entry.settings.binaryConfig, entry.settings.pages, 0);
     if (def == nullptr) {
-        btl::LogErr("Page stripping of record set [%s] is off: its page strip configuration was "
-                    "refused",
-                    name.c_str());
+        btl::LogErr(
+            "Page stripping of record set [%s] is off: its page strip configuration was "
+            "refused",
+            name.c_str());
         return;
     }
     entry.pageGroupAdded = true;
@@ -279,8 +279,8 @@ void CPageStrippingDriver::TearDownRecordSet(const std::string& name,
 }
 
 void CPageStrippingDriver::OnFieldUpdate(const nvldata::CRecordSet&, nvldata::CRecord& record,
-                                         const nvldata::CFieldDef& fieldDef,
-                                         const nvldata::CField&, std::uint64_t) {
+                                         const nvldata::CFieldDef& fieldDef, const nvldata::CField&,
+                                         std::uint64_t) {
     if (m_update.record != &record) {
         if (m_update.record != nullptr) ApplyPendingPage();
         m_update.record = &record;
@@ -327,11 +327,8 @@ void CPageStrippingDriver::OnPSDrop(const char* recordSet, const char* record) {
 void CPageStrippingDriver::OnPSData(const char* recordSet, const char* record, const char* field,
                                     const char* value) {
     try {
-        Destination(recordSet)
-            .Records()
-            .GetByName(record)
-            .GetField(field)
-            .SetValueASCIIString(m_inputLayer, value);
+        Destination(recordSet).Records().GetByName(record).GetField(field).SetValueASCIIString(
+            m_inputLayer, value);
     } catch (const std::exception& e) {
         btl::LogErr("Page stripping OnPSData( %s, %s, %s, %s ) failed - %s", recordSet, record,
                     field, value, e.what());

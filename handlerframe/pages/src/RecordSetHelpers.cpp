@@ -42,7 +42,9 @@ bool IsFull(const nvldata::CRecordSet& recordSet, std::int32_t limit) {
            static_cast<std::int64_t>(recordSet.Records().GetCount()) >= std::int64_t{limit};
 }
 
-nvldata::CData& DataOf(nvldata::CRecordSet& recordSet) { return recordSet.Records().GetRoot(); }
+nvldata::CData& DataOf(nvldata::CRecordSet& recordSet) {
+    return recordSet.Records().GetRoot();
+}
 
 const nvldata::CFieldDef* FindFieldDef(const nvldata::CRecordSet& recordSet, const char* name,
                                        const char* what) {
@@ -64,8 +66,8 @@ bool IsHandlerSpecified(const nvlcfg::CHandler& handler, unsigned int propId) {
 bool IsRecordSetSpecified(const nvlcfg::CRecordSet& recordSet, unsigned int propId) {
     using R = nvlcfg::CRecordSet;
     const std::initializer_list<unsigned int> base = {R::PageBased, R::DynRecdBased, R::PrivCfg};
-    const std::initializer_list<unsigned int> page = {R::PageType, R::rt_PageWidth, R::rt_PageHeight,
-                                                      R::PageFormatting, R::PageBuildBased};
+    const std::initializer_list<unsigned int> page = {
+        R::PageType, R::rt_PageWidth, R::rt_PageHeight, R::PageFormatting, R::PageBuildBased};
     const std::initializer_list<unsigned int> dynamic = {R::MaxDynRecs, R::PageStripping,
                                                          R::ChainFileImport, R::Residual};
     const auto& props = recordSet.Properties();
@@ -82,13 +84,12 @@ bool IsRecordSetSpecified(const nvlcfg::CRecordSet& recordSet, unsigned int prop
 bool IsRecordSetSpecified(const nvldata::CRecordSet& recordSet, unsigned int propId) {
     using R = nvldata::CRecordSet;
     const std::initializer_list<unsigned int> ids = {
-        R::prop_PageBased,          R::prop_DynamicRecords,       R::prop_UsesPageFormatting,
-        R::prop_UsesPageStripping,  R::prop_UsesChainFileImport,  R::prop_UsesResidual};
+        R::prop_PageBased,         R::prop_DynamicRecords,      R::prop_UsesPageFormatting,
+        R::prop_UsesPageStripping, R::prop_UsesChainFileImport, R::prop_UsesResidual};
     return In(propId, ids) && AllSpecified(recordSet.Properties(), ids);
 }
 
-void UpdateSymbolListRecordSet(nvldata::CRecordSet& recordSet,
-                               const std::list<std::string>& remove,
+void UpdateSymbolListRecordSet(nvldata::CRecordSet& recordSet, const std::list<std::string>& remove,
                                const std::list<std::string>& add) {
     nvldata::CScopedDataXact xact(DataOf(recordSet), nvldata::CDataXactInfo::type_DataUpdate);
     const std::int32_t limit = DynamicRecordLimit(recordSet);
@@ -163,11 +164,11 @@ void ResyncChainRecordSet(nvldata::CRecordSet& recordSet, const std::list<std::s
         try {
             if (indexDef != nullptr) record->GetField(*indexDef).SetValueLong(1, n);
             if (pageDef != nullptr)
-                record->GetField(*pageDef)
-                    .SetValueLong(1, config->firstPage + (n - 1) / config->rowsPerPage);
+                record->GetField(*pageDef).SetValueLong(
+                    1, config->firstPage + (n - 1) / config->rowsPerPage);
             if (rowDef != nullptr)
-                record->GetField(*rowDef)
-                    .SetValueLong(1, config->firstRow + (n - 1) % config->rowsPerPage);
+                record->GetField(*rowDef).SetValueLong(
+                    1, config->firstRow + (n - 1) % config->rowsPerPage);
         } catch (const std::exception& e) {
             btl::LogErr("Numbering of record set [%s] record [%s] failed - %s",
                         recordSet.GetName().c_str(), name.c_str(), e.what());

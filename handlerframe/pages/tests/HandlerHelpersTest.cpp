@@ -1,15 +1,15 @@
 // The handler helpers on a live data model: text forms in and out, the log throttle, property
 // questions, symbol lists and chain record sets.
 
+#include <Brantel/BTLRegistryKey.h>
+#include <Brantel/BTLStringUtils.h>
 #include <HandlerFrame/ChainConfig.h>
 #include <HandlerFrame/ChainInfo.h>
 #include <HandlerFrame/HandlerHelpers.h>
+#include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/Config.h>
 #include <PlexaroCore/ConfigItems.h>
 #include <PlexaroCore/DataModel.h>
-#include <Brantel/BTLRegistryKey.h>
-#include <Brantel/BTLStringUtils.h>
-#include <PlexaroConst/NvlConst.h>
 #include <PlexaroTesting/LogCapture.h>
 #include <PlexaroTesting/TempInstallation.h>
 
@@ -56,17 +56,21 @@ TEST(HandlerHelpersTest, SettersStoreUtf8WithTheOriginalForm) {
         CValue::EOrigReprHint hint;
     };
     const Case cases[] = {
-        {"utf8 ascii", [](auto& f) -> const CValue& { return nvlhand::SetFieldStringUTF8(f, 0, "abc"); },
-         "abc", CValue::orh_ASCII},
-        {"utf8 other", [](auto& f) -> const CValue& { return nvlhand::SetFieldStringUTF8(f, 0, "\xc3\xa9"); },
+        {"utf8 ascii",
+         [](auto& f) -> const CValue& { return nvlhand::SetFieldStringUTF8(f, 0, "abc"); }, "abc",
+         CValue::orh_ASCII},
+        {"utf8 other",
+         [](auto& f) -> const CValue& { return nvlhand::SetFieldStringUTF8(f, 0, "\xc3\xa9"); },
          "\xc3\xa9", CValue::orh_Unicode},
         {"ansi ascii any page",
-         [](auto& f) -> const CValue& { return nvlhand::SetFieldStringANSI(f, "abc", 1251); }, "abc",
-         CValue::orh_ASCII},
-        {"ansi 1252", [](auto& f) -> const CValue& { return nvlhand::SetFieldStringANSI(f, "\xe9\x80", 1252); },
+         [](auto& f) -> const CValue& { return nvlhand::SetFieldStringANSI(f, "abc", 1251); },
+         "abc", CValue::orh_ASCII},
+        {"ansi 1252",
+         [](auto& f) -> const CValue& { return nvlhand::SetFieldStringANSI(f, "\xe9\x80", 1252); },
          "\xc3\xa9\xe2\x82\xac", CValue::orh_Unicode},
-        {"kobs ascii", [](auto& f) -> const CValue& { return nvlhand::SetFieldStringKOBS(f, "x y"); },
-         "x y", CValue::orh_ASCII},
+        {"kobs ascii",
+         [](auto& f) -> const CValue& { return nvlhand::SetFieldStringKOBS(f, "x y"); }, "x y",
+         CValue::orh_ASCII},
     };
     for (const Case& c : cases) {
         const CValue& v = c.set(m.Field("TEXT"));
@@ -150,7 +154,8 @@ TEST(HandlerHelpersTest, ThrottleLetsTenThroughThenQuietForTenMinutes) {
     int passed = 0;
     for (int i = 0; i < 11; ++i) passed += throttle.ShouldLog(1000);
     EXPECT_EQ(passed, 10);
-    EXPECT_EQ(log.Count(btl::LOG_LEVEL_WARN, "Suppressing logging of test lines for 10 minutes"), 1);
+    EXPECT_EQ(log.Count(btl::LOG_LEVEL_WARN, "Suppressing logging of test lines for 10 minutes"),
+              1);
     EXPECT_FALSE(throttle.ShouldLog(1599));
     EXPECT_TRUE(throttle.ShouldLog(1600));
     for (int i = 0; i < 9; ++i) EXPECT_TRUE(throttle.ShouldLog(1601));
@@ -200,7 +205,8 @@ TEST(HandlerHelpersTest, SymbolListKeepsWithinTheLimit) {
 TEST(HandlerHelpersTest, ChainResyncAddsDropsAndNumbers) {
     LogCapture log;
     Model m;
-    for (const char* f : {"DYN_REC_INDEX", "ABSOLUTE_PAGE", "ABSOLUTE_ROW"}) m.rs.FieldDefs().Add(f);
+    for (const char* f : {"DYN_REC_INDEX", "ABSOLUTE_PAGE", "ABSOLUTE_ROW"})
+        m.rs.FieldDefs().Add(f);
     nvlhand::ChainConfig config;
     config.populateDynRecIndex = true;
     nvlhand::CChainInfo info;
@@ -229,8 +235,14 @@ TEST(HandlerHelpersTest, ChainResyncAddsDropsAndNumbers) {
 
     m.rs.Properties().SetPropertyLong(nvldata::CRecordSet::prop_MaxDynamicRecords, 11, true);
     nvlhand::CChainInfo full;
-    nvlhand::ResyncChainRecordSet(m.rs, [&] { auto c = chain; c.push_back("X"); return c; }(),
-                                  &config, &full);
+    nvlhand::ResyncChainRecordSet(
+        m.rs,
+        [&] {
+            auto c = chain;
+            c.push_back("X");
+            return c;
+        }(),
+        &config, &full);
     EXPECT_EQ(m.rs.Records().FindByName("X"), nullptr);
     EXPECT_TRUE(full.IsOtherError());
 }

@@ -100,8 +100,8 @@ struct PageFixture : ::testing::Test {
         c.pfsConfigName = "test";
         c.pfsConfig = ConfigText();
         props.SetConfig(c);
-        cfgHandler.Properties().SetPropertyString(nvlcfg::CHandler::PageFormatting,
-                                                  props.toXML(), false);
+        cfgHandler.Properties().SetPropertyString(nvlcfg::CHandler::PageFormatting, props.toXML(),
+                                                  false);
         nvldata::CConfigDataSync::CreatePageRows(80, 24, pages);
         pages.Records().Add("P0");
         engine = std::make_unique<CPFSEngineWithChainSnapping>(

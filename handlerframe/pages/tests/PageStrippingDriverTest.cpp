@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 namespace {
 
@@ -50,8 +50,8 @@ struct Host : nvlhand::IChainHost {
     void OnNotifyPageStrippingSourceRecordSet(nvldata::CRecordSet& source,
                                               nvldata::CRecordSet* destination, std::int32_t w,
                                               std::int32_t h) override {
-        notified = source.GetName() + "->" + (destination ? destination->GetName() : "none") +
-                   " " + std::to_string(w) + "x" + std::to_string(h);
+        notified = source.GetName() + "->" + (destination ? destination->GetName() : "none") + " " +
+                   std::to_string(w) + "x" + std::to_string(h);
     }
 };
 
@@ -79,7 +79,9 @@ struct DriverFixture : ::testing::Test {
         driver.reset();
         nvlconst::DestroyInstance();
     }
-    nvldata::CRecordSet* Source() { return host.handler.RecordSets().FindByName("PageStrip:Quotes"); }
+    nvldata::CRecordSet* Source() {
+        return host.handler.RecordSets().FindByName("PageStrip:Quotes");
+    }
     void WriteRows(const char* page, const std::vector<std::pair<int, std::string>>& rows) {
         nvldata::CScopedDataXact xact(host.data, nvldata::CDataXactInfo::type_DataUpdate);
         nvldata::CRecord& record = Source()->Records().GetByName(page);

@@ -41,8 +41,7 @@ struct ChainConfig {
 inline bool operator==(const ChainConfig& a, const ChainConfig& b) {
     return a.chainName == b.chainName && a.pollPeriodSecs == b.pollPeriodSecs &&
            a.samplesNeeded == b.samplesNeeded && a.populateDynRecIndex == b.populateDynRecIndex &&
-           a.firstPage == b.firstPage && a.firstRow == b.firstRow &&
-           a.rowsPerPage == b.rowsPerPage;
+           a.firstPage == b.firstPage && a.firstRow == b.firstRow && a.rowsPerPage == b.rowsPerPage;
 }
 
 // Given by the handler when it opens a chain; lets it rewrite the names it reads.

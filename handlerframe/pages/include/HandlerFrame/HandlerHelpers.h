@@ -87,8 +87,7 @@ bool IsHandlerSpecified(const nvlcfg::CHandler& handler, unsigned int propId);
 bool IsRecordSetSpecified(const nvlcfg::CRecordSet& recordSet, unsigned int propId);
 bool IsRecordSetSpecified(const nvldata::CRecordSet& recordSet, unsigned int propId);
 
-void UpdateSymbolListRecordSet(nvldata::CRecordSet& recordSet,
-                               const std::list<std::string>& remove,
+void UpdateSymbolListRecordSet(nvldata::CRecordSet& recordSet, const std::list<std::string>& remove,
                                const std::list<std::string>& add);
 void ResyncChainRecordSet(nvldata::CRecordSet& recordSet, const std::list<std::string>& chain,
                           const ChainConfig* config, CChainInfo* info);

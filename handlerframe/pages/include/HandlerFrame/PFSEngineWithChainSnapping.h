@@ -104,8 +104,8 @@ public:
     void OnPFSTimerTick(std::int64_t now = 0);
     void RefreshChains(const char* recordSetName);
 
-    void OnPFSRequestRecord(const char* recordSetName, const char* pageName,
-                            const char* recordName, CPFSRecordToken* token) override;
+    void OnPFSRequestRecord(const char* recordSetName, const char* pageName, const char* recordName,
+                            CPFSRecordToken* token) override;
     void OnPFSCloseRecord(const char* recordSetName, const char* recordName,
                           CPFSRecordToken* token) override;
     void OnPFSRequestChain(const char* recordSetName, const char* pageName, const char* chainName,
