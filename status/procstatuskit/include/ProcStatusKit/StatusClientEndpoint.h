@@ -9,6 +9,7 @@
 
 #include <Brantel/BTLClientConnector.h>
 #include <Brantel/BTLIpcIO.h>
+#include <Brantel/BTLIpcMsgDriverEx.h>
 
 #include <memory>
 
