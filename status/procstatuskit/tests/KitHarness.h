@@ -6,7 +6,7 @@
 // copy of the status it is sent.
 
 #include <ProcStatusKit/InfraStatusDataEP.h>
-#include <ProcStatusKit/InfraStatusRelay.h>
+#include "InfraStatusRelay.h"
 #include <ProcStatusKit/ProcStatusKit.h>
 
 #include <Brantel/BTLEvent.h>
@@ -78,8 +78,9 @@ inline std::int32_t SourceOf(std::int32_t processType) {
 // as `peerSource`).
 class KitThread : public btl::IBTLEventManagerSink {
 public:
-    KitThread(std::int32_t processType, RecordingSinks& sinks, std::int32_t peerSource,
-              const std::string& peerAddress, bool ftol = true) {
+    // Without a peer address there is no relay: the kit waits for a Status Server.
+    KitThread(std::int32_t processType, RecordingSinks& sinks, std::int32_t peerSource = 0,
+              const std::string& peerAddress = {}, bool ftol = true) {
         std::promise<void> ready;
         m_thread = std::thread([&, processType, ftol, peerSource, peerAddress] {
             m_events = std::make_unique<btl::BTLEventManager>();
@@ -90,10 +91,12 @@ public:
             m_kit.Initialise(nvlprocstatuskit::CProcStatusKitInitParams(
                                  processType, "test", &sinks, &sinks, ftol, false),
                              *m_events);
-            m_relay = std::make_unique<nvlprocstatuskit::CInfraStatusRelay>(*m_events);
-            m_relay->AddServer(SourceOf(processType), "kit",
-                               nvlprocstatuskit::CProcStatusKit::GetStatusAddress(processType));
-            m_relay->AddServer(peerSource, "peer", peerAddress);
+            if (!peerAddress.empty()) {
+                m_relay = std::make_unique<stssvr::CInfraStatusRelay>(*m_events);
+                m_relay->AddServer(SourceOf(processType), "kit",
+                                   nvlprocstatuskit::CProcStatusKit::GetStatusAddress(processType));
+                m_relay->AddServer(peerSource, "peer", peerAddress);
+            }
             ready.set_value();
             m_events->Run();
             m_relay.reset();
@@ -125,7 +128,7 @@ public:
     bool OnObjectSignalled(const btl::IBTLKernelObject* object) override {
         if (object == &m_timer) {
             m_kit.OnTimer();
-            m_relay->OnTimer();
+            if (m_relay) m_relay->OnTimer();
             return true;
         }
         std::vector<std::function<void()>> queue;
@@ -139,7 +142,7 @@ public:
 
 private:
     nvlprocstatuskit::CProcStatusKit m_kit;
-    std::unique_ptr<nvlprocstatuskit::CInfraStatusRelay> m_relay;
+    std::unique_ptr<stssvr::CInfraStatusRelay> m_relay;
     std::unique_ptr<btl::BTLEventManager> m_events;
     btl::BTLEvent m_work;
     btl::BTLWaitableTimer m_timer;

@@ -1,4 +1,4 @@
-#include <ProcStatusKit/InfraStatusRelay.h>
+#include "InfraStatusRelay.h"
 
 #include <Brantel/BTLClientConnector.h>
 #include <Brantel/BTLException.h>
@@ -8,7 +8,7 @@
 #include <PlexaroCore/RoutingFrame.h>
 #include <PlexaroCore/StatusLinkMsgs.h>
 
-namespace nvlprocstatuskit {
+namespace stssvr {
 
 namespace {
 
@@ -220,4 +220,4 @@ void CInfraStatusRelay::Route(Link& from, nvlipcrt::CKernelRoutingMsg& message) 
     }
 }
 
-}  // namespace nvlprocstatuskit
+}  // namespace stssvr

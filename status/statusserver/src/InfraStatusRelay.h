@@ -1,6 +1,6 @@
 #pragma once
 
-// nvlprocstatuskit::CInfraStatusRelay: the Status Server's switch between the status links of
+// stssvr::CInfraStatusRelay: the Status Server's switch between the status links of
 // the server processes (System Manager, Kernel, Configuration Server). It connects to each
 // server's status address as a client, keeps the link up (a new attempt each second while it is
 // down), and routes what the servers send each other without decoding it: a framed message
@@ -28,7 +28,7 @@ namespace nvlipcrt {
 class CKernelRoutingMsg;
 }
 
-namespace nvlprocstatuskit {
+namespace stssvr {
 
 class CInfraStatusRelay {
 public:
@@ -62,4 +62,4 @@ private:
     std::uint64_t m_routed = 0;
 };
 
-}  // namespace nvlprocstatuskit
+}  // namespace stssvr
