@@ -19,7 +19,7 @@ constexpr std::int32_t c_timerPeriodMs = 1000;
 
 }  // namespace
 
-CStatusServerApp::CStatusServerApp() : m_stopSignals({SIGTERM, SIGRTMIN}) {}
+CStatusServerApp::CStatusServerApp() : m_stopSignals({SIGTERM}) {}
 
 CStatusServerApp::~CStatusServerApp() {
     m_relay.reset();

@@ -2,8 +2,9 @@
 
 // The Status Server process: its main loop, the logging links of the other processes (accepted
 // on "lx:localhost:stsvrlog"), and the relay between the status links of the System Manager,
-// the Kernel and the Configuration Server. It runs until SIGTERM or the supervisor's stop
-// request (SIGRTMIN), both blocked by main before any thread starts.
+// the Kernel and the Configuration Server. It runs until SIGTERM, its quit request; like every
+// server it takes no action on the supervisor's stop-request signal (SIGRTMIN). Both are
+// blocked by main before any thread starts.
 
 #include <Brantel/BTLEventManager.h>
 #include <Brantel/BTLSignalWatch.h>

@@ -1,5 +1,5 @@
 // PlexaroStatusServer: writes the log entries that the other processes forward into its own
-// log and relays status between the servers, until SIGTERM or the supervisor's stop request.
+// log and relays status between the servers, until SIGTERM.
 
 #include <Brantel/BTLExceptionHandler.h>
 #include <Brantel/BTLLogging.h>

@@ -1,7 +1,7 @@
 // PlexaroStatusServer as a process in a private installation: it writes the log entries that
 // another process forwards, relays status and commands between the servers' status links
 // (in-process kits for the Kernel and the System Manager, a fake Configuration Server), and
-// stops cleanly on SIGTERM and on the supervisor's stop request.
+// stops cleanly on SIGTERM, taking no action on the supervisor's stop-request signal.
 
 #include "KitHarness.h"
 
@@ -149,8 +149,10 @@ TEST(StatusServerProcess, RelaysStatusAndCommandsBetweenTheServers) {
         [&] { return Has(kernelSinks, "RestartHandler 0") && Has(sysMgrSinks, "RestartKernel"); }));
     ASSERT_TRUE(configServer.PumpUntil([&] { return configServer.controlResponses.size() == 2; }));
 
-    // The supervisor's stop request ends it cleanly too.
+    // The stop-request signal changes nothing; SIGTERM ends it cleanly.
     ::sigqueue(server.child.Pid(), SIGRTMIN, sigval{});
+    EXPECT_EQ(server.child.Wait(300ms), std::nullopt);
+    server.child.Signal(SIGTERM);
     EXPECT_EQ(server.child.Wait(20s), std::optional<int>(0));
 }
 
