@@ -120,7 +120,8 @@ TEST_F(HandlerCommandTest, AStopIgnoredForThirtySecondsEndsTheHandlerWhichStaysS
         WaitUntil([&] { return std::filesystem::exists(install_.Path("report.H0.ready")); }));
     Command(0);
     ASSERT_TRUE(WaitUntil([&] { return Logged("Received request to stop handler H0.") == 1; }));
-    EXPECT_TRUE(ManualStop());
+    // The operator's stop is stored just after the request is logged.
+    EXPECT_TRUE(WaitUntil([&] { return ManualStop(); }));
     ASSERT_TRUE(WaitUntil(
         [&] {
             return Logged("Handler H0 did not stop gracefully within 30 seconds, terminating.") ==

@@ -120,6 +120,7 @@ protected:
     ~HandlerLinkTest() override { nvlconst::DestroyInstance(); }
 
     plexaro::testing::TempInstallation install_;
+    kerneltest::PrivateStatusAddresses statusAddresses_;
     uint16_t port_ = 0;
     std::string log_;
 };
