@@ -67,10 +67,10 @@ void CKrnStsCtrl::OnStart(CTaskAdapter* adapter) {
         btl::LogErr("Unable to read the handlers of the configuration [%s]", error.what());
     }
     m_kit = std::make_unique<nvlprocstatuskit::CProcStatusKit>();
-    m_kit->Initialise(nvlprocstatuskit::CProcStatusKitInitParams(nvlprocstatuskit::eProcessKernel,
-                                                                 "PlexaroKernel", this, nullptr,
-                                                                 false, false),
-                      *events);
+    m_kit->Initialise(
+        nvlprocstatuskit::CProcStatusKitInitParams(nvlprocstatuskit::eProcessKernel,
+                                                   "PlexaroKernel", this, nullptr, false, false),
+        *events);
     CKernelStatusManager* model = m_kit->GetKernelStatusManager();
     for (int32_t id = 0; id < m_handlerCount; ++id) {
         model->AddHandler(id);
@@ -218,8 +218,9 @@ void CKrnStsCtrlManager::OnConfigLoaded(CConfigManager& subject, uint64_t handle
     m_task = std::make_unique<CKrnStsCtrl>(static_cast<int32_t>(handlerCount), subject);
     m_task->Submit(*m_pool);
     if (!m_task->WaitStarted(c_startWait_ms)) {
-        btl::LogFatal("LOGIC ERROR: startup of Kernel Status & Control task took longer than %d "
-                      "secs.",
-                      static_cast<int>(c_startWait_ms / 1000));
+        btl::LogFatal(
+            "LOGIC ERROR: startup of Kernel Status & Control task took longer than %d "
+            "secs.",
+            static_cast<int>(c_startWait_ms / 1000));
     }
 }

@@ -73,7 +73,9 @@ void CStatusAcceptor::OnStop(uint32_t) {
     if (adapter != nullptr) adapter->GetTaskEnv()->OnTaskComplete(adapter);
 }
 
-void CStatusAcceptor::OnThreadExit() { m_adapter = nullptr; }
+void CStatusAcceptor::OnThreadExit() {
+    m_adapter = nullptr;
+}
 
 void CStatusAcceptor::OnIpcAccept(btl::IBTLIpcIO* io) {
     if (m_pool == nullptr || m_adapter == nullptr || m_adapter->GetTaskEnv()->IsStopping()) {
@@ -112,8 +114,8 @@ void CStatusEpTask::Start() {
         m_env->OnTaskComplete(this);
         return;
     }
-    m_driver =
-        std::make_unique<btl::BTLIpcMsgDriverEx>(m_io.get(), btl::eWriteImmediate, this, m_queueSize);
+    m_driver = std::make_unique<btl::BTLIpcMsgDriverEx>(m_io.get(), btl::eWriteImmediate, this,
+                                                        m_queueSize);
     m_env->GetEventManager()->RegisterObject(m_io.get(), m_io.get());
     m_inRouter = m_router->AddDest(this);
 }
@@ -132,7 +134,9 @@ void CStatusEpTask::Close() {
     m_env->OnTaskComplete(this);
 }
 
-void CStatusEpTask::Stop(uint32_t) { Close(); }
+void CStatusEpTask::Stop(uint32_t) {
+    Close();
+}
 
 void CStatusEpTask::OnTimer() {
     if (m_driver && m_driver->IsIpcIOClosed()) Close();

@@ -77,8 +77,8 @@ TEST_F(KernelStatusProcessTest, HandlerGroupsAndCommandsTravelThroughTheStatusSe
     // Each handler's group, with its name, type and running flag.
     configServer.Codec().OpenStatusDataSubscription(c_kernel, HierarchyItemID{1, 2}, false);
     ASSERT_TRUE(configServer.PumpUntil([&] {
-        return configServer.Value("1.2.0.61") == "true" && configServer.Value("1.2.1.61") == "true" &&
-               configServer.Value("1.2.2.61") == "true";
+        return configServer.Value("1.2.0.61") == "true" &&
+               configServer.Value("1.2.1.61") == "true" && configServer.Value("1.2.2.61") == "true";
     })) << ReadFile(log_);
     for (int id = 0; id < 3; ++id) {
         const std::string group = "1.2." + std::to_string(id);
@@ -94,7 +94,8 @@ TEST_F(KernelStatusProcessTest, HandlerGroupsAndCommandsTravelThroughTheStatusSe
             nvlstatus::CCommandTarget(std::vector<std::uint64_t>{1, 2, handler}));
     };
     command(1, 1);
-    ASSERT_TRUE(configServer.PumpUntil([&] { return Logged("Received request to stop handler H1.") == 1; }));
+    ASSERT_TRUE(configServer.PumpUntil(
+        [&] { return Logged("Received request to stop handler H1.") == 1; }));
     ASSERT_TRUE(configServer.PumpUntil([&] { return configServer.Value("1.2.1.61") == "false"; }));
     EXPECT_EQ(Logged("Stopping handler, handler ID [1]"), 1u);
 

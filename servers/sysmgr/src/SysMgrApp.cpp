@@ -10,9 +10,9 @@
 
 #include "Ftol4Mgmt.h"
 #include "ServerTasks.h"
-#include "SysMgrStsCtrl.h"
 #include "StatsArchiver.h"
 #include "SysMgrLocalCtrl.h"
+#include "SysMgrStsCtrl.h"
 
 namespace {
 

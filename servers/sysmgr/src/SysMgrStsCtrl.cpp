@@ -19,7 +19,9 @@ enum EStatusMsg : std::uint32_t {
     eStartKernel = 16,
 };
 
-std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+std::int64_t Now() {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
 
 }  // namespace
 

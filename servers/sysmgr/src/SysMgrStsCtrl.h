@@ -53,8 +53,7 @@ public:
 private:
     void Handle(const CSysMgrMsg& message);
     void UpdateSystemFigures();
-    void Post(std::uint32_t group, std::uint32_t endpoint, std::uint32_t type,
-              std::uint32_t value);
+    void Post(std::uint32_t group, std::uint32_t endpoint, std::uint32_t type, std::uint32_t value);
     void Cleanup();
 
     CSysMgrMsgRouter& m_router;

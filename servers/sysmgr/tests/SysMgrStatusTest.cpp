@@ -2,8 +2,8 @@
 // Server to a fake Configuration Server, the server process groups, the fault-tolerance items
 // and a Kernel restart asked for on the status link.
 
-#include <ProcStatusKit/InfraStatusDataEP.h>
 #include <PlexaroConst/NvlConst.h>
+#include <ProcStatusKit/InfraStatusDataEP.h>
 
 #include <gtest/gtest.h>
 
@@ -57,9 +57,10 @@ TEST(SysMgrStatus, AStatusClientSeesTheServersAndRestartsTheKernelThroughTheStat
     configServer.Codec().OpenStatusDataSubscription(c_sysMgr, HierarchyItemID{1, 2}, false);
     configServer.Codec().OpenStatusDataSubscription(c_sysMgr, HierarchyItemID{1, 57}, false);
     ASSERT_TRUE(configServer.PumpUntil([&] {
-        return configServer.Value("1.2.10000003") == "true" && !configServer.Value("1.76").empty() &&
-               configServer.Value("1.76") != "0";
-    })) << configServer.Value("1.2.10000003") << " " << configServer.Value("1.76");
+        return configServer.Value("1.2.10000003") == "true" &&
+               !configServer.Value("1.76").empty() && configServer.Value("1.76") != "0";
+    })) << configServer.Value("1.2.10000003")
+        << " " << configServer.Value("1.76");
     const std::string memory = configServer.Value("1.70");
     ASSERT_FALSE(memory.empty());
     EXPECT_GT(std::stoi(memory), 0);
@@ -73,8 +74,9 @@ TEST(SysMgrStatus, AStatusClientSeesTheServersAndRestartsTheKernelThroughTheStat
     ASSERT_TRUE(WaitFor([&] { return installation.Starts("PlexaroKernel").size() == 1; }));
     configServer.Codec().SendCommand(c_sysMgr, 1300, 2, {},
                                      nvlstatus::CCommandTarget(std::vector<std::uint64_t>{1}));
-    ASSERT_TRUE(configServer.PumpUntil([&] { return installation.Starts("PlexaroKernel").size() == 2; }))
-        << installation.Log();
+    ASSERT_TRUE(configServer.PumpUntil([&] {
+        return installation.Starts("PlexaroKernel").size() == 2;
+    })) << installation.Log();
     ASSERT_TRUE(configServer.PumpUntil([&] { return !configServer.controlResponses.empty(); }));
     EXPECT_TRUE(configServer.controlResponses[0].second);
     EXPECT_EQ(installation.CountInLog("Received request to restart Plexaro Kernel."), 1u);

@@ -87,8 +87,9 @@ void CKitStatusEndpoint::OnSubscriptionResponse(HierarchyItemID&, bool flag) {
 void CKitStatusEndpoint::OnStatusSubscriberLogon(std::int32_t sender, const std::string& user) {
     if (!HasCodec()) return;
     if (CInfraStatusDataEP::IsReservedSource(sender)) {
-        btl::LogErr("Server component attempted to authenticate on a connection when not "
-                    "required.");
+        btl::LogErr(
+            "Server component attempted to authenticate on a connection when not "
+            "required.");
         GetCodec().LogonResult(sender, true, true);
         return;
     }
@@ -114,8 +115,8 @@ void CKitStatusEndpoint::OnStatusSubscriberChallengeResponse(std::int32_t sender
         challenge = found->second;
         m_challenges.erase(found);
     }
-    auto token = challenge.empty() ? nullptr
-                                   : nvl::permissions::AuthenticateUser(user, challenge, response);
+    auto token =
+        challenge.empty() ? nullptr : nvl::permissions::AuthenticateUser(user, challenge, response);
     if (!HasCodec()) return;
     if (token && token->HasAbility(nvl::permissions::eAbilityViewStatus)) {
         const bool full = token->HasAbility(nvl::permissions::eAbilityStartStopProcesses);

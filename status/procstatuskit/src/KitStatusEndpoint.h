@@ -21,9 +21,8 @@ class CAuthenticationToken;
 
 namespace nvlprocstatuskit {
 
-class CKitStatusEndpoint
-    : public nvlstatus::TClientEndpoint<nvlstatus::CInfraStatusDataCodec,
-                                        nvlstatus::IInfraStatusDataSink> {
+class CKitStatusEndpoint : public nvlstatus::TClientEndpoint<nvlstatus::CInfraStatusDataCodec,
+                                                             nvlstatus::IInfraStatusDataSink> {
 public:
     struct InitParams {
         CProcStatusKit::Impl* kit = nullptr;

@@ -44,7 +44,9 @@ HierarchyItemID PathOf(const CStatusDataItem& item) {
     return path;
 }
 
-nvldata::CRecipients To(const std::int32_t& source) { return nvldata::CRecipients{&source, 1}; }
+nvldata::CRecipients To(const std::int32_t& source) {
+    return nvldata::CRecipients{&source, 1};
+}
 
 }  // namespace
 
@@ -142,7 +144,9 @@ CProcStatusKit::Impl::~Impl() {
     m_subscriptions.reset();
 }
 
-void CProcStatusKit::Impl::Shutdown() { m_acceptor.reset(); }
+void CProcStatusKit::Impl::Shutdown() {
+    m_acceptor.reset();
+}
 
 nvlstatus::CInfraStatusDataCodec* CProcStatusKit::Impl::LiveCodec() {
     if (!m_acceptor) return nullptr;
@@ -192,8 +196,7 @@ void CProcStatusKit::Impl::Image(CStatusDataItem& item, std::int32_t source, CSt
         // A group only refers to its members: their adds inside the group make the membership.
         for (auto it = item.GetSubItemBegin(); it != item.GetSubItemEnd(); ++it) {
             CStatusDataItem& member = *it->second;
-            CStatusXactBuilder(member, xact, CStatusXactBuilder::xact_Add)
-                .BuildAdd(PathOf(member));
+            CStatusXactBuilder(member, xact, CStatusXactBuilder::xact_Add).BuildAdd(PathOf(member));
             if (member.IsGroup()) {
                 CStatusXactBuilder(member, xact, CStatusXactBuilder::xact_EndAdd).BuildEndAdd();
             }
@@ -290,11 +293,13 @@ bool CProcStatusKit::Impl::RunHandlerCommand(std::uint16_t controlId, std::uint1
     const auto handlerId = static_cast<std::int32_t>(ids.size() >= 3 ? ids[2] : ids[1]);
     switch (commandId) {
         case 0:
-            btl::LogInfo("Starting handler, handler ID [%zd]", static_cast<std::ptrdiff_t>(handlerId));
+            btl::LogInfo("Starting handler, handler ID [%zd]",
+                         static_cast<std::ptrdiff_t>(handlerId));
             sink->StartHandler(handlerId);
             return true;
         case 1:
-            btl::LogInfo("Stopping handler, handler ID [%zd]", static_cast<std::ptrdiff_t>(handlerId));
+            btl::LogInfo("Stopping handler, handler ID [%zd]",
+                         static_cast<std::ptrdiff_t>(handlerId));
             sink->StopHandler(handlerId);
             return true;
         case 2:
@@ -313,11 +318,21 @@ bool CProcStatusKit::Impl::RunSysMgrCommand(std::uint16_t controlId, std::uint16
     ISysMgrCmdSink* sink = m_params.GetSysMgrCmdSink();
     if (sink != nullptr && controlId == 1300) {
         switch (commandId) {
-            case 0: sink->StartKernel(); return true;
-            case 1: sink->StopKernel(); return true;
-            case 2: sink->RestartKernel(); return true;
-            case 3: sink->MakeLive(); return true;
-            case 4: sink->FtolSettingsChanged(); return true;
+            case 0:
+                sink->StartKernel();
+                return true;
+            case 1:
+                sink->StopKernel();
+                return true;
+            case 2:
+                sink->RestartKernel();
+                return true;
+            case 3:
+                sink->MakeLive();
+                return true;
+            case 4:
+                sink->FtolSettingsChanged();
+                return true;
             default:
                 btl::LogErr("Unable to apply undefined system manager operation");
                 return false;
@@ -325,8 +340,12 @@ bool CProcStatusKit::Impl::RunSysMgrCommand(std::uint16_t controlId, std::uint16
     }
     if (sink != nullptr && controlId == 1301) {
         switch (commandId) {
-            case 0: sink->ResetProcessorPeak(); return true;
-            case 1: sink->ResetMemoryPeak(); return true;
+            case 0:
+                sink->ResetProcessorPeak();
+                return true;
+            case 1:
+                sink->ResetMemoryPeak();
+                return true;
             default:
                 btl::LogErr("Unable to apply unknown system performance command.");
                 return false;
@@ -368,7 +387,9 @@ void CProcStatusKit::Impl::OnStatusRemoveFromGroup(CStatusDataItem& item, CStatu
                              ESendMsg{});
 }
 
-void CProcStatusKit::Impl::OnStatusXactEnded(const CStatusDataItem&) { OnTimer(); }
+void CProcStatusKit::Impl::OnStatusXactEnded(const CStatusDataItem&) {
+    OnTimer();
+}
 
 void CProcStatusKit::Impl::OnStatusAddSubItem(CStatusDataItem& parent, CStatusDataItem& item) {
     // A new item under a subscribed one reaches the same subscribers, who now follow it too.

@@ -11,8 +11,7 @@ CStatusSubscriberStatusSubMgr::~CStatusSubscriberStatusSubMgr() {
     m_manager.GetNotifier()->Deregister(*this);
 }
 
-void CStatusSubscriberStatusSubMgr::Subscribe(CStatusDataItem& item, std::int32_t source,
-                                              bool on) {
+void CStatusSubscriberStatusSubMgr::Subscribe(CStatusDataItem& item, std::int32_t source, bool on) {
     if (on) {
         if (!item.IsSubscribedTo(source)) item.AddRecipient(source);
         m_bySource[source].insert(&item);

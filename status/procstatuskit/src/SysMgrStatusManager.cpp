@@ -98,7 +98,7 @@ void CSysMgrStatusManager::BuildFTOLGroup(bool ftolEnabled, bool componentFailov
 void CSysMgrStatusManager::ResetFTOLGroup(bool ftolEnabled, bool componentFailoverEnabled) {
     CStatusDataItem* root = GetStatusRoot();
     static constexpr std::uint64_t c_items[] = {
-        c_itemFtolEnabled, c_itemActive,           c_itemPartner,         c_itemLastPing,
+        c_itemFtolEnabled,  c_itemActive,       c_itemPartner,           c_itemLastPing,
         c_itemBecameActive, c_itemPingTimedOut, c_itemComponentFailover, c_itemPrimary};
     if (CStatusDataItem* group = root->GetSubItem(c_ftolGroup, true)) DeregisterGroup(group);
     for (std::uint64_t id : c_items) {
@@ -113,8 +113,8 @@ void CSysMgrStatusManager::UpdateGroupItem(std::uint64_t groupId, std::uint64_t 
     CStatusDataItem* group = GetStatusRoot()->GetSubItem(groupId, true);
     CStatusDataItem* item = group != nullptr ? group->GetSubItem(itemId, true) : nullptr;
     if (item == nullptr) {
-        btl::LogErr("Unable to update status data item %d of group %d",
-                    static_cast<int>(itemId), static_cast<int>(groupId));
+        btl::LogErr("Unable to update status data item %d of group %d", static_cast<int>(itemId),
+                    static_cast<int>(groupId));
         return;
     }
     item->SetData(value, true, false);

@@ -47,8 +47,10 @@ public:
     bool PumpUntil(const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (!done() && std::chrono::steady_clock::now() < deadline) {
-            if (!m_closed) nvldata::testing::PumpIo(*m_io, 20);
-            else std::this_thread::sleep_for(5ms);
+            if (!m_closed)
+                nvldata::testing::PumpIo(*m_io, 20);
+            else
+                std::this_thread::sleep_for(5ms);
         }
         return done();
     }

@@ -90,8 +90,8 @@ public:
             m_events->RegisterObject(&m_work, this);
             m_events->RegisterObject(&m_timer, this);
             m_timer.Set(-50 * 10000, 50, false);
-            m_kit.Initialise(nvlprocstatuskit::CProcStatusKitInitParams(
-                                 processType, "test", &sinks, &sinks, ftol, false),
+            m_kit.Initialise(nvlprocstatuskit::CProcStatusKitInitParams(processType, "test", &sinks,
+                                                                        &sinks, ftol, false),
                              *m_events);
             if (!peerAddress.empty()) {
                 m_relay = std::make_unique<stssvr::CInfraStatusRelay>(*m_events);

@@ -87,8 +87,7 @@ TEST(ProcStatusKitLink, KernelAnnouncesItselfAndServesHandlerGroupsAndTheirChang
     s.kit.Run([](CProcStatusKit& k) {
         CKernelStatusManager* model = k.GetKernelStatusManager();
         model->UpdateHandlerGroupItem(1, CKernelStatusManager::c_itemRunning, true);
-        model->UpdateHandlerGroupItem(2, CKernelStatusManager::c_itemRestartCount,
-                                      std::int32_t{4});
+        model->UpdateHandlerGroupItem(2, CKernelStatusManager::c_itemRestartCount, std::int32_t{4});
         model->UpdateHandlerGroupItem(0, CKernelStatusManager::c_itemStopTime,
                                       std::string("17:30"));
         model->UpdateKernelItem(nvlstatus::id_Kernel59, 9);
@@ -250,11 +249,16 @@ TEST(ProcStatusKitLink, SystemManagerServesItsItemsAndTakesItsCommands) {
     struct Case {
         std::uint16_t control, command;
         const char* call;
-    } cases[] = {{1300, 0, "StartKernel"},         {1300, 1, "StopKernel"},
-                 {1300, 2, "RestartKernel"},       {1300, 3, "MakeLive"},
-                 {1300, 4, "FtolSettingsChanged"}, {1301, 0, "ResetProcessorPeak"},
-                 {1301, 1, "ResetMemoryPeak"},     {1300, 5, nullptr},
-                 {1301, 2, nullptr},               {1302, 0, nullptr}};
+    } cases[] = {{1300, 0, "StartKernel"},
+                 {1300, 1, "StopKernel"},
+                 {1300, 2, "RestartKernel"},
+                 {1300, 3, "MakeLive"},
+                 {1300, 4, "FtolSettingsChanged"},
+                 {1301, 0, "ResetProcessorPeak"},
+                 {1301, 1, "ResetMemoryPeak"},
+                 {1300, 5, nullptr},
+                 {1301, 2, nullptr},
+                 {1302, 0, nullptr}};
     std::size_t answered = 0;
     for (const Case& c : cases) {
         peer.Codec().SendCommand(c_sysMgr, c.control, c.command, {},
@@ -263,10 +267,10 @@ TEST(ProcStatusKitLink, SystemManagerServesItsItemsAndTakesItsCommands) {
         EXPECT_EQ(peer.controlResponses[answered].second, c.call != nullptr);
         ++answered;
     }
-    EXPECT_EQ(s.sinks.Calls(), (std::vector<std::string>{"StartKernel", "StopKernel",
-                                                         "RestartKernel", "MakeLive",
-                                                         "FtolSettingsChanged",
-                                                         "ResetProcessorPeak", "ResetMemoryPeak"}));
+    EXPECT_EQ(
+        s.sinks.Calls(),
+        (std::vector<std::string>{"StartKernel", "StopKernel", "RestartKernel", "MakeLive",
+                                  "FtolSettingsChanged", "ResetProcessorPeak", "ResetMemoryPeak"}));
 }
 
 TEST(ProcStatusKitLink, APeerThatReconnectsStartsWithoutTheOldSubscriptions) {

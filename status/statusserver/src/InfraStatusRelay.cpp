@@ -56,8 +56,8 @@ public:
 
     void Init_(IEndpointOwner* owner, btl::IBTLIpcIO* io) {
         m_owner = owner;
-        m_driver = std::make_unique<btl::BTLIpcMsgDriverEx>(io, btl::eWriteImmediate, this,
-                                                            c_queueLimit);
+        m_driver =
+            std::make_unique<btl::BTLIpcMsgDriverEx>(io, btl::eWriteImmediate, this, c_queueLimit);
     }
     void TimerTick_() {}
 

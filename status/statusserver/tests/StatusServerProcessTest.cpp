@@ -69,8 +69,7 @@ TEST(StatusServerProcess, WritesTheLogEntriesAnotherProcessForwards) {
     ASSERT_TRUE(Eventually([&] {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(install.RunDir(), error))
-            if (entry.path().filename().string().find("stsvrlog") != std::string::npos)
-                return true;
+            if (entry.path().filename().string().find("stsvrlog") != std::string::npos) return true;
         return false;
     }));
 
@@ -126,13 +125,16 @@ TEST(StatusServerProcess, RelaysStatusAndCommandsBetweenTheServers) {
     ASSERT_TRUE(configServer.Accept());
 
     // The Kernel learns of the System Manager and follows its fault-tolerance items.
-    sysMgr.Run([](CProcStatusKit& k) { k.GetSysMgrStatusManager()->EditItem(std::uint64_t{79}, true); });
-    ASSERT_TRUE(configServer.PumpUntil([&] { return Has(kernelSinks, "OnFTOLActivatedNotify 1"); }));
+    sysMgr.Run(
+        [](CProcStatusKit& k) { k.GetSysMgrStatusManager()->EditItem(std::uint64_t{79}, true); });
+    ASSERT_TRUE(
+        configServer.PumpUntil([&] { return Has(kernelSinks, "OnFTOLActivatedNotify 1"); }));
 
     // The Configuration Server sees both servers, reads the Kernel's handler group and asks for
     // a handler restart and a Kernel restart.
-    ASSERT_TRUE(configServer.PumpUntil(
-        [&] { return configServer.HasProviderReady(c_kernel) && configServer.HasProviderReady(c_sysMgr); }));
+    ASSERT_TRUE(configServer.PumpUntil([&] {
+        return configServer.HasProviderReady(c_kernel) && configServer.HasProviderReady(c_sysMgr);
+    }));
     configServer.Codec().OpenStatusDataSubscription(c_kernel, HierarchyItemID{1, 2}, false);
     ASSERT_TRUE(configServer.PumpUntil([&] { return configServer.Value("1.2.0.133") == "'H0'"; }));
     kernel.Run([](CProcStatusKit& k) {
@@ -141,8 +143,8 @@ TEST(StatusServerProcess, RelaysStatusAndCommandsBetweenTheServers) {
     });
     ASSERT_TRUE(configServer.PumpUntil([&] { return configServer.Value("1.2.0.61") == "true"; }));
 
-    configServer.Codec().SendCommand(c_kernel, 1, 2, {},
-                                     nvlstatus::CCommandTarget(std::vector<std::uint64_t>{1, 2, 0}));
+    configServer.Codec().SendCommand(
+        c_kernel, 1, 2, {}, nvlstatus::CCommandTarget(std::vector<std::uint64_t>{1, 2, 0}));
     configServer.Codec().SendCommand(c_sysMgr, 1300, 2, {},
                                      nvlstatus::CCommandTarget(std::vector<std::uint64_t>{1}));
     ASSERT_TRUE(configServer.PumpUntil(
