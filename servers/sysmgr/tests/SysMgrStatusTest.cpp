@@ -61,9 +61,11 @@ TEST(SysMgrStatus, AStatusClientSeesTheServersAndRestartsTheKernelThroughTheStat
                !configServer.Value("1.76").empty() && configServer.Value("1.76") != "0";
     })) << configServer.Value("1.2.10000003")
         << " " << configServer.Value("1.76");
-    const std::string memory = configServer.Value("1.70");
-    ASSERT_FALSE(memory.empty());
-    EXPECT_GT(std::stoi(memory), 0);
+    // The machine figures follow, one edit at a time.
+    EXPECT_TRUE(configServer.PumpUntil([&] {
+        const std::string memory = configServer.Value("1.70");
+        return !memory.empty() && std::stoi(memory) > 0;
+    })) << configServer.Value("1.70");
 
     // The fault-tolerance items, as the Configuration Server subscribes to them.
     configServer.Codec().OpenStatusDataSubscription(c_sysMgr, HierarchyItemID{1, 78}, false);
