@@ -53,7 +53,11 @@ void CApplication::Initialise(bool quitOnInterrupt) {
     if (CRegConfig::Instance()->IsMetricsEnabled()) metrics->Start(c_kernelAppName);
     m_threadPool = std::make_unique<thrdpool::CThreadPool>(m_poolConfig);
     m_handlerManager.SetThreadPool(m_threadPool.get());
+    m_stsCtrlManager.SetThreadPool(m_threadPool.get());
+    // The status task runs before any handler task exists: it is told first.
+    m_configManager.AddObserver(&m_stsCtrlManager);
     m_configManager.AddObserver(&m_handlerManager);
+    m_statusAcceptors = std::make_unique<CStatusAcceptors>(*m_threadPool);
     AddConfigTask(*m_threadPool, &m_configManager);
 
     if (quitOnInterrupt) {

@@ -20,6 +20,8 @@
 
 #include "ConfigManager.h"
 #include "HandlerManager.h"
+#include "KrnStsCtrl.h"
+#include "StatusAcceptor.h"
 
 inline constexpr const char* c_kernelAppName = "PlexaroKernel";
 
@@ -71,6 +73,8 @@ private:
     CKernelMsgRouter m_interTaskRouter;
     CConfigManager m_configManager;
     CHandlerManager m_handlerManager;
+    std::unique_ptr<CStatusAcceptors> m_statusAcceptors;
+    CKrnStsCtrlManager m_stsCtrlManager;
     btl::BTLWaitableTimer m_timer;
     std::unique_ptr<btl::BTLSignalWatch> m_quitSignals;
     bool m_timerRegistered = false;

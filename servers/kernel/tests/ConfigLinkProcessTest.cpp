@@ -52,6 +52,7 @@ protected:
     }
 
     plexaro::testing::TempInstallation install_;
+    kerneltest::PrivateStatusAddresses statusAddresses_;
     std::string log_;
     uint16_t port_ = 0;
 };

@@ -1,5 +1,8 @@
 #include "FakeConfigProvider.h"
 
+#include <Brantel/BTLRegistryKey.h>
+#include <PlexaroConst/NvlConst.h>
+
 #include <Brantel/BTLEvent.h>
 #include <Brantel/BTLIpcAddress.h>
 #include <Brantel/BTLIpcFactory.h>
@@ -38,6 +41,15 @@ uint16_t FreeTcpPort() {
     }
     close(fd);
     return ntohs(address.sin_port);
+}
+
+PrivateStatusAddresses::PrivateStatusAddresses()
+    : dataPort(FreeTcpPort()), controlPort(FreeTcpPort()) {
+    btl::BTLRegistryKey key(btl::HKEY_LOCAL_MACHINE, nvlconst::GetKernelBaseRegKey(), true, true);
+    key.WriteString("tcp:127.0.0.1:" + std::to_string(dataPort),
+                    nvlconst::GetKernelRegValueStatusDataAddress());
+    key.WriteString("tcp:127.0.0.1:" + std::to_string(controlPort),
+                    nvlconst::GetKernelRegValueStatusControlAddress());
 }
 
 // One accepted Kernel link.

@@ -33,6 +33,15 @@ void BuildImage(const std::vector<HandlerEntry>& handlers, nvlcfg::CConfigXact& 
 // A free loopback TCP port, taken from the kernel.
 uint16_t FreeTcpPort();
 
+// Points the Kernel's status data and status control listeners (registry values of the
+// Kernel's key) at free loopback ports, so that Kernels of tests side by side do not meet on
+// the default ports. Construct it after the test's installation root.
+struct PrivateStatusAddresses {
+    PrivateStatusAddresses();
+    uint16_t dataPort;
+    uint16_t controlPort;
+};
+
 class FakeConfigProvider : public btl::IBTLIpcAcceptorSink {
 public:
     // Listens on tcp:localhost:`port`.

@@ -50,8 +50,11 @@ protected:
             g_log.clear();
         }
         kerneltest::WriteHandlerScript(install_.Root(), install_.Path("bin"));
+        // The supervision task reports its stop on its next one-second tick: a grace time below
+        // that would make the pool give up on the thread, which would then run on into the next
+        // test with this test's task deleted.
         const thrdpool::ThreadRow threads[] = {
-            {0, "Handler Process", thrdpool::c_threadPerTask, 0}};
+            {0, "Handler Process", thrdpool::c_threadPerTask, 3000}};
         const thrdpool::TaskRow tasks[] = {
             {0, "unused", 0}, {1, "unused", 0}, {2, "unused", 0}, {3, "Handler Process", 0}};
         poolConfig_.Load(threads, 1, tasks, 4);
@@ -61,6 +64,10 @@ protected:
         day_ = 17;
     }
     ~HandlerCommandTest() override {
+        if (pool_) {
+            pool_->Shutdown();
+            EXPECT_FALSE(pool_->HasAbandonedThreads());
+        }
         pool_.reset();
         proc_.reset();
         CApplication::DestroyInstance();
@@ -120,7 +127,8 @@ TEST_F(HandlerCommandTest, AStopIgnoredForThirtySecondsEndsTheHandlerWhichStaysS
         WaitUntil([&] { return std::filesystem::exists(install_.Path("report.H0.ready")); }));
     Command(0);
     ASSERT_TRUE(WaitUntil([&] { return Logged("Received request to stop handler H0.") == 1; }));
-    EXPECT_TRUE(ManualStop());
+    // The operator's stop is stored just after the request is logged.
+    EXPECT_TRUE(WaitUntil([&] { return ManualStop(); }));
     ASSERT_TRUE(WaitUntil(
         [&] {
             return Logged("Handler H0 did not stop gracefully within 30 seconds, terminating.") ==

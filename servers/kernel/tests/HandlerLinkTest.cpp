@@ -120,6 +120,7 @@ protected:
     ~HandlerLinkTest() override { nvlconst::DestroyInstance(); }
 
     plexaro::testing::TempInstallation install_;
+    kerneltest::PrivateStatusAddresses statusAddresses_;
     uint16_t port_ = 0;
     std::string log_;
 };
@@ -173,6 +174,72 @@ TEST_F(HandlerLinkTest, HandlersExchangeRoutedMessagesAndHearOfADisconnection) {
     }
     EXPECT_TRUE(heardOfH1);
     EXPECT_FALSE(kernel.Wait(std::chrono::milliseconds(0)).has_value());
+    kernel.Signal(SIGTERM);
+    EXPECT_EQ(kernel.Wait(std::chrono::seconds(60)), std::optional<int>(0));
+}
+
+}  // namespace
+
+namespace {
+
+// Status subscribers on the Kernel's TCP status listeners reach a handler's status data and
+// status control links, and the handler's answer comes back; a subscriber's malformed frame
+// drops only that subscriber.
+TEST_F(HandlerLinkTest, StatusSubscribersReachAHandlersStatusLinksAndHearItsAnswer) {
+    FakeConfigProvider provider(port_);
+    provider.SetImage({{"H0", 0, "NONE"}, {"H1", 1, "NONE"}});
+    plexaro::testing::ChildProcess kernel(PLEXARO_KERNEL_PROGRAM, {PLEXARO_KERNEL_PROGRAM});
+
+    struct Kind {
+        const char* name;
+        std::string handlerAddress;
+        uint16_t subscriberPort;
+    };
+    const Kind kinds[] = {
+        {"status data", nvlconst::GetKernelHandlerStatusAddress(1), statusAddresses_.dataPort},
+        {"status control", nvlconst::GetKernelHandlerControlAddress(1),
+         statusAddresses_.controlPort},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        CTestHandlerLink handler(kind.handlerAddress);
+        CTestHandlerLink subscriber("tcp:127.0.0.1:" + std::to_string(kind.subscriberPort));
+        ASSERT_TRUE(handler.IsConnected());
+        ASSERT_TRUE(subscriber.IsConnected());
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+        // The subscriber's message reaches handler 1 with the subscriber's endpoint ID in front.
+        subscriber.Send(CFramedMsg(0x20046, {1}, Bytes{0}));
+        CRawMsg* got = nullptr;
+        bool fromSubscriber = false;
+        for (int turn = 0; turn < 10 && !fromSubscriber; ++turn) {
+            if (!handler.Receive(got)) continue;
+            fromSubscriber = got->m_id == 0x20046;
+            if (!fromSubscriber) handler.received.erase(handler.received.begin());
+        }
+        ASSERT_TRUE(fromSubscriber);
+        ASSERT_EQ(got->body.size(), 2u);
+        const unsigned char subscriberId = got->body[0];
+        EXPECT_GE(subscriberId, 0x81);
+        EXPECT_EQ(got->body[1], 0);
+
+        // The handler's answer reaches the subscriber, from handler 1.
+        handler.Send(CFramedMsg(0x20040, {subscriberId & 0x7F}, Bytes{1}));
+        ASSERT_TRUE(subscriber.Receive(got));
+        EXPECT_EQ(got->m_id, 0x20040u);
+        EXPECT_EQ(got->body, (Bytes{0x81, 1}));
+    }
+
+    // A malformed frame drops that subscriber's link; the Kernel goes on.
+    CTestHandlerLink bad("tcp:127.0.0.1:" + std::to_string(statusAddresses_.dataPort));
+    ASSERT_TRUE(bad.IsConnected());
+    bad.Send(CRawMsg(77, Bytes{0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F}));
+    CRawMsg* none = nullptr;
+    EXPECT_FALSE(bad.Receive(none));
+    EXPECT_TRUE(bad.closed);
+    CTestHandlerLink again("tcp:127.0.0.1:" + std::to_string(statusAddresses_.dataPort));
+    EXPECT_TRUE(again.IsConnected());
+
     kernel.Signal(SIGTERM);
     EXPECT_EQ(kernel.Wait(std::chrono::seconds(60)), std::optional<int>(0));
 }

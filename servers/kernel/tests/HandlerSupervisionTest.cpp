@@ -86,6 +86,7 @@ protected:
     }
 
     plexaro::testing::TempInstallation install_;
+    kerneltest::PrivateStatusAddresses statusAddresses_;
     fs::path bin_;
     std::string kernel_;
     std::string log_;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeConfigProvider.h"
+
 #include <signal.h>
 
 #include <chrono>
@@ -47,6 +49,8 @@ protected:
 };
 
 TEST_F(KernelProcessTest, StartsWithDefaultsAndQuitsOnRequest) {
+    // The one Kernel of the tests on the default status ports (9403, 9404): the registry is
+    // empty here by design.
     struct Case {
         const char* how;
         int signal;
@@ -72,6 +76,7 @@ TEST_F(KernelProcessTest, StartsWithDefaultsAndQuitsOnRequest) {
 }
 
 TEST_F(KernelProcessTest, WritesAMetricsReportOnSigusr1AndRollsOverALargeFile) {
+    kerneltest::PrivateStatusAddresses statusAddresses;
     {
         btl::BTLRegistryKey key(btl::HKEY_LOCAL_MACHINE, nvlconst::GetKernelBaseRegKey(), true,
                                 true);

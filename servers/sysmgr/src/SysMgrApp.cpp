@@ -12,6 +12,7 @@
 #include "ServerTasks.h"
 #include "StatsArchiver.h"
 #include "SysMgrLocalCtrl.h"
+#include "SysMgrStsCtrl.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ enum ETaskId : uint32_t {
     eConfigTask = 1,
     eStatusServerTask = 2,
     eFtolTask = 3,
+    eStsCtrlTask = 4,
     eLocalCtrlTask = 5,
     eStatsArchiverTask = 6,
 };
@@ -35,6 +37,7 @@ CSysMgrApp::~CSysMgrApp() {
     m_statsArchiver.reset();
     m_ftolMgmt.reset();
     m_localCtrl.reset();
+    m_stsCtrl.reset();
 }
 
 std::string ProgramFolder() {
@@ -83,6 +86,9 @@ void CSysMgrApp::Initialise(btl::BTLEvent* stopEvent) {
 
     m_localCtrl = std::make_unique<CSysMgrLocalCtrl>(m_router);
     AddTask(eLocalCtrlTask, m_localCtrl.get());
+    // Status first: the server tasks report their processes from their first second on.
+    m_stsCtrl = std::make_unique<CSysMgrStsCtrl>(m_router);
+    AddTask(eStsCtrlTask, m_stsCtrl.get());
 
     const std::string folder = ProgramFolder();
     m_serverTasks.push_back(std::make_unique<CServerExeTask>(KernelDefinition(folder), m_router));

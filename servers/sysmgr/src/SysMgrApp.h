@@ -25,6 +25,7 @@ class CServerExeTask;
 class CSysMgrStatsArchiver;
 class CFtol4Mgmt;
 class CSysMgrLocalCtrl;
+class CSysMgrStsCtrl;
 
 class CSysMgrApp : public btl::BTLSingleton<CSysMgrApp>,
                    public btl::IBTLEventManagerSink,
@@ -65,6 +66,7 @@ private:
     std::unique_ptr<CSysMgrStatsArchiver> m_statsArchiver;
     std::unique_ptr<CFtol4Mgmt> m_ftolMgmt;
     std::unique_ptr<CSysMgrLocalCtrl> m_localCtrl;
+    std::unique_ptr<CSysMgrStsCtrl> m_stsCtrl;
     CSysMgrMsgPool m_msgPool;
     CSysMgrMsgRouter m_router;
     btl::BTLWaitableTimer m_timer;
