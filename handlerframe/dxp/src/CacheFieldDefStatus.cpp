@@ -21,7 +21,8 @@ CCacheFieldDefStatus::~CCacheFieldDefStatus() {
 }
 
 void CCacheFieldDefStatus::ReportFormattingChange() {
-    m_recordSetCache.GetHandlerCache().GetTransport().RecordFormattingChange(m_fieldDef);
+    m_recordSetCache.GetHandlerCache().GetTransport().RecordFieldDef(m_recordSetCache, m_fieldDef,
+                                                                    true, false, false);
 }
 
 void CCacheFieldDefStatus::SetLength() { ReportFormattingChange(); }

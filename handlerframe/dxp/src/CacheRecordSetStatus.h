@@ -7,7 +7,10 @@
 //
 // Threads: the handler's event-loop thread.
 
+#include <PlexaroCore/DataChange.h>
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,8 @@ class CRecordSet;
 }
 namespace nvldata {
 class CRecordSet;
+class CRecord;
+class CField;
 }
 
 namespace nvlhand::impl::dxp {
@@ -27,6 +32,9 @@ namespace nvlhand::impl::dxp {
 class CCacheHandlerStatus;
 class CCacheFieldDefStatus;
 class CCacheRecordStatus;
+class CReconfigurationRecordsetFilter;
+class CRecordSetOutputGateConfiguration;
+class CRecordSetValidationManager;
 
 // Which routing stages a record set uses. All off by default: every record is released as
 // soon as its transaction ends.
@@ -39,7 +47,9 @@ struct COutputControlSettings {
     std::uint32_t delayDataSeconds = 0;
 };
 
-class CCacheRecordSetStatus : public CCacheControlStatus, public CFilterFormattingInterface {
+class CCacheRecordSetStatus : public CCacheControlStatus,
+                              public CFilterFormattingInterface,
+                              public nvldata::IDataChangeValues {
 public:
     static constexpr std::uint64_t c_noField = static_cast<std::uint64_t>(-1);
 
@@ -55,7 +65,27 @@ public:
     void Route(CCacheQueueItem& item) override;
 
     const COutputControlSettings& GetSettings() const { return m_settings; }
+    // Takes new output control settings: reports what the reconfiguration must redo, resolves
+    // the trigger field, (de)registers the record update monitor and logs delay changes.
     void SetSettings(const COutputControlSettings& settings);
+    // Reads the record set's "OutputControl" setting (absent: all defaults) into SetSettings.
+    // Throws the configuration store's exceptions for text that is not valid.
+    void ApplyOutputControlSettings(const nvlcfg::CRecordSet& recordSetConfig);
+    // Whether the monitor of the suspension and trigger fields is registered.
+    bool IsMonitorRegistered() const { return m_monitorRegistered; }
+    // The monitor: a changed trigger field triggers the record, a changed suspension field
+    // suspends or resumes it.
+    void OnFieldValueChanged(nvldata::CRecord& record, const nvldata::CField& field,
+                             std::uint64_t layer);
+    void OnFieldUpdate(const nvldata::CRecordSet&, nvldata::CRecord& record,
+                       const nvldata::CFieldDef&, const nvldata::CField& field,
+                       std::uint64_t layer) override {
+        OnFieldValueChanged(record, field, layer);
+    }
+    // Carries out a recorded reconfiguration on the record set's records, then lets the
+    // transport process what that offered again.
+    void ApplyReconfiguration(const CReconfigurationRecordsetFilter& reconfiguration,
+                              bool allFields, bool forgetStores, bool reapplySuspension);
     bool IsThrottling() const { return m_settings.enableRecordThrottling; }
     // The minimum update period in milliseconds; 0 while throttling is off.
     std::uint32_t GetThrottlePeriod() const {
@@ -101,6 +131,7 @@ protected:
 
 private:
     void ResolveTriggerField();
+    void SetMonitor(bool on);
 
     CCacheHandlerStatus& m_handlerCache;
     nvldata::CRecordSet& m_recordSet;
@@ -111,6 +142,7 @@ private:
     std::uint64_t m_triggerFieldId = c_noField;
     std::uint64_t m_dynRecNameFieldId = c_noField;
     bool m_gateBlocking = false;
+    bool m_monitorRegistered = false;
     std::vector<CCacheFieldDefStatus*> m_independent;
     std::vector<CCacheFieldDefStatus*> m_dependent;
     std::vector<CCacheFieldDefStatus*> m_unresolved;

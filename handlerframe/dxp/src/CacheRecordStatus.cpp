@@ -149,6 +149,45 @@ bool CCacheRecordStatus::RerouteIfSuspended() {
     return true;
 }
 
+void CCacheRecordStatus::ApplyDataDrivenSuspension(const nvldata::CValue& value) {
+    bool suspend = false;
+    try {
+        nvldata::CValue copy(value);
+        copy.CoerceToBool();
+        suspend = copy.GetType() == nvldata::CValue::type_Bool && copy.GetBool();
+    } catch (const std::exception&) {
+        suspend = false;  // a value that is no bool resumes the record
+    }
+    btl::LogInfo("Setting record( %s ) data driven suspension state to %s",
+                 m_record.GetName().c_str(), suspend ? "suspended" : "enabled");
+    CDataTransport& transport = m_recordSetCache.GetHandlerCache().GetTransport();
+    if (suspend) {
+        Suspend(transport);
+        m_dataDrivenSuspended = true;
+    } else {
+        Resume(transport);
+    }
+    PublishDataDrivenSuspension(suspend);
+}
+
+void CCacheRecordStatus::ReapplyDataDrivenSuspension(bool enabled, std::uint64_t fieldId) {
+    CDataTransport& transport = m_recordSetCache.GetHandlerCache().GetTransport();
+    if (enabled) {
+        if (fieldId >= m_record.GetParent().GetFieldDefCount()) return;
+        const nvldata::CValue& value =
+            static_cast<const nvldata::CRecord&>(m_record).GetField(fieldId).GetValue(
+                transport.GetInputLayer());
+        if (!value.IsNull()) ApplyDataDrivenSuspension(value);
+    } else if (m_dataDrivenSuspended) {
+        Resume(transport);
+        PublishDataDrivenSuspension(false);
+    }
+}
+
+void CCacheRecordStatus::PublishDataDrivenSuspension(bool) {
+    // The handler's status tree has no per-record items yet: nothing to show.
+}
+
 void CCacheRecordStatus::Trigger() {
     btl::LogMsg("Update triggered for record [%s] in record set [%s]", m_record.GetName().c_str(),
                 m_record.GetParent().GetName().c_str());

@@ -208,8 +208,30 @@ void CDataTransport::OnConfigRecordSetEdit(const nvlcfg::CHandler& handler,
     nvldata::CHandler* dataHandler = m_data.Handlers().FindByName(handler.GetName());
     nvldata::CRecordSet* dataSet =
         dataHandler ? dataHandler->RecordSets().FindByName(recordSet.GetName()) : nullptr;
-    CCacheRecordSetStatus* cache = dataSet ? RecordSetCacheOf(*dataSet) : nullptr;
-    if (cache && id == nvlcfg::CRecordSet::Filtering) cache->ApplyFilteringSettings(recordSet);
+    if (CCacheRecordSetStatus* cache = dataSet ? RecordSetCacheOf(*dataSet) : nullptr)
+        ApplyRecordSetSettings(recordSet, *cache, id);
+}
+
+void CDataTransport::ApplyRecordSetSettings(const nvlcfg::CRecordSet& recordSetConfig,
+                                            CCacheRecordSetStatus& cache,
+                                            std::uint32_t property) {
+    switch (property) {
+        case nvlcfg::CRecordSet::Filtering:
+            cache.ApplyFilteringSettings(recordSetConfig);
+            break;
+        case nvlcfg::CRecordSet::OutputControl:
+            try {
+                cache.ApplyOutputControlSettings(recordSetConfig);
+            } catch (const std::exception& e) {
+                btl::LogErr("Failed to update output control for record set [%s] handler [%s] - "
+                            "[%s]",
+                            recordSetConfig.GetName().c_str(),
+                            recordSetConfig.GetParent().GetName().c_str(), e.what());
+            }
+            break;
+        default:
+            break;
+    }
 }
 
 void CDataTransport::OnConfigRecordEdit(const nvlcfg::CHandler&,
@@ -226,7 +248,7 @@ void CDataTransport::OnConfigRecordEdit(const nvlcfg::CHandler&,
                 dataSet ? dataSet->Records().FindByName(record.GetName()) : nullptr;
             if (CCacheRecordStatus* cache = dataRecord ? RecordCacheOf(*dataRecord) : nullptr) {
                 cache->SetStaticTexts(entries);
-                RecordStaticTextChange(*dataRecord);
+                RecordStaticTextChange(cache->GetRecordSetCache(), *cache);
             }
         }
     } catch (const std::exception& e) {
@@ -289,7 +311,9 @@ void CDataTransport::LoadConfiguredSettings() {
         CCacheRecordSetStatus* cache = RecordSetCacheOf(recordSet);
         const nvlcfg::CRecordSet* configSet = handlerConfig->RecordSets().FindByName(recordSet.GetName());
         if (!cache || !configSet) continue;
-        cache->ApplyFilteringSettings(*configSet);
+        for (std::uint32_t property : {nvlcfg::CRecordSet::Filtering,
+                                       nvlcfg::CRecordSet::OutputControl})
+            ApplyRecordSetSettings(*configSet, *cache, property);
         for (nvldata::CRecord& record : recordSet.Records())
             if (CCacheRecordStatus* recordCache = RecordCacheOf(record))
                 LoadStaticTexts(recordSet, record, *recordCache);

@@ -44,6 +44,7 @@ class CCacheHandlerStatus;
 class CCacheRecordSetStatus;
 class CCacheRecordStatus;
 class CCacheFieldDefStatus;
+class CReconfigurationSet;
 
 // Schema changes of the data model: caches follow the handler, record sets, records and
 // field definitions.
@@ -146,7 +147,9 @@ public:
     void WriteStatusReport();
     // The handler base's periodic tick.
     void OnHandlerTimer();
-    // Right after a configuration transaction was applied (inside its data transaction).
+    // Right after a configuration transaction was applied (inside its data transaction): the
+    // initial one loads every setting; a later (dynamic) one re-offers the records its
+    // recorded changes concern. Recording then starts afresh.
     void OnConfigXactApplied(bool initial);
     // Re-arms the release timer: `ms`, at least 100. Throws btl::BTLWTmrSetException.
     void SetTimerPeriod(std::uint32_t ms);
@@ -229,6 +232,10 @@ public:
     bool OnObjectAbandoned(const btl::IBTLKernelObject* object) override { return true; }
 
 private:
+    void ApplyRecordSetSettings(const nvlcfg::CRecordSet& recordSetConfig,
+                                CCacheRecordSetStatus& cache, std::uint32_t property);
+    void ApplyRecordedReconfiguration();
+    void ForgetReconfiguration(const void* object);
     void DropWaitingUpdates(const nvldata::CRecordSet& recordSet);
     void DeleteTrackers();
     // Destroy every cache hung on the items, records and field definitions first.
@@ -264,6 +271,8 @@ private:
     CDataTransportDataXactChange m_xactListener{this};
     CDataTransportConfigChange m_configListener{this};
     std::unique_ptr<CDataTransportUpdateFormatter> m_formatter;
+    // What the configuration transaction being applied changed (recorded into).
+    std::unique_ptr<CReconfigurationSet> m_reconfiguration;
 
     btl::BTLWaitableTimer m_timer;
     std::uint32_t m_timerPeriodMs = c_initialTimerPeriodMs;
