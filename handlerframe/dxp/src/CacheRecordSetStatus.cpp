@@ -14,6 +14,7 @@
 #include "CacheFieldDefStatus.h"
 #include "CacheHandlerStatus.h"
 #include "CacheRecordStatus.h"
+#include "OutputGateConfiguration.h"
 #include "Reconfiguration.h"
 
 namespace nvlhand::impl::dxp {
@@ -233,6 +234,40 @@ void CCacheRecordSetStatus::ApplyReconfiguration(
             cache->ReapplyConfiguration(whole, whole, {}, 0, false);
     }
     transport.ProcessUpdatedRecords();
+}
+
+bool CCacheRecordSetStatus::IsGateBlocking() const {
+    return m_gateBlocking || (m_gate && m_gate->IsBlocking());
+}
+
+void CCacheRecordSetStatus::CountHeldUpdate() {
+    if (m_handlerCache.IsGateBlocking())
+        m_handlerCache.CountHeldUpdate();
+    else if (m_gate)
+        m_gate->CountHeldUpdate();
+}
+
+void CCacheRecordSetStatus::EvaluateOutputGate() {
+    if (m_gate) m_gate->Evaluate();
+}
+
+void CCacheRecordSetStatus::ApplyOutputGateSettings(const nvlcfg::CRecordSet& recordSetConfig) {
+    try {
+        if (!CCacheHandlerStatus::HasOutputGateFeature(recordSetConfig.GetParent())) return;
+        const auto& props = recordSetConfig.Properties();
+        const std::string text = props.IsNull(nvlcfg::CRecordSet::OutputGate)
+                                     ? std::string()
+                                     : props.GetString(nvlcfg::CRecordSet::OutputGate);
+        CDataTransport& transport = m_handlerCache.GetTransport();
+        if (!m_gate)
+            m_gate = std::make_unique<CRecordSetOutputGateConfiguration>(
+                transport, m_recordSet, transport.GetLocalClock());
+        m_gate->Apply(text);
+    } catch (const std::exception& e) {
+        btl::LogErr("Failed to update output gate for record set [%s] handler [%s] - [%s]",
+                    m_recordSet.GetName().c_str(), m_handlerCache.GetHandler().GetName().c_str(),
+                    e.what());
+    }
 }
 
 void CCacheRecordSetStatus::ApplyFilteringSettings(const nvlcfg::CRecordSet& recordSetConfig) {

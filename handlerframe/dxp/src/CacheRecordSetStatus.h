@@ -118,8 +118,16 @@ public:
     // Duplicate-update statistics from the record set's "Filtering" setting (input handlers).
     void ApplyFilteringSettings(const nvlcfg::CRecordSet& recordSetConfig);
 
-    bool IsGateBlocking() const { return m_gateBlocking; }
+    // Whether the record set's own output gate holds its updates back.
+    bool IsGateBlocking() const;
     void SetGateBlocking(bool blocking) { m_gateBlocking = blocking; }
+    // Takes the record set's "OutputGate" setting when the handler's feature word has the
+    // output-gate bit; errors are logged and leave the previous gate settings in place.
+    void ApplyOutputGateSettings(const nvlcfg::CRecordSet& recordSetConfig);
+    void EvaluateOutputGate();
+    const CRecordSetOutputGateConfiguration* GetOutputGate() const { return m_gate.get(); }
+    // Counts an update held back, on the gate that holds it.
+    void CountHeldUpdate();
 
     CCacheHandlerStatus& GetHandlerCache() const { return m_handlerCache; }
     nvldata::CRecordSet& GetRecordSet() const { return m_recordSet; }
@@ -143,6 +151,7 @@ private:
     std::uint64_t m_dynRecNameFieldId = c_noField;
     bool m_gateBlocking = false;
     bool m_monitorRegistered = false;
+    std::unique_ptr<CRecordSetOutputGateConfiguration> m_gate;
     std::vector<CCacheFieldDefStatus*> m_independent;
     std::vector<CCacheFieldDefStatus*> m_dependent;
     std::vector<CCacheFieldDefStatus*> m_unresolved;

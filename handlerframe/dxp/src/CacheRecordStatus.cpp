@@ -90,7 +90,10 @@ void CCacheRecordStatus::OnRecordUpdated(CUpdateTracker& tracker) {
         if (!m_store) return;
         if (m_store->IsTriggered()) m_store->Capture(output, transport.GetInputLayer());
     }
-    if (IsHeldByGate()) return;
+    if (IsHeldByGate()) {
+        m_recordSetCache.CountHeldUpdate();
+        return;
+    }
     Route(*this);
 }
 

@@ -196,6 +196,7 @@ void CDataTransport::OnConfigHandlerEdit(const nvlcfg::CHandler& handler,
     if (!m_handlerCache || handler.GetName() != m_handlerCache->GetHandler().GetName()) return;
     try {
         if (id == nvlcfg::CHandler::Filtering) ApplyHandlerFiltering(handler);
+        if (id == nvlcfg::CHandler::OutputGate) m_handlerCache->ApplyOutputGateSettings(handler);
     } catch (const std::exception& e) {
         btl::LogErr("Failed to update duplicate update filtering for handler [%s] - [%s]",
                     handler.GetName().c_str(), e.what());
@@ -228,6 +229,9 @@ void CDataTransport::ApplyRecordSetSettings(const nvlcfg::CRecordSet& recordSetC
                             recordSetConfig.GetName().c_str(),
                             recordSetConfig.GetParent().GetName().c_str(), e.what());
             }
+            break;
+        case nvlcfg::CRecordSet::OutputGate:
+            cache.ApplyOutputGateSettings(recordSetConfig);
             break;
         default:
             break;
@@ -307,12 +311,14 @@ void CDataTransport::LoadConfiguredSettings() {
         btl::LogErr("Failed to update duplicate update filtering for handler [%s] - [%s]",
                     handler.GetName().c_str(), e.what());
     }
+    m_handlerCache->ApplyOutputGateSettings(*handlerConfig);
     for (nvldata::CRecordSet& recordSet : handler.RecordSets()) {
         CCacheRecordSetStatus* cache = RecordSetCacheOf(recordSet);
         const nvlcfg::CRecordSet* configSet = handlerConfig->RecordSets().FindByName(recordSet.GetName());
         if (!cache || !configSet) continue;
-        for (std::uint32_t property : {nvlcfg::CRecordSet::Filtering,
-                                       nvlcfg::CRecordSet::OutputControl})
+        for (std::uint32_t property :
+             {nvlcfg::CRecordSet::Filtering, nvlcfg::CRecordSet::OutputControl,
+              nvlcfg::CRecordSet::OutputGate})
             ApplyRecordSetSettings(*configSet, *cache, property);
         for (nvldata::CRecord& record : recordSet.Records())
             if (CCacheRecordStatus* recordCache = RecordCacheOf(record))
