@@ -29,7 +29,7 @@ const char* const c_dynRecNameField = "DYN_REC_NAME";
 
 CCacheRecordSetStatus::CCacheRecordSetStatus(CCacheHandlerStatus& handlerCache,
                                              nvldata::CRecordSet& recordSet)
-    : m_handlerCache(handlerCache), m_recordSet(recordSet) {
+    : m_handlerCache(handlerCache), m_recordSet(recordSet), m_lookup(handlerCache.GetTransport()) {
     for (const nvldata::CFieldDef& fieldDef : recordSet.FieldDefs())
         WatchFieldDef(fieldDef.GetName(), fieldDef.GetID(), false);
 }

@@ -16,6 +16,7 @@
 
 #include "CacheControlStatus.h"
 #include "CacheQueue.h"
+#include "FieldHistory.h"
 #include "FilterFormattingInterface.h"
 
 namespace nvlcfg {
@@ -111,6 +112,13 @@ public:
     const std::vector<CCacheFieldDefStatus*>& GetIndependentFields() const { return m_independent; }
     const std::vector<CCacheFieldDefStatus*>& GetDependentFields() const { return m_dependent; }
     const std::vector<CCacheFieldDefStatus*>& GetUnresolvedFields() const { return m_unresolved; }
+    // Computes the record's derived fields into the input layer, independent ones first. With
+    // a tracker (the fields the update changed) each field's schedule decides; `fields` names
+    // fields to recompute regardless, written only when their value changes. A failed formula
+    // makes its field null and is logged; it never stops the record.
+    void EvaluateDerivedFields(CCacheRecordStatus& recordCache,
+                               const nvldata::utils::CUpdateTracker* tracker,
+                               const btl::BTLBitVec* fields);
 
     // Whether the record set's validation rules decide which fields go out (none configured).
     bool HasValidationRules() const { return false; }
@@ -138,6 +146,8 @@ protected:
     std::string GetStatisticsName() const override;
 
 private:
+    // Evaluates one derived field into m_result (null after a failure, which is logged).
+    void ComputeDerivedField(const CCacheFieldDefStatus& cache, nvldata::CRecord& record);
     void ResolveTriggerField();
     void SetMonitor(bool on);
 
@@ -155,6 +165,8 @@ private:
     std::vector<CCacheFieldDefStatus*> m_independent;
     std::vector<CCacheFieldDefStatus*> m_dependent;
     std::vector<CCacheFieldDefStatus*> m_unresolved;
+    CCalcettaRecordLookup m_lookup;
+    nvldata::CValue m_result;
 };
 
 }  // namespace nvlhand::impl::dxp

@@ -13,6 +13,7 @@
 #include "CacheHandlerStatus.h"
 #include "CacheRecordSetStatus.h"
 #include "CacheTriggerRecordStore.h"
+#include "FieldHistory.h"
 
 namespace nvlhand::impl::dxp {
 
@@ -221,7 +222,7 @@ std::uint64_t CCacheRecordStatus::GetFormatLayer() const {
 
 void CCacheRecordStatus::ReapplyConfiguration(const btl::BTLBitVec& fieldsToFormat,
                                               const btl::BTLBitVec& fieldsToRecompute,
-                                              const std::vector<std::uint64_t>&,
+                                              const std::vector<std::uint64_t>& historyResets,
                                               std::uint8_t mark, bool forgetStore) {
     CDataTransport& transport = m_recordSetCache.GetHandlerCache().GetTransport();
     if (!transport.GetOutputTracker()) return;
@@ -232,6 +233,12 @@ void CCacheRecordStatus::ReapplyConfiguration(const btl::BTLBitVec& fieldsToForm
                                      : transport.GetForcedRecomputeTracker();
     formatInto->MergeUpdatedFields(&m_record, fieldsToFormat, type);
     if (forgetStore && m_store && !m_recordSetCache.DelaysData()) m_store.reset();
+    for (std::uint64_t fieldId : historyResets) {
+        if (fieldId >= m_record.GetParent().GetFieldDefCount()) continue;
+        if (auto* history = static_cast<CCacheFieldHistory*>(m_record.GetField(fieldId).GetHistory()))
+            history->Clear();
+    }
+    m_recordSetCache.EvaluateDerivedFields(*this, nullptr, &fieldsToRecompute);
     nvldata::CRecord& toFormat = GetRecordToFormat();
     if (IsHeldByGate()) {
         transport.GetPendingTracker()->PopRecord(&toFormat);

@@ -259,6 +259,7 @@ void CDataTransport::ProcessUpdatedRecords() {
                 if (cache->IsInitial() && nameField != CCacheRecordSetStatus::c_noField)
                     record->GetField(nameField).SetValueString(m_inputLayer, record->GetName(),
                                                                nvldata::CValue::orh_ASCII);
+                cache->GetRecordSetCache().EvaluateDerivedFields(*cache, m_pending.get(), nullptr);
                 cache->ClearInitial();
                 cache->OnRecordUpdated(*m_pending);
             }
