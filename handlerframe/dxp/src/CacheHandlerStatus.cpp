@@ -12,6 +12,7 @@
 #include "CacheRecordSetStatus.h"
 #include "CacheRecordStatus.h"
 #include "OutputGateConfiguration.h"
+#include "ValidationManager.h"
 
 namespace nvlhand::impl::dxp {
 
@@ -119,6 +120,7 @@ void CCacheHandlerStatus::RebuildDerivedFieldsAndTimer() {
         CCacheRecordSetStatus* cache = m_transport.RecordSetCacheOf(recordSet);
         if (!cache) continue;
         cache->RebuildDerivedFieldOrder();
+        cache->GetValidationManager().Prepare();
         if (cache->IsThrottling()) period = std::min(period, cache->GetThrottlePeriod());
         if (cache->DelaysData()) period = std::min<std::uint32_t>(period, 100);
     }

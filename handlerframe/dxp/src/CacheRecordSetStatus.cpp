@@ -16,6 +16,7 @@
 #include "CacheRecordStatus.h"
 #include "OutputGateConfiguration.h"
 #include "Reconfiguration.h"
+#include "ValidationManager.h"
 
 namespace nvlhand::impl::dxp {
 
@@ -29,7 +30,10 @@ const char* const c_dynRecNameField = "DYN_REC_NAME";
 
 CCacheRecordSetStatus::CCacheRecordSetStatus(CCacheHandlerStatus& handlerCache,
                                              nvldata::CRecordSet& recordSet)
-    : m_handlerCache(handlerCache), m_recordSet(recordSet), m_lookup(handlerCache.GetTransport()) {
+    : m_handlerCache(handlerCache),
+      m_recordSet(recordSet),
+      m_lookup(handlerCache.GetTransport()),
+      m_validation(std::make_unique<CRecordSetValidationManager>(*this)) {
     for (const nvldata::CFieldDef& fieldDef : recordSet.FieldDefs())
         WatchFieldDef(fieldDef.GetName(), fieldDef.GetID(), false);
 }
@@ -268,6 +272,22 @@ void CCacheRecordSetStatus::ApplyOutputGateSettings(const nvlcfg::CRecordSet& re
                     m_recordSet.GetName().c_str(), m_handlerCache.GetHandler().GetName().c_str(),
                     e.what());
     }
+}
+
+bool CCacheRecordSetStatus::HasValidationRules() const { return m_validation->HasRules(); }
+
+void CCacheRecordSetStatus::ApplyValidationSettings(const nvlcfg::CRecordSet& recordSetConfig) {
+    const auto& props = recordSetConfig.Properties();
+    try {
+        m_validation->LoadSettings(props.IsNull(nvlcfg::CRecordSet::Validation)
+                                       ? std::string()
+                                       : props.GetString(nvlcfg::CRecordSet::Validation));
+    } catch (const std::exception& e) {
+        btl::LogErr("Failed to update validation rules for record set [%s] handler [%s] - [%s]",
+                    m_recordSet.GetName().c_str(), m_handlerCache.GetHandler().GetName().c_str(),
+                    e.what());
+    }
+    m_handlerCache.GetTransport().RecordValidationChange(*this);
 }
 
 void CCacheRecordSetStatus::ApplyFilteringSettings(const nvlcfg::CRecordSet& recordSetConfig) {

@@ -120,8 +120,12 @@ public:
                                const nvldata::utils::CUpdateTracker* tracker,
                                const btl::BTLBitVec* fields);
 
-    // Whether the record set's validation rules decide which fields go out (none configured).
-    bool HasValidationRules() const { return false; }
+    // Whether the record set's validation rules decide which fields go out.
+    bool HasValidationRules() const;
+    CRecordSetValidationManager& GetValidationManager() const { return *m_validation; }
+    // Loads the record set's "Validation" rules (errors are logged: no rules then) and reports
+    // the change, so that every record is validated and sent again.
+    void ApplyValidationSettings(const nvlcfg::CRecordSet& recordSetConfig);
 
     // Duplicate-update statistics from the record set's "Filtering" setting (input handlers).
     void ApplyFilteringSettings(const nvlcfg::CRecordSet& recordSetConfig);
@@ -167,6 +171,7 @@ private:
     std::vector<CCacheFieldDefStatus*> m_unresolved;
     CCalcettaRecordLookup m_lookup;
     nvldata::CValue m_result;
+    std::unique_ptr<CRecordSetValidationManager> m_validation;
 };
 
 }  // namespace nvlhand::impl::dxp

@@ -233,6 +233,9 @@ void CDataTransport::ApplyRecordSetSettings(const nvlcfg::CRecordSet& recordSetC
         case nvlcfg::CRecordSet::OutputGate:
             cache.ApplyOutputGateSettings(recordSetConfig);
             break;
+        case nvlcfg::CRecordSet::Validation:
+            cache.ApplyValidationSettings(recordSetConfig);
+            break;
         default:
             break;
     }
@@ -318,7 +321,7 @@ void CDataTransport::LoadConfiguredSettings() {
         if (!cache || !configSet) continue;
         for (std::uint32_t property :
              {nvlcfg::CRecordSet::Filtering, nvlcfg::CRecordSet::OutputControl,
-              nvlcfg::CRecordSet::OutputGate})
+              nvlcfg::CRecordSet::OutputGate, nvlcfg::CRecordSet::Validation})
             ApplyRecordSetSettings(*configSet, *cache, property);
         for (nvldata::CRecord& record : recordSet.Records())
             if (CCacheRecordStatus* recordCache = RecordCacheOf(record))

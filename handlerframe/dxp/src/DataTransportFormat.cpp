@@ -12,6 +12,7 @@
 #include "CacheRecordSetStatus.h"
 #include "CacheRecordStatus.h"
 #include "UpdateFormatter.h"
+#include "ValidationManager.h"
 
 namespace nvlhand::impl::dxp {
 
@@ -41,12 +42,48 @@ bool CDataTransport::FormatRecord(CCacheRecordStatus& recordCache) {
     nvldata::CRecord& source = recordCache.GetRecordToFormat();
     CCacheRecordSetStatus& recordSetCache = recordCache.GetRecordSetCache();
 
+    if (recordSetCache.HasValidationRules()) {
+        // The rules decide which waiting fields are formatted, blanked or held back.
+        m_output->MergeUpdatedFields(&source, *m_forcedSend, &target);
+        const std::uint64_t sourceLayer = recordCache.GetFormatLayer();
+        const CUpdateTrackerRecordInstance sourceView{m_output.get(), &source, sourceLayer};
+        const CUpdateTrackerRecordInstance targetView{m_output.get(), &target, m_outputLayer};
+        const CUpdateTrackerRecordInstance validatedView{m_validated.get(), &source, sourceLayer};
+        const CUpdateTrackerRecordInstance blankedView{m_blanked.get(), &target, m_outputLayer};
+        recordSetCache.GetValidationManager().Validate(recordCache, sourceView, targetView,
+                                                       validatedView, blankedView,
+                                                       m_data.GetXactInfo().GetNAKSink());
+        EnterRecord(target.GetName());
+        m_formatter->Setup(CDataTransportUpdateFormatter::pass_Normal, target, source,
+                           sourceLayer, m_forcedSend.get());
+        if (m_handlerCache) m_handlerCache->BeginRecord();
+        m_formatter->SetRecordSetInterface(&recordSetCache);
+        recordSetCache.BeginRecord();
+        m_validated->EnumerateRecordFieldsValueless(&source, *m_formatter);
+        m_validated->PopRecord(&source);
+        m_formatter->SetPass(CDataTransportUpdateFormatter::pass_Blank);
+        m_blanked->EnumerateRecordFieldsValueless(&target, *m_formatter);
+        m_blanked->PopRecord(&target);
+        m_forcedSend->PopRecord(&target);
+    } else {
+        FormatWaitingFields(recordCache, target, source);
+    }
+    const bool written = m_handlerCache ? m_handlerCache->EndRecord() : true;
+    recordSetCache.EndRecord();
+    m_formatter->SetRecordSetInterface(nullptr);
+    LeaveRecord();
+    recordCache.DropRecordStore(false);
+    return written;
+}
+
+void CDataTransport::FormatWaitingFields(CCacheRecordStatus& recordCache, nvldata::CRecord& target,
+                                         nvldata::CRecord& source) {
     EnterRecord(target.GetName());
     m_formatter->Setup(CDataTransportUpdateFormatter::pass_Normal, target, source,
                        recordCache.GetFormatLayer(), m_forcedSend.get());
     if (m_handlerCache) m_handlerCache->BeginRecord();
-    m_formatter->SetRecordSetInterface(&recordSetCache);
-    recordSetCache.BeginRecord();
+    m_formatter->SetRecordSetInterface(&recordCache.GetRecordSetCache());
+    recordCache.GetRecordSetCache().BeginRecord();
 
     m_output->EnumerateRecordFieldsValueless(&source, *m_formatter);
     if (m_forcedSend->IsRecordDirty(&target)) {
@@ -60,13 +97,7 @@ bool CDataTransport::FormatRecord(CCacheRecordStatus& recordCache) {
             m_forcedSend->PopRecord(&target);
         }
     }
-    const bool written = m_handlerCache ? m_handlerCache->EndRecord() : true;
-    recordSetCache.EndRecord();
     m_output->PopRecord(&source);
-    m_formatter->SetRecordSetInterface(nullptr);
-    LeaveRecord();
-    recordCache.DropRecordStore(false);
-    return written;
 }
 
 void CDataTransport::WriteStatusReport() {

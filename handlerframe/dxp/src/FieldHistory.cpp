@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "CacheFieldDefStatus.h"
+#include "CacheRecordStatus.h"
 
 namespace nvlhand::impl::dxp {
 
@@ -150,7 +151,9 @@ CValue& CCalcettaRecordLookup::GetPreviousValue(CValue& result, size_t historyIn
     CCacheCalcettaValue& entry = m_values.Add(fieldName, result, historyIndex);
     result.SetNull();
     const bool notChanged = m_tracker && !m_tracker->IsRecordFieldDirty(m_record, fieldName);
-    GetHistoricValue(m_transport, *m_record, entry, fieldName, historyIndex, notChanged);
+    // The history lives on the real record, also when a copy of it is being read.
+    nvldata::CRecord& owner = m_cache ? m_cache->GetRecord() : *m_record;
+    GetHistoricValue(m_transport, owner, entry, fieldName, historyIndex, notChanged);
     return result;
 }
 

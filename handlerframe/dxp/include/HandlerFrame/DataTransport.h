@@ -241,6 +241,9 @@ private:
     void ApplyRecordSetSettings(const nvlcfg::CRecordSet& recordSetConfig,
                                 CCacheRecordSetStatus& cache, std::uint32_t property);
     void ApplyRecordedReconfiguration();
+    // Formats every waiting field of the record (no validation rules).
+    void FormatWaitingFields(CCacheRecordStatus& recordCache, nvldata::CRecord& target,
+                             nvldata::CRecord& source);
     void ForgetReconfiguration(const void* object);
     void DropWaitingUpdates(const nvldata::CRecordSet& recordSet);
     void DeleteTrackers();
