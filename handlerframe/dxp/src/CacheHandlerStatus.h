@@ -30,6 +30,7 @@ namespace nvlhand::impl::dxp {
 class CDataTransport;
 class CCacheRecordSetStatus;
 class COutputGateConfiguration;
+class CXmlStreamWriter;
 
 class CCacheHandlerStatus : public CCacheControlStatus, public CFilterFormattingInterface {
 public:
@@ -66,6 +67,9 @@ public:
     void SetGateBlocking(bool blocking) { m_gateBlocking = blocking; }
     // Counts an update held back by the handler's gate.
     void CountHeldUpdate();
+
+    // The "Handler" element of the status report and everything inside it.
+    void WriteStatusReport(CXmlStreamWriter& writer) const;
 
     // Parses a formula with the handler's shared parser; logs and returns false on failure.
     bool CompileExpression(const std::string& text,

@@ -36,6 +36,7 @@ class CCacheRecordStatus;
 class CReconfigurationRecordsetFilter;
 class CRecordSetOutputGateConfiguration;
 class CRecordSetValidationManager;
+class CXmlStreamWriter;
 
 // Which routing stages a record set uses. All off by default: every record is released as
 // soon as its transaction ends.
@@ -140,6 +141,9 @@ public:
     const CRecordSetOutputGateConfiguration* GetOutputGate() const { return m_gate.get(); }
     // Counts an update held back, on the gate that holds it.
     void CountHeldUpdate();
+
+    // One "RecordSet" element of the status report.
+    void WriteStatusReport(CXmlStreamWriter& writer) const;
 
     CCacheHandlerStatus& GetHandlerCache() const { return m_handlerCache; }
     nvldata::CRecordSet& GetRecordSet() const { return m_recordSet; }
