@@ -49,6 +49,7 @@ void CCacheFieldDefStatus::SetContributed(bool contributed) {
 
 void CCacheFieldDefStatus::SetMappedFormat(const std::string& name) {
     m_mappedFormat = name;
+    m_mappedUser.SetMapping(name, &m_recordSetCache.GetHandlerCache().GetMappedStrings());
     ReportFormattingChange();
 }
 

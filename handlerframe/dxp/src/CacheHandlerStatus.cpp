@@ -66,6 +66,18 @@ bool CCacheHandlerStatus::HasOutputGateFeature(const nvlcfg::CHandler& handlerCo
            (static_cast<std::uint32_t>(props.GetInt(nvlcfg::CHandler::rt_Type)) & 0x4000000u) != 0;
 }
 
+void CCacheHandlerStatus::ApplyMappedStringSettings(const nvlcfg::CHandler& handlerConfig) {
+    const auto& props = handlerConfig.Properties();
+    try {
+        m_mappedStrings.Reconfigure(props.IsNull(nvlcfg::CHandler::MappedStrings)
+                                        ? std::string()
+                                        : props.GetString(nvlcfg::CHandler::MappedStrings));
+    } catch (const std::exception& e) {
+        btl::LogErr("Failed to update mapped strings for handler [%s] - [%s]",
+                    m_handler.GetName().c_str(), e.what());
+    }
+}
+
 void CCacheHandlerStatus::ApplyOutputGateSettings(const nvlcfg::CHandler& handlerConfig) {
     try {
         if (!HasOutputGateFeature(handlerConfig)) return;

@@ -17,6 +17,7 @@
 
 #include "CacheControlStatus.h"
 #include "FilterFormattingInterface.h"
+#include "MappedStringFormatting.h"
 
 namespace nvldata {
 class CHandler;
@@ -58,6 +59,9 @@ public:
     // errors are logged and leave the previous gate settings in place.
     void ApplyOutputGateSettings(const nvlcfg::CHandler& handlerConfig);
     const COutputGateConfiguration* GetOutputGate() const { return m_gate.get(); }
+    // Loads the handler's "MappedStrings" tables; errors are logged (no tables then).
+    void ApplyMappedStringSettings(const nvlcfg::CHandler& handlerConfig);
+    CMappedStringFormattingManager& GetMappedStrings() { return m_mappedStrings; }
     // Whether the handler's feature word has the output-gate bit.
     static bool HasOutputGateFeature(const nvlcfg::CHandler& handlerConfig);
 
@@ -91,6 +95,7 @@ private:
     std::uint64_t m_releasePass = 0;
     bool m_gateBlocking = false;
     std::unique_ptr<COutputGateConfiguration> m_gate;
+    CMappedStringFormattingManager m_mappedStrings;
     nvl::calcetta::CParser m_parser;
     CLogSuppressor m_releaseFailureLog{"failed record releases"};
 };

@@ -197,6 +197,7 @@ void CDataTransport::OnConfigHandlerEdit(const nvlcfg::CHandler& handler,
     try {
         if (id == nvlcfg::CHandler::Filtering) ApplyHandlerFiltering(handler);
         if (id == nvlcfg::CHandler::OutputGate) m_handlerCache->ApplyOutputGateSettings(handler);
+        if (id == nvlcfg::CHandler::MappedStrings) m_handlerCache->ApplyMappedStringSettings(handler);
     } catch (const std::exception& e) {
         btl::LogErr("Failed to update duplicate update filtering for handler [%s] - [%s]",
                     handler.GetName().c_str(), e.what());
@@ -315,6 +316,7 @@ void CDataTransport::LoadConfiguredSettings() {
                     handler.GetName().c_str(), e.what());
     }
     m_handlerCache->ApplyOutputGateSettings(*handlerConfig);
+    m_handlerCache->ApplyMappedStringSettings(*handlerConfig);
     for (nvldata::CRecordSet& recordSet : handler.RecordSets()) {
         CCacheRecordSetStatus* cache = RecordSetCacheOf(recordSet);
         const nvlcfg::CRecordSet* configSet = handlerConfig->RecordSets().FindByName(recordSet.GetName());

@@ -116,6 +116,8 @@ void CDataTransportUpdateFormatter::FormatNormal(std::uint64_t fieldId, std::uin
     if (!cache->IsContributed() && !IsAlwaysOutput(fieldDef.GetName())) return;
 
     bool changed = false;
+    const CMappedStringFormattingUser& mapped = cache->GetMappedStringUser();
+    if (mapped.IsBound()) changed = mapped.Apply(m_value);
     const auto& setProps = recordSet.Properties();
     if (!setProps.IsNull(nvldata::CRecordSet::prop_PageBased) &&
         setProps.GetBool(nvldata::CRecordSet::prop_PageBased))
