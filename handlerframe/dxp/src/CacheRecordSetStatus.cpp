@@ -39,7 +39,9 @@ CCacheRecordSetStatus::CCacheRecordSetStatus(CCacheHandlerStatus& handlerCache,
 }
 
 CCacheRecordSetStatus::~CCacheRecordSetStatus() {
-    SetMonitor(false);
+    if (m_monitorRegistered)
+        m_recordSet.GetChangeNotifier().DeregisterValues(
+            *this, m_handlerCache.GetTransport().GetInputLayer());
     for (List* list : {&m_independent, &m_dependent, &m_unresolved})
         for (CCacheFieldDefStatus* cache : *list) cache->SetListed(false);
     if (DelaysData()) {

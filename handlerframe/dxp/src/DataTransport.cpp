@@ -344,6 +344,10 @@ void CDataTransport::OnRecordResumed(CCacheQueueItem& item, bool) {
 
 void CDataTransport::OnHandlerGateClosed() {
     btl::LogInfo("Output gate disabling output: all updates will be discarded.");
+    DropAllWaitingUpdates();
+}
+
+void CDataTransport::DropAllWaitingUpdates() {
     if (!m_output) return;
     while (nvldata::CRecord* record = m_output->GetFirst()) {
         CCacheRecordStatus* cache = CloneOwnerOf(*record);
@@ -359,7 +363,7 @@ void CDataTransport::OnHandlerGateOpened(bool refresh) {
     if (refresh)
         m_handlerCache->Refresh(*m_output);
     else
-        OnHandlerGateClosed();
+        DropAllWaitingUpdates();
 }
 
 void CDataTransport::DropWaitingUpdates(const nvldata::CRecordSet& recordSet) {

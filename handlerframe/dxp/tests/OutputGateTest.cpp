@@ -187,6 +187,17 @@ TEST(DataTransportOutputGate, WithoutRefreshWhatWaitedIsDiscardedWhenTheGateOpen
     EXPECT_EQ(p.watch.Take(), (Strings{"R1.F1=new"}));
 }
 
+TEST(DataTransportOutputGate, OpeningWithoutRefreshDropsWhatWaitedAndSaysItOpens) {
+    GatePipeline p;
+    p.SetHandlerGate(true, false);
+    p.Write(*p.r1, {{"F0", "dropped"}});
+    p.log.Clear();
+    p.TickAt(8, 0);
+    EXPECT_EQ(p.log.Count(btl::LOG_LEVEL_INFO, "Output gate enabling output"), 1);
+    EXPECT_EQ(p.log.Count(btl::LOG_LEVEL_INFO, "Output gate disabling output"), 0);
+    EXPECT_TRUE(p.OutNull(*p.r1, "F0"));
+}
+
 TEST(DataTransportOutputGate, DisablingAClosedGateOpensItWithTheKeptRefreshFlag) {
     GatePipeline p;
     p.SetHandlerGate(true, true);

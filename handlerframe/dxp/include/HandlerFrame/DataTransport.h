@@ -246,6 +246,9 @@ private:
                              nvldata::CRecord& source);
     void ForgetReconfiguration(const void* object);
     void DropWaitingUpdates(const nvldata::CRecordSet& recordSet);
+    // Every update waiting for output is dropped (the handler's gate closed or opened without
+    // a refresh).
+    void DropAllWaitingUpdates();
     void DeleteTrackers();
     // Destroy every cache hung on the items, records and field definitions first.
     void DetachCaches(const nvldata::CHandler& handler);
