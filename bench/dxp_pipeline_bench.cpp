@@ -3,6 +3,11 @@
 // the data transport through its caches and formatted into the output layer. Reported: time
 // per field, updates per second and heap allocations per update (goal: none for scalar fields
 // after warm-up). The baseline copies the same values between two arrays of values.
+//
+// Variants beside the plain path, each with the same writes: right-aligned formatting to a
+// width on every field, three derived fields computed on every update, duplicate filtering
+// (every output value compared with the one already out) and throttling (records released by
+// the timer's pass, run every 1,000 updates, at most once per 500 ms).
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +18,10 @@
 #include <PlexaroCore/Config.h>
 #include <PlexaroCore/DataModel.h>
 #include <PlexaroTesting/AllocationCounter.h>
+#include <XmlConfigStore/OutputControlProps.h>
+#include <XmlConfigStore/PrivatePropertyXML.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +46,8 @@ public:
     CHandler* handler = nullptr;
 };
 
+using Configure = std::function<void(nvlcfg::CHandler&, nvlcfg::CRecordSet&)>;
+
 struct Pipeline {
     BenchHost host;
     nvlcfg::CConfig config;
@@ -45,16 +55,28 @@ struct Pipeline {
     nvlhand::impl::dxp::CDataTransport transport{host, config, data};
     std::vector<CRecord*> records;
 
-    Pipeline() {
+    // `configure` sets up the configuration before the data model follows it; `extraFields`
+    // are added after the plain ones (derived fields).
+    explicit Pipeline(const Configure& configure = {},
+                      const std::vector<std::string>& extraFields = {}) {
+        nvlcfg::CHandler& handlerConfig = config.Handlers().Add("OUT");
+        nvlcfg::CRecordSet& setConfig = handlerConfig.RecordSets().Add("RS");
+        if (configure) configure(handlerConfig, setConfig);
         CHandler& handler = data.Handlers().Add("OUT");
         host.handler = &handler;
         handler.AllocateLayer("Outgoing Data");
         handler.AllocateLayer("Incoming Data");
         CRecordSet& recordSet = handler.RecordSets().Add("RS");
-        for (int f = 0; f < kFields; ++f) recordSet.FieldDefs().Add("FIELD" + std::to_string(f));
+        for (int f = 0; f < kFields; ++f) {
+            CFieldDef& fieldDef = recordSet.FieldDefs().Add("FIELD" + std::to_string(f));
+            fieldDef.Properties().SetInt(CFieldDef::prop_Length, 12, false);
+        }
+        for (const std::string& name : extraFields) recordSet.FieldDefs().Add(name);
         records.reserve(kRecords);
         for (int r = 0; r < kRecords; ++r)
             records.push_back(&recordSet.Records().Add("REC" + std::to_string(r)));
+        CScopedDataXact xact(data, CDataXactInfo::type_ConfigChange);
+        transport.OnConfigXactApplied(true);
     }
 };
 
@@ -75,8 +97,8 @@ void Report(benchmark::State& state, std::size_t allocations) {
     state.counters["allocs_per_update"] = static_cast<double>(allocations) / updates;
 }
 
-void BM_PipelineScalarFields(benchmark::State& state) {
-    Pipeline p;
+// Scalar updates through `p`; `tick` runs the release timer's pass every 1,000 updates.
+void RunScalarUpdates(benchmark::State& state, Pipeline& p, bool tick = false) {
     std::int32_t value = 0;
     auto write = [&value](CField& field) { field.SetValueLong(1, ++value); };
     // Warm-up: every field of every record exists in both layers and went out once.
@@ -89,12 +111,68 @@ void BM_PipelineScalarFields(benchmark::State& state) {
         for (auto _ : state) {
             Update(p.data, *p.records[i % kRecords], static_cast<int>(i / kRecords), write);
             ++i;
+            if (tick && i % 1000 == 0) p.transport.OnObjectSignalled(nullptr);
         }
         allocations = counter.Count();
     }
     Report(state, allocations);
 }
+
+void BM_PipelineScalarFields(benchmark::State& state) {
+    Pipeline p;
+    RunScalarUpdates(state, p);
+}
 BENCHMARK(BM_PipelineScalarFields);
+
+void BM_PipelineFormattingEveryField(benchmark::State& state) {
+    Pipeline p([](nvlcfg::CHandler&, nvlcfg::CRecordSet& setConfig) {
+        for (int f = 0; f < kFields; ++f) {
+            nvlcfg::CField& field = setConfig.Fields().Add("FIELD" + std::to_string(f));
+            field.Properties().SetString(nvlcfg::CField::Alignment, "R", false);
+        }
+    });
+    RunScalarUpdates(state, p);
+}
+BENCHMARK(BM_PipelineFormattingEveryField);
+
+void BM_PipelineThreeDerivedFields(benchmark::State& state) {
+    Pipeline p(
+        [](nvlcfg::CHandler&, nvlcfg::CRecordSet& setConfig) {
+            const char* formulas[3][2] = {
+                {"D0", "FIELD0 + FIELD1"}, {"D1", "FIELD2 * 2"}, {"D2", "D0 + FIELD3"}};
+            for (const auto& [name, formula] : formulas) {
+                nvlcfg::CField& field = setConfig.Fields().Add(name);
+                field.Properties().SetBool(nvlcfg::CField::Calculated, true, false);
+                field.Properties().SetString(nvlcfg::CField::Formula, formula, false);
+                field.Properties().SetString(nvlcfg::CField::DerivedSchedule, "RECORD", false);
+            }
+        },
+        {"D0", "D1", "D2"});
+    RunScalarUpdates(state, p);
+}
+BENCHMARK(BM_PipelineThreeDerivedFields);
+
+void BM_PipelineDuplicateFiltering(benchmark::State& state) {
+    Pipeline p([](nvlcfg::CHandler& handlerConfig, nvlcfg::CRecordSet&) {
+        handlerConfig.Properties().SetInt(nvlcfg::CHandler::Filtering, 3600, false);
+    });
+    RunScalarUpdates(state, p);
+}
+BENCHMARK(BM_PipelineDuplicateFiltering);
+
+void BM_PipelineThrottling(benchmark::State& state) {
+    Pipeline p([](nvlcfg::CHandler&, nvlcfg::CRecordSet& setConfig) {
+        COutputControlProps bag;
+        COutputControlProps::Config control;
+        control.enableRecordThrottling = true;
+        control.minimumUpdatePeriod = 500;
+        bag.SetConfig(control);
+        CPrivatePropertyXML().PrivatePropertytoXmlConfigStore(&bag, &setConfig,
+                                                              nvlcfg::CRecordSet::OutputControl);
+    });
+    RunScalarUpdates(state, p, true);
+}
+BENCHMARK(BM_PipelineThrottling);
 
 void BM_PipelineStringFields(benchmark::State& state) {
     Pipeline p;

@@ -21,7 +21,8 @@ CCacheFieldDefStatus::~CCacheFieldDefStatus() {
 }
 
 void CCacheFieldDefStatus::ReportFormattingChange() {
-    m_recordSetCache.GetHandlerCache().GetTransport().RecordFormattingChange(m_fieldDef);
+    m_recordSetCache.GetHandlerCache().GetTransport().RecordFieldDef(m_recordSetCache, m_fieldDef,
+                                                                    true, false, false);
 }
 
 void CCacheFieldDefStatus::SetLength() { ReportFormattingChange(); }
@@ -48,6 +49,7 @@ void CCacheFieldDefStatus::SetContributed(bool contributed) {
 
 void CCacheFieldDefStatus::SetMappedFormat(const std::string& name) {
     m_mappedFormat = name;
+    m_mappedUser.SetMapping(name, &m_recordSetCache.GetHandlerCache().GetMappedStrings());
     ReportFormattingChange();
 }
 

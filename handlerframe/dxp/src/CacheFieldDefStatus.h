@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "MappedStringFormatting.h"
+
 namespace nvldata {
 class CFieldDef;
 }
@@ -24,7 +26,7 @@ namespace nvlhand::impl::dxp {
 
 class CCacheRecordSetStatus;
 
-class CCacheFieldDefStatus : public nvlcmn::ILocalData {
+class CCacheFieldDefStatus : public nvlcmn::ILocalData, public IMappedStringOwner {
 public:
     enum ESchedule : std::uint32_t { schedule_Record = 0, schedule_Field = 1, schedule_Initial = 2 };
 
@@ -58,6 +60,9 @@ public:
         return m_expression;
     }
     nvlrules::CExcelFormatter& GetFormatter() const { return *m_formatter; }
+    const CMappedStringFormattingUser& GetMappedStringUser() const { return m_mappedUser; }
+    // The table of the field's mapped format changed: the field is formatted again.
+    void OnMappedStringChanged() override { ReportFormattingChange(); }
     CCacheRecordSetStatus& GetRecordSetCache() const { return m_recordSetCache; }
     const nvldata::CFieldDef& GetFieldDef() const { return m_fieldDef; }
 
@@ -79,6 +84,7 @@ private:
     const nvldata::CFieldDef& m_fieldDef;
     std::string m_formula;
     std::string m_mappedFormat;
+    CMappedStringFormattingUser m_mappedUser{*this};
     bool m_calculated = false;
     bool m_contributed = true;
     std::uint64_t m_historySize = 0;

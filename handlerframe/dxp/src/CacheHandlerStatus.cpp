@@ -3,6 +3,7 @@
 #include <HandlerFrame/DataTransport.h>
 
 #include <Brantel/BTLLogging.h>
+#include <PlexaroCore/ConfigItems.h>
 #include <PlexaroCore/DataModel.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 
 #include "CacheRecordSetStatus.h"
 #include "CacheRecordStatus.h"
+#include "OutputGateConfiguration.h"
+#include "ValidationManager.h"
 
 namespace nvlhand::impl::dxp {
 
@@ -41,6 +44,56 @@ void CCacheHandlerStatus::PublishSuspension() {
 }
 
 void CCacheHandlerStatus::Route(CCacheQueueItem& item) { item.Release(); }
+
+bool CCacheHandlerStatus::IsGateBlocking() const {
+    return m_gateBlocking || (m_gate && m_gate->IsBlocking());
+}
+
+void CCacheHandlerStatus::CountHeldUpdate() {
+    if (m_gate) m_gate->CountHeldUpdate();
+}
+
+void CCacheHandlerStatus::TickOutputGates() {
+    if (m_gate) m_gate->Evaluate();
+    for (nvldata::CRecordSet& recordSet : m_handler.RecordSets())
+        if (CCacheRecordSetStatus* cache = m_transport.RecordSetCacheOf(recordSet))
+            cache->EvaluateOutputGate();
+}
+
+bool CCacheHandlerStatus::HasOutputGateFeature(const nvlcfg::CHandler& handlerConfig) {
+    const auto& props = handlerConfig.Properties();
+    return !props.IsNull(nvlcfg::CHandler::rt_Type) &&
+           (static_cast<std::uint32_t>(props.GetInt(nvlcfg::CHandler::rt_Type)) & 0x4000000u) != 0;
+}
+
+void CCacheHandlerStatus::ApplyMappedStringSettings(const nvlcfg::CHandler& handlerConfig) {
+    const auto& props = handlerConfig.Properties();
+    try {
+        m_mappedStrings.Reconfigure(props.IsNull(nvlcfg::CHandler::MappedStrings)
+                                        ? std::string()
+                                        : props.GetString(nvlcfg::CHandler::MappedStrings));
+    } catch (const std::exception& e) {
+        btl::LogErr("Failed to update mapped strings for handler [%s] - [%s]",
+                    m_handler.GetName().c_str(), e.what());
+    }
+}
+
+void CCacheHandlerStatus::ApplyOutputGateSettings(const nvlcfg::CHandler& handlerConfig) {
+    try {
+        if (!HasOutputGateFeature(handlerConfig)) return;
+        const auto& props = handlerConfig.Properties();
+        const std::string text = props.IsNull(nvlcfg::CHandler::OutputGate)
+                                     ? std::string()
+                                     : props.GetString(nvlcfg::CHandler::OutputGate);
+        if (!m_gate)
+            m_gate = std::make_unique<COutputGateConfiguration>(m_transport, m_handler,
+                                                                m_transport.GetLocalClock());
+        m_gate->Apply(text);
+    } catch (const std::exception& e) {
+        btl::LogErr("Failed to update output gate for handler [%s] - [%s]",
+                    m_handler.GetName().c_str(), e.what());
+    }
+}
 
 void CCacheHandlerStatus::ReleaseThrottledRecords() {
     m_lastPassTime = std::time(nullptr);
@@ -79,6 +132,7 @@ void CCacheHandlerStatus::RebuildDerivedFieldsAndTimer() {
         CCacheRecordSetStatus* cache = m_transport.RecordSetCacheOf(recordSet);
         if (!cache) continue;
         cache->RebuildDerivedFieldOrder();
+        cache->GetValidationManager().Prepare();
         if (cache->IsThrottling()) period = std::min(period, cache->GetThrottlePeriod());
         if (cache->DelaysData()) period = std::min<std::uint32_t>(period, 100);
     }

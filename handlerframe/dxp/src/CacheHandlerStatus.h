@@ -17,8 +17,12 @@
 
 #include "CacheControlStatus.h"
 #include "FilterFormattingInterface.h"
+#include "MappedStringFormatting.h"
 
 namespace nvldata {
+class CHandler;
+}
+namespace nvlcfg {
 class CHandler;
 }
 
@@ -26,6 +30,8 @@ namespace nvlhand::impl::dxp {
 
 class CDataTransport;
 class CCacheRecordSetStatus;
+class COutputGateConfiguration;
+class CXmlStreamWriter;
 
 class CCacheHandlerStatus : public CCacheControlStatus, public CFilterFormattingInterface {
 public:
@@ -47,12 +53,27 @@ public:
     // Writes the record sets' statistics lines that are due (only while the handler's own
     // statistics are off).
     void LogRecordSetFilterStatistics();
-    // The output gate schedules (the gate stays open while the handler has none).
-    void TickOutputGates() {}
+    // Evaluates the handler's output gate, then every record set's, against the clock.
+    void TickOutputGates();
+    // Takes the handler's "OutputGate" setting when its feature word has the output-gate bit;
+    // errors are logged and leave the previous gate settings in place.
+    void ApplyOutputGateSettings(const nvlcfg::CHandler& handlerConfig);
+    const COutputGateConfiguration* GetOutputGate() const { return m_gate.get(); }
+    // Loads the handler's "MappedStrings" tables; errors are logged (no tables then).
+    void ApplyMappedStringSettings(const nvlcfg::CHandler& handlerConfig);
+    CMappedStringFormattingManager& GetMappedStrings() { return m_mappedStrings; }
+    // Whether the handler's feature word has the output-gate bit.
+    static bool HasOutputGateFeature(const nvlcfg::CHandler& handlerConfig);
 
-    // Whether the handler's output gate holds every update back.
-    bool IsGateBlocking() const { return m_gateBlocking; }
+    // Whether the handler's output gate holds every update back (its timetable, or a block
+    // set directly).
+    bool IsGateBlocking() const;
     void SetGateBlocking(bool blocking) { m_gateBlocking = blocking; }
+    // Counts an update held back by the handler's gate.
+    void CountHeldUpdate();
+
+    // The "Handler" element of the status report and everything inside it.
+    void WriteStatusReport(CXmlStreamWriter& writer) const;
 
     // Parses a formula with the handler's shared parser; logs and returns false on failure.
     bool CompileExpression(const std::string& text,
@@ -73,6 +94,8 @@ private:
     std::uint32_t m_lastPassTick = 0;
     std::uint64_t m_releasePass = 0;
     bool m_gateBlocking = false;
+    std::unique_ptr<COutputGateConfiguration> m_gate;
+    CMappedStringFormattingManager m_mappedStrings;
     nvl::calcetta::CParser m_parser;
     CLogSuppressor m_releaseFailureLog{"failed record releases"};
 };

@@ -17,6 +17,7 @@ namespace nvlhand::impl::dxp {
 
 class CCacheQueue;
 class CCacheRecordStatus;
+class CXmlStreamWriter;
 
 class CCacheQueueItem {
 public:
@@ -63,6 +64,8 @@ public:
     CCacheQueueItem* GetFirst() const { return m_first; }
     bool IsEmpty() const { return m_first == nullptr; }
     std::uint64_t GetCount() const { return m_count; }
+    // One "Queue" element of the status report, with a "Record" leaf per waiting record.
+    void WriteStatusReport(const char* type, CXmlStreamWriter& writer) const;
 
 private:
     friend class CCacheQueueItem;

@@ -7,12 +7,16 @@
 //
 // Threads: the handler's event-loop thread.
 
+#include <PlexaroCore/DataChange.h>
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CacheControlStatus.h"
 #include "CacheQueue.h"
+#include "FieldHistory.h"
 #include "FilterFormattingInterface.h"
 
 namespace nvlcfg {
@@ -20,6 +24,8 @@ class CRecordSet;
 }
 namespace nvldata {
 class CRecordSet;
+class CRecord;
+class CField;
 }
 
 namespace nvlhand::impl::dxp {
@@ -27,6 +33,10 @@ namespace nvlhand::impl::dxp {
 class CCacheHandlerStatus;
 class CCacheFieldDefStatus;
 class CCacheRecordStatus;
+class CReconfigurationRecordsetFilter;
+class CRecordSetOutputGateConfiguration;
+class CRecordSetValidationManager;
+class CXmlStreamWriter;
 
 // Which routing stages a record set uses. All off by default: every record is released as
 // soon as its transaction ends.
@@ -39,7 +49,9 @@ struct COutputControlSettings {
     std::uint32_t delayDataSeconds = 0;
 };
 
-class CCacheRecordSetStatus : public CCacheControlStatus, public CFilterFormattingInterface {
+class CCacheRecordSetStatus : public CCacheControlStatus,
+                              public CFilterFormattingInterface,
+                              public nvldata::IDataChangeValues {
 public:
     static constexpr std::uint64_t c_noField = static_cast<std::uint64_t>(-1);
 
@@ -55,7 +67,27 @@ public:
     void Route(CCacheQueueItem& item) override;
 
     const COutputControlSettings& GetSettings() const { return m_settings; }
+    // Takes new output control settings: reports what the reconfiguration must redo, resolves
+    // the trigger field, (de)registers the record update monitor and logs delay changes.
     void SetSettings(const COutputControlSettings& settings);
+    // Reads the record set's "OutputControl" setting (absent: all defaults) into SetSettings.
+    // Throws the configuration store's exceptions for text that is not valid.
+    void ApplyOutputControlSettings(const nvlcfg::CRecordSet& recordSetConfig);
+    // Whether the monitor of the suspension and trigger fields is registered.
+    bool IsMonitorRegistered() const { return m_monitorRegistered; }
+    // The monitor: a changed trigger field triggers the record, a changed suspension field
+    // suspends or resumes it.
+    void OnFieldValueChanged(nvldata::CRecord& record, const nvldata::CField& field,
+                             std::uint64_t layer);
+    void OnFieldUpdate(const nvldata::CRecordSet&, nvldata::CRecord& record,
+                       const nvldata::CFieldDef&, const nvldata::CField& field,
+                       std::uint64_t layer) override {
+        OnFieldValueChanged(record, field, layer);
+    }
+    // Carries out a recorded reconfiguration on the record set's records, then lets the
+    // transport process what that offered again.
+    void ApplyReconfiguration(const CReconfigurationRecordsetFilter& reconfiguration,
+                              bool allFields, bool forgetStores, bool reapplySuspension);
     bool IsThrottling() const { return m_settings.enableRecordThrottling; }
     // The minimum update period in milliseconds; 0 while throttling is off.
     std::uint32_t GetThrottlePeriod() const {
@@ -81,15 +113,37 @@ public:
     const std::vector<CCacheFieldDefStatus*>& GetIndependentFields() const { return m_independent; }
     const std::vector<CCacheFieldDefStatus*>& GetDependentFields() const { return m_dependent; }
     const std::vector<CCacheFieldDefStatus*>& GetUnresolvedFields() const { return m_unresolved; }
+    // Computes the record's derived fields into the input layer, independent ones first. With
+    // a tracker (the fields the update changed) each field's schedule decides; `fields` names
+    // fields to recompute regardless, written only when their value changes. A failed formula
+    // makes its field null and is logged; it never stops the record.
+    void EvaluateDerivedFields(CCacheRecordStatus& recordCache,
+                               const nvldata::utils::CUpdateTracker* tracker,
+                               const btl::BTLBitVec* fields);
 
-    // Whether the record set's validation rules decide which fields go out (none configured).
-    bool HasValidationRules() const { return false; }
+    // Whether the record set's validation rules decide which fields go out.
+    bool HasValidationRules() const;
+    CRecordSetValidationManager& GetValidationManager() const { return *m_validation; }
+    // Loads the record set's "Validation" rules (errors are logged: no rules then) and reports
+    // the change, so that every record is validated and sent again.
+    void ApplyValidationSettings(const nvlcfg::CRecordSet& recordSetConfig);
 
     // Duplicate-update statistics from the record set's "Filtering" setting (input handlers).
     void ApplyFilteringSettings(const nvlcfg::CRecordSet& recordSetConfig);
 
-    bool IsGateBlocking() const { return m_gateBlocking; }
+    // Whether the record set's own output gate holds its updates back.
+    bool IsGateBlocking() const;
     void SetGateBlocking(bool blocking) { m_gateBlocking = blocking; }
+    // Takes the record set's "OutputGate" setting when the handler's feature word has the
+    // output-gate bit; errors are logged and leave the previous gate settings in place.
+    void ApplyOutputGateSettings(const nvlcfg::CRecordSet& recordSetConfig);
+    void EvaluateOutputGate();
+    const CRecordSetOutputGateConfiguration* GetOutputGate() const { return m_gate.get(); }
+    // Counts an update held back, on the gate that holds it.
+    void CountHeldUpdate();
+
+    // One "RecordSet" element of the status report.
+    void WriteStatusReport(CXmlStreamWriter& writer) const;
 
     CCacheHandlerStatus& GetHandlerCache() const { return m_handlerCache; }
     nvldata::CRecordSet& GetRecordSet() const { return m_recordSet; }
@@ -100,7 +154,10 @@ protected:
     std::string GetStatisticsName() const override;
 
 private:
+    // Evaluates one derived field into m_result (null after a failure, which is logged).
+    void ComputeDerivedField(const CCacheFieldDefStatus& cache, nvldata::CRecord& record);
     void ResolveTriggerField();
+    void SetMonitor(bool on);
 
     CCacheHandlerStatus& m_handlerCache;
     nvldata::CRecordSet& m_recordSet;
@@ -111,9 +168,14 @@ private:
     std::uint64_t m_triggerFieldId = c_noField;
     std::uint64_t m_dynRecNameFieldId = c_noField;
     bool m_gateBlocking = false;
+    bool m_monitorRegistered = false;
+    std::unique_ptr<CRecordSetOutputGateConfiguration> m_gate;
     std::vector<CCacheFieldDefStatus*> m_independent;
     std::vector<CCacheFieldDefStatus*> m_dependent;
     std::vector<CCacheFieldDefStatus*> m_unresolved;
+    CCalcettaRecordLookup m_lookup;
+    nvldata::CValue m_result;
+    std::unique_ptr<CRecordSetValidationManager> m_validation;
 };
 
 }  // namespace nvlhand::impl::dxp

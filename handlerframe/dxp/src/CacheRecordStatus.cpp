@@ -13,6 +13,7 @@
 #include "CacheHandlerStatus.h"
 #include "CacheRecordSetStatus.h"
 #include "CacheTriggerRecordStore.h"
+#include "FieldHistory.h"
 
 namespace nvlhand::impl::dxp {
 
@@ -90,7 +91,10 @@ void CCacheRecordStatus::OnRecordUpdated(CUpdateTracker& tracker) {
         if (!m_store) return;
         if (m_store->IsTriggered()) m_store->Capture(output, transport.GetInputLayer());
     }
-    if (IsHeldByGate()) return;
+    if (IsHeldByGate()) {
+        m_recordSetCache.CountHeldUpdate();
+        return;
+    }
     Route(*this);
 }
 
@@ -149,6 +153,45 @@ bool CCacheRecordStatus::RerouteIfSuspended() {
     return true;
 }
 
+void CCacheRecordStatus::ApplyDataDrivenSuspension(const nvldata::CValue& value) {
+    bool suspend = false;
+    try {
+        nvldata::CValue copy(value);
+        copy.CoerceToBool();
+        suspend = copy.GetType() == nvldata::CValue::type_Bool && copy.GetBool();
+    } catch (const std::exception&) {
+        suspend = false;  // a value that is no bool resumes the record
+    }
+    btl::LogInfo("Setting record( %s ) data driven suspension state to %s",
+                 m_record.GetName().c_str(), suspend ? "suspended" : "enabled");
+    CDataTransport& transport = m_recordSetCache.GetHandlerCache().GetTransport();
+    if (suspend) {
+        Suspend(transport);
+        m_dataDrivenSuspended = true;
+    } else {
+        Resume(transport);
+    }
+    PublishDataDrivenSuspension(suspend);
+}
+
+void CCacheRecordStatus::ReapplyDataDrivenSuspension(bool enabled, std::uint64_t fieldId) {
+    CDataTransport& transport = m_recordSetCache.GetHandlerCache().GetTransport();
+    if (enabled) {
+        if (fieldId >= m_record.GetParent().GetFieldDefCount()) return;
+        const nvldata::CValue& value =
+            static_cast<const nvldata::CRecord&>(m_record).GetField(fieldId).GetValue(
+                transport.GetInputLayer());
+        if (!value.IsNull()) ApplyDataDrivenSuspension(value);
+    } else if (m_dataDrivenSuspended) {
+        Resume(transport);
+        PublishDataDrivenSuspension(false);
+    }
+}
+
+void CCacheRecordStatus::PublishDataDrivenSuspension(bool) {
+    // The handler's status tree has no per-record items yet: nothing to show.
+}
+
 void CCacheRecordStatus::Trigger() {
     btl::LogMsg("Update triggered for record [%s] in record set [%s]", m_record.GetName().c_str(),
                 m_record.GetParent().GetName().c_str());
@@ -179,7 +222,7 @@ std::uint64_t CCacheRecordStatus::GetFormatLayer() const {
 
 void CCacheRecordStatus::ReapplyConfiguration(const btl::BTLBitVec& fieldsToFormat,
                                               const btl::BTLBitVec& fieldsToRecompute,
-                                              const std::vector<std::uint64_t>&,
+                                              const std::vector<std::uint64_t>& historyResets,
                                               std::uint8_t mark, bool forgetStore) {
     CDataTransport& transport = m_recordSetCache.GetHandlerCache().GetTransport();
     if (!transport.GetOutputTracker()) return;
@@ -190,6 +233,12 @@ void CCacheRecordStatus::ReapplyConfiguration(const btl::BTLBitVec& fieldsToForm
                                      : transport.GetForcedRecomputeTracker();
     formatInto->MergeUpdatedFields(&m_record, fieldsToFormat, type);
     if (forgetStore && m_store && !m_recordSetCache.DelaysData()) m_store.reset();
+    for (std::uint64_t fieldId : historyResets) {
+        if (fieldId >= m_record.GetParent().GetFieldDefCount()) continue;
+        if (auto* history = static_cast<CCacheFieldHistory*>(m_record.GetField(fieldId).GetHistory()))
+            history->Clear();
+    }
+    m_recordSetCache.EvaluateDerivedFields(*this, nullptr, &fieldsToRecompute);
     nvldata::CRecord& toFormat = GetRecordToFormat();
     if (IsHeldByGate()) {
         transport.GetPendingTracker()->PopRecord(&toFormat);

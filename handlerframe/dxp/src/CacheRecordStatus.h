@@ -23,6 +23,7 @@
 
 namespace nvldata {
 class CRecord;
+class CValue;
 }
 
 namespace nvlhand::impl::dxp {
@@ -74,6 +75,15 @@ public:
     void ClearInitial() { m_initial = false; }
     bool IsDataDrivenSuspended() const { return m_dataDrivenSuspended; }
     void SetDataDrivenSuspended(bool on) { m_dataDrivenSuspended = on; }
+    // Suspends (value true) or resumes the record from its suspension field; a value that
+    // does not convert to bool resumes it.
+    void ApplyDataDrivenSuspension(const nvldata::CValue& value);
+    // During a reconfiguration: applies the field's current input value again (enabled), or
+    // lifts a data-driven suspension (not enabled).
+    void ReapplyDataDrivenSuspension(bool enabled, std::uint64_t fieldId);
+    // Shows the data-driven suspension on the record's status item, when the handler has a
+    // status tree.
+    void PublishDataDrivenSuspension(bool suspended);
     std::uint32_t GetLastRelease() const { return m_lastRelease; }
     std::uint8_t GetReconfigurationMark() const { return m_reconfigurationMark; }
     // The release pass in which the last failed release happened (0: none).

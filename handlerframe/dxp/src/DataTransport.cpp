@@ -15,6 +15,7 @@
 #include "CacheHandlerStatus.h"
 #include "CacheRecordSetStatus.h"
 #include "CacheRecordStatus.h"
+#include "Reconfiguration.h"
 #include "CacheTriggerRecordStore.h"
 #include "UpdateFormatter.h"
 
@@ -43,7 +44,14 @@ CDataTransport::CDataTransport(IDataTransportHost& host, nvlcfg::CConfig& config
       m_outputLayer(outputLayer),
       m_formatter(std::make_unique<CDataTransportUpdateFormatter>(*this, outputLayer, *this,
                                                                   host.GetVPIManager())),
+      m_reconfiguration(std::make_unique<CReconfigurationSet>()),
       m_timer(false) {
+    SetReconfigurationSet(m_reconfiguration.get());
+    m_localClock = [] {
+        btl::SYSTEMTIME now{};
+        btl::GetLocalTime(&now);
+        return now;
+    };
     m_handlerSlot = data.HandlerLocalDataRegistrar().Register();
     m_recordSetSlot = data.RecordSetLocalDataRegistrar().Register();
     m_recordSlot = data.RecordLocalDataRegistrar().Register();
@@ -65,6 +73,8 @@ CDataTransport::CDataTransport(IDataTransportHost& host, nvlcfg::CConfig& config
 }
 
 CDataTransport::~CDataTransport() {
+    SetReconfigurationSet(nullptr);
+    m_reconfiguration.reset();
     m_host.GetEvtMgr().UnregisterObject(&m_timer);
     m_config.GetChangeNotifier().Deregister(m_configListener);
     m_data.GetChangeNotifier().DeregisterXact(m_xactListener);
@@ -145,6 +155,8 @@ void CDataTransport::OnHandlerAdd(const nvldata::CHandler& added) {
 }
 
 void CDataTransport::OnHandlerRemove(const nvldata::CHandler& handler) {
+    m_reconfiguration = std::make_unique<CReconfigurationSet>();
+    SetReconfigurationSet(m_reconfiguration.get());
     DeleteTrackers();
     DetachCaches(handler);
     m_handlerCache = nullptr;
@@ -167,8 +179,10 @@ void CDataTransport::OnRecordSetAdd(const nvldata::CHandler& handler,
 
 void CDataTransport::OnRecordSetRemove(const nvldata::CHandler&,
                                        const nvldata::CRecordSet& recordSet) {
+    ForgetReconfiguration(RecordSetCacheOf(recordSet));
     for (nvldata::CRecord& record : recordSet.Records())
         if (CCacheRecordStatus* cache = RecordCacheOf(record)) cache->DropRecordStore(true);
+    for (nvldata::CFieldDef& fieldDef : recordSet.FieldDefs()) ForgetReconfiguration(&fieldDef);
     // The record and field caches refer to the record set's cache: they go first.
     DetachCaches(recordSet);
     m_formatter->SetRecordSetInterface(nullptr);
@@ -188,6 +202,7 @@ void CDataTransport::OnRecordAdd(const nvldata::CRecordSet& recordSet, nvldata::
 }
 
 void CDataTransport::OnRecordRemove(nvldata::CRecord& record) {
+    ForgetReconfiguration(RecordCacheOf(record));
     record.LocalData().Set(m_recordSlot, nullptr);
 }
 
@@ -217,6 +232,7 @@ void CDataTransport::OnFieldDefRemove(const nvldata::CRecordSet& recordSet,
     CCacheFieldDefStatus* fieldCache = FieldDefCacheOf(fieldDef);
     if (recordSetCache && fieldCache && fieldCache->IsDerived())
         recordSetCache->RemoveDerivedField(*fieldCache, true);
+    ForgetReconfiguration(&fieldDef);
     fieldDef.LocalData().Set(m_fieldDefSlot, nullptr);
     if (recordSetCache) recordSetCache->UnwatchFieldDef(fieldDef.GetName(), fieldDef.GetID());
 }
@@ -243,6 +259,7 @@ void CDataTransport::ProcessUpdatedRecords() {
                 if (cache->IsInitial() && nameField != CCacheRecordSetStatus::c_noField)
                     record->GetField(nameField).SetValueString(m_inputLayer, record->GetName(),
                                                                nvldata::CValue::orh_ASCII);
+                cache->GetRecordSetCache().EvaluateDerivedFields(*cache, m_pending.get(), nullptr);
                 cache->ClearInitial();
                 cache->OnRecordUpdated(*m_pending);
             }
@@ -327,6 +344,10 @@ void CDataTransport::OnRecordResumed(CCacheQueueItem& item, bool) {
 
 void CDataTransport::OnHandlerGateClosed() {
     btl::LogInfo("Output gate disabling output: all updates will be discarded.");
+    DropAllWaitingUpdates();
+}
+
+void CDataTransport::DropAllWaitingUpdates() {
     if (!m_output) return;
     while (nvldata::CRecord* record = m_output->GetFirst()) {
         CCacheRecordStatus* cache = CloneOwnerOf(*record);
@@ -342,7 +363,7 @@ void CDataTransport::OnHandlerGateOpened(bool refresh) {
     if (refresh)
         m_handlerCache->Refresh(*m_output);
     else
-        OnHandlerGateClosed();
+        DropAllWaitingUpdates();
 }
 
 void CDataTransport::DropWaitingUpdates(const nvldata::CRecordSet& recordSet) {
@@ -407,6 +428,24 @@ void CDataTransport::OnConfigXactApplied(bool initial) {
         m_handlerCache->RebuildDerivedFieldsAndTimer();
         if (!initial) m_handlerCache->TickDelayCaches();
     }
+    if (!initial) ApplyRecordedReconfiguration();
+    // What the initial configuration reported is dropped with the old set.
+    m_reconfiguration = std::make_unique<CReconfigurationSet>();
+    SetReconfigurationSet(m_reconfiguration.get());
+}
+
+void CDataTransport::ApplyRecordedReconfiguration() {
+    std::unique_ptr<CReconfigurationSet> recorded = std::move(m_reconfiguration);
+    SetReconfigurationSet(nullptr);
+    if (!recorded || !m_handlerCache) return;
+    CReconfigurationHandlerFilter filter(*m_handlerCache);
+    for (const auto& item : recorded->Items()) item->Apply(filter);
+    recorded.reset();
+    filter.Execute();
+}
+
+void CDataTransport::ForgetReconfiguration(const void* object) {
+    if (m_reconfiguration) m_reconfiguration->Forget(object);
 }
 
 }  // namespace nvlhand::impl::dxp

@@ -196,6 +196,8 @@ void CDataTransport::OnConfigHandlerEdit(const nvlcfg::CHandler& handler,
     if (!m_handlerCache || handler.GetName() != m_handlerCache->GetHandler().GetName()) return;
     try {
         if (id == nvlcfg::CHandler::Filtering) ApplyHandlerFiltering(handler);
+        if (id == nvlcfg::CHandler::OutputGate) m_handlerCache->ApplyOutputGateSettings(handler);
+        if (id == nvlcfg::CHandler::MappedStrings) m_handlerCache->ApplyMappedStringSettings(handler);
     } catch (const std::exception& e) {
         btl::LogErr("Failed to update duplicate update filtering for handler [%s] - [%s]",
                     handler.GetName().c_str(), e.what());
@@ -208,8 +210,36 @@ void CDataTransport::OnConfigRecordSetEdit(const nvlcfg::CHandler& handler,
     nvldata::CHandler* dataHandler = m_data.Handlers().FindByName(handler.GetName());
     nvldata::CRecordSet* dataSet =
         dataHandler ? dataHandler->RecordSets().FindByName(recordSet.GetName()) : nullptr;
-    CCacheRecordSetStatus* cache = dataSet ? RecordSetCacheOf(*dataSet) : nullptr;
-    if (cache && id == nvlcfg::CRecordSet::Filtering) cache->ApplyFilteringSettings(recordSet);
+    if (CCacheRecordSetStatus* cache = dataSet ? RecordSetCacheOf(*dataSet) : nullptr)
+        ApplyRecordSetSettings(recordSet, *cache, id);
+}
+
+void CDataTransport::ApplyRecordSetSettings(const nvlcfg::CRecordSet& recordSetConfig,
+                                            CCacheRecordSetStatus& cache,
+                                            std::uint32_t property) {
+    switch (property) {
+        case nvlcfg::CRecordSet::Filtering:
+            cache.ApplyFilteringSettings(recordSetConfig);
+            break;
+        case nvlcfg::CRecordSet::OutputControl:
+            try {
+                cache.ApplyOutputControlSettings(recordSetConfig);
+            } catch (const std::exception& e) {
+                btl::LogErr("Failed to update output control for record set [%s] handler [%s] - "
+                            "[%s]",
+                            recordSetConfig.GetName().c_str(),
+                            recordSetConfig.GetParent().GetName().c_str(), e.what());
+            }
+            break;
+        case nvlcfg::CRecordSet::OutputGate:
+            cache.ApplyOutputGateSettings(recordSetConfig);
+            break;
+        case nvlcfg::CRecordSet::Validation:
+            cache.ApplyValidationSettings(recordSetConfig);
+            break;
+        default:
+            break;
+    }
 }
 
 void CDataTransport::OnConfigRecordEdit(const nvlcfg::CHandler&,
@@ -226,7 +256,7 @@ void CDataTransport::OnConfigRecordEdit(const nvlcfg::CHandler&,
                 dataSet ? dataSet->Records().FindByName(record.GetName()) : nullptr;
             if (CCacheRecordStatus* cache = dataRecord ? RecordCacheOf(*dataRecord) : nullptr) {
                 cache->SetStaticTexts(entries);
-                RecordStaticTextChange(*dataRecord);
+                RecordStaticTextChange(cache->GetRecordSetCache(), *cache);
             }
         }
     } catch (const std::exception& e) {
@@ -285,11 +315,16 @@ void CDataTransport::LoadConfiguredSettings() {
         btl::LogErr("Failed to update duplicate update filtering for handler [%s] - [%s]",
                     handler.GetName().c_str(), e.what());
     }
+    m_handlerCache->ApplyOutputGateSettings(*handlerConfig);
+    m_handlerCache->ApplyMappedStringSettings(*handlerConfig);
     for (nvldata::CRecordSet& recordSet : handler.RecordSets()) {
         CCacheRecordSetStatus* cache = RecordSetCacheOf(recordSet);
         const nvlcfg::CRecordSet* configSet = handlerConfig->RecordSets().FindByName(recordSet.GetName());
         if (!cache || !configSet) continue;
-        cache->ApplyFilteringSettings(*configSet);
+        for (std::uint32_t property :
+             {nvlcfg::CRecordSet::Filtering, nvlcfg::CRecordSet::OutputControl,
+              nvlcfg::CRecordSet::OutputGate, nvlcfg::CRecordSet::Validation})
+            ApplyRecordSetSettings(*configSet, *cache, property);
         for (nvldata::CRecord& record : recordSet.Records())
             if (CCacheRecordStatus* recordCache = RecordCacheOf(record))
                 LoadStaticTexts(recordSet, record, *recordCache);

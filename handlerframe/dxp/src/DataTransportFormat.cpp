@@ -6,34 +6,17 @@
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/DataModel.h>
 
-#include <cstdio>
+#include <Brantel/BTLBinaryFileWriter.h>
 
 #include "CacheHandlerStatus.h"
 #include "CacheRecordSetStatus.h"
 #include "CacheRecordStatus.h"
 #include "UpdateFormatter.h"
+#include "ValidationManager.h"
+#include "XmlStreamWriter.h"
 
 namespace nvlhand::impl::dxp {
 
-namespace {
-
-// Names may hold any character; the report stays well-formed XML.
-std::string XmlText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 bool CDataTransport::FormatRecord(CCacheRecordStatus& recordCache) {
     if (!m_output) return false;
@@ -41,12 +24,48 @@ bool CDataTransport::FormatRecord(CCacheRecordStatus& recordCache) {
     nvldata::CRecord& source = recordCache.GetRecordToFormat();
     CCacheRecordSetStatus& recordSetCache = recordCache.GetRecordSetCache();
 
+    if (recordSetCache.HasValidationRules()) {
+        // The rules decide which waiting fields are formatted, blanked or held back.
+        m_output->MergeUpdatedFields(&source, *m_forcedSend, &target);
+        const std::uint64_t sourceLayer = recordCache.GetFormatLayer();
+        const CUpdateTrackerRecordInstance sourceView{m_output.get(), &source, sourceLayer};
+        const CUpdateTrackerRecordInstance targetView{m_output.get(), &target, m_outputLayer};
+        const CUpdateTrackerRecordInstance validatedView{m_validated.get(), &source, sourceLayer};
+        const CUpdateTrackerRecordInstance blankedView{m_blanked.get(), &target, m_outputLayer};
+        recordSetCache.GetValidationManager().Validate(recordCache, sourceView, targetView,
+                                                       validatedView, blankedView,
+                                                       m_data.GetXactInfo().GetNAKSink());
+        EnterRecord(target.GetName());
+        m_formatter->Setup(CDataTransportUpdateFormatter::pass_Normal, target, source,
+                           sourceLayer, m_forcedSend.get());
+        if (m_handlerCache) m_handlerCache->BeginRecord();
+        m_formatter->SetRecordSetInterface(&recordSetCache);
+        recordSetCache.BeginRecord();
+        m_validated->EnumerateRecordFieldsValueless(&source, *m_formatter);
+        m_validated->PopRecord(&source);
+        m_formatter->SetPass(CDataTransportUpdateFormatter::pass_Blank);
+        m_blanked->EnumerateRecordFieldsValueless(&target, *m_formatter);
+        m_blanked->PopRecord(&target);
+        m_forcedSend->PopRecord(&target);
+    } else {
+        FormatWaitingFields(recordCache, target, source);
+    }
+    const bool written = m_handlerCache ? m_handlerCache->EndRecord() : true;
+    recordSetCache.EndRecord();
+    m_formatter->SetRecordSetInterface(nullptr);
+    LeaveRecord();
+    recordCache.DropRecordStore(false);
+    return written;
+}
+
+void CDataTransport::FormatWaitingFields(CCacheRecordStatus& recordCache, nvldata::CRecord& target,
+                                         nvldata::CRecord& source) {
     EnterRecord(target.GetName());
     m_formatter->Setup(CDataTransportUpdateFormatter::pass_Normal, target, source,
                        recordCache.GetFormatLayer(), m_forcedSend.get());
     if (m_handlerCache) m_handlerCache->BeginRecord();
-    m_formatter->SetRecordSetInterface(&recordSetCache);
-    recordSetCache.BeginRecord();
+    m_formatter->SetRecordSetInterface(&recordCache.GetRecordSetCache());
+    recordCache.GetRecordSetCache().BeginRecord();
 
     m_output->EnumerateRecordFieldsValueless(&source, *m_formatter);
     if (m_forcedSend->IsRecordDirty(&target)) {
@@ -60,37 +79,21 @@ bool CDataTransport::FormatRecord(CCacheRecordStatus& recordCache) {
             m_forcedSend->PopRecord(&target);
         }
     }
-    const bool written = m_handlerCache ? m_handlerCache->EndRecord() : true;
-    recordSetCache.EndRecord();
     m_output->PopRecord(&source);
-    m_formatter->SetRecordSetInterface(nullptr);
-    LeaveRecord();
-    recordCache.DropRecordStore(false);
-    return written;
 }
 
 void CDataTransport::WriteStatusReport() {
     if (!m_handlerCache) return;
-    const nvldata::CHandler& handler = m_handlerCache->GetHandler();
-    const std::string path = nvlconst::GetFileLocationLogs() + handler.GetName() + "_DataTransport.xml";
-    if (FILE* file = std::fopen(path.c_str(), "wb")) {
-        std::fprintf(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-        std::fprintf(file, "<DataTransport Handler=\"%s\" Suspended=\"%d\" TimerPeriod=\"%u\">\n",
-                     XmlText(handler.GetName()).c_str(), m_handlerCache->IsOwnSuspended() ? 1 : 0,
-                     m_timerPeriodMs);
-        for (const nvldata::CRecordSet& recordSet : handler.RecordSets()) {
-            CCacheRecordSetStatus* cache = RecordSetCacheOf(recordSet);
-            if (!cache) continue;
-            std::fprintf(file,
-                         "  <RecordSet Name=\"%s\" Suspended=\"%d\" Records=\"%llu\" "
-                         "Throttled=\"%llu\" SuspendedRecords=\"%llu\"/>\n",
-                         XmlText(recordSet.GetName()).c_str(), cache->IsOwnSuspended() ? 1 : 0,
-                         static_cast<unsigned long long>(recordSet.Records().GetCount()),
-                         static_cast<unsigned long long>(cache->GetThrottleQueue().GetCount()),
-                         static_cast<unsigned long long>(cache->GetSuspensionQueue().GetCount()));
+    const std::string path = nvlconst::GetFileLocationLogs() +
+                             m_handlerCache->GetHandler().GetName() + "_DataTransport.xml";
+    {
+        btl::BTLBinaryFileWriter file(path.c_str());
+        if (!file.IsOpen()) {
+            btl::LogErr("Failed to write Data Transport status report to [%s]", path.c_str());
+            return;
         }
-        std::fprintf(file, "</DataTransport>\n");
-        std::fclose(file);
+        CXmlStreamWriter writer(file);
+        m_handlerCache->WriteStatusReport(writer);
     }
     btl::LogInfo("Written Data Transport status report to [%s]", path.c_str());
 }

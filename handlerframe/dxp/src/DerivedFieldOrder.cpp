@@ -43,7 +43,8 @@ void CCacheRecordSetStatus::AddDerivedField(CCacheFieldDefStatus& cache) {
     Erase(m_unresolved, &cache);
     m_unresolved.push_back(&cache);
     cache.SetListed(true);
-    m_handlerCache.GetTransport().RecordDerivedFieldChange(cache.GetFieldDef(), cache.HasHistory());
+    m_handlerCache.GetTransport().RecordFieldDef(*this, cache.GetFieldDef(), false, true,
+                                                 cache.HasHistory());
 }
 
 void CCacheRecordSetStatus::RemoveDerivedField(CCacheFieldDefStatus& cache, bool quiet) {
@@ -52,8 +53,8 @@ void CCacheRecordSetStatus::RemoveDerivedField(CCacheFieldDefStatus& cache, bool
     Erase(m_unresolved, &cache);
     cache.SetListed(false);
     if (!quiet)
-        m_handlerCache.GetTransport().RecordDerivedFieldChange(cache.GetFieldDef(),
-                                                               cache.HasHistory());
+        m_handlerCache.GetTransport().RecordFieldDef(*this, cache.GetFieldDef(), false, true,
+                                                     cache.HasHistory());
 }
 
 void CCacheRecordSetStatus::RebuildDerivedFieldOrder() {

@@ -13,6 +13,7 @@
 
 #include "CacheFieldDefStatus.h"
 #include "CacheRecordStatus.h"
+#include "FieldHistory.h"
 #include "FilterFormattingInterface.h"
 
 namespace nvlhand::impl::dxp {
@@ -111,9 +112,12 @@ void CDataTransportUpdateFormatter::FormatNormal(std::uint64_t fieldId, std::uin
     const nvldata::CFieldDef& fieldDef = recordSet.GetFieldDef(fieldId);
     CCacheFieldDefStatus* cache = m_transport.FieldDefCacheOf(fieldDef);
     if (!cache) return;
+    KeepHistory(*cache, m_target->GetField(fieldId), m_value);
     if (!cache->IsContributed() && !IsAlwaysOutput(fieldDef.GetName())) return;
 
     bool changed = false;
+    const CMappedStringFormattingUser& mapped = cache->GetMappedStringUser();
+    if (mapped.IsBound()) changed = mapped.Apply(m_value);
     const auto& setProps = recordSet.Properties();
     if (!setProps.IsNull(nvldata::CRecordSet::prop_PageBased) &&
         setProps.GetBool(nvldata::CRecordSet::prop_PageBased))
@@ -140,6 +144,22 @@ void CDataTransportUpdateFormatter::FormatNormal(std::uint64_t fieldId, std::uin
         ApplyPartial(fieldId, source, start, end);
     else
         WriteFull(fieldId, fieldDef, m_value);
+}
+
+void CDataTransportUpdateFormatter::KeepHistory(const CCacheFieldDefStatus& cache,
+                                                nvldata::CField& field, const CValue& value) {
+    auto* history = static_cast<CCacheFieldHistory*>(field.GetHistory());
+    if (!cache.HasHistory()) {
+        if (history) field.SetHistory(nullptr);
+        return;
+    }
+    if (!history) {
+        history = new CCacheFieldHistory(cache.GetHistorySize());
+        field.SetHistory(history);
+    } else {
+        history->Resize(cache.GetHistorySize());
+    }
+    history->Push(value);
 }
 
 bool CDataTransportUpdateFormatter::OverlayStaticText(const nvldata::CFieldDef& fieldDef,

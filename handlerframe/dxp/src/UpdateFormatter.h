@@ -18,6 +18,7 @@
 
 namespace nvldata {
 class CRecord;
+class CField;
 class CFieldDef;
 }  // namespace nvldata
 namespace nvlrules {
@@ -32,6 +33,7 @@ namespace nvlhand::impl::dxp {
 
 class CDataTransport;
 class CFilterFormattingInterface;
+class CCacheFieldDefStatus;
 
 class CDataTransportUpdateFormatter : public nvldata::utils::IUpdateTrackerValuelessFieldEnum {
 public:
@@ -70,6 +72,9 @@ public:
 
 private:
     void FormatBlank(std::uint64_t fieldId);
+    // Keeps the field's earlier output values when its settings ask for history.
+    void KeepHistory(const CCacheFieldDefStatus& cache, nvldata::CField& field,
+                     const nvldata::CValue& value);
     void FormatNormal(std::uint64_t fieldId, std::uint64_t start, std::uint64_t end);
     void ApplyPartial(std::uint64_t fieldId, const nvldata::CValue& source, std::uint64_t start,
                       std::uint64_t end);

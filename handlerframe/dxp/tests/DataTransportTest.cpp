@@ -171,8 +171,8 @@ TEST(DataTransport, TheStatusReportListsTheRecordSetsAndTheirQueues) {
     ASSERT_TRUE(file.good()) << path;
     std::stringstream text;
     text << file.rdbuf();
-    EXPECT_NE(text.str().find("<RecordSet Name=\"RS\" Suspended=\"1\" Records=\"2\" "
-                              "Throttled=\"0\" SuspendedRecords=\"1\"/>"),
+    EXPECT_NE(text.str().find("<Queue Type=\"Suspension\"><Record record=\"R1\" refresh=\"0\"/>"
+                              "</Queue>\n<Queue Type=\"Throttle\"/></RecordSet>\n"),
               std::string::npos)
         << text.str();
     EXPECT_EQ(p.log.Count(btl::LOG_LEVEL_INFO, "Written Data Transport status report to ["), 1);

@@ -21,6 +21,7 @@
 
 #include <Brantel/BTLBitVec.h>
 #include <Brantel/BTLKernelObject.h>
+#include <Brantel/BTLSystemTime.h>
 #include <Brantel/BTLWaitableTimer.h>
 #include <PlexaroCore/ConfigChange.h>
 #include <PlexaroCore/DataChange.h>
@@ -29,6 +30,7 @@
 #include <RulesKit/ExcelFormatter.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +46,7 @@ class CCacheHandlerStatus;
 class CCacheRecordSetStatus;
 class CCacheRecordStatus;
 class CCacheFieldDefStatus;
+class CReconfigurationSet;
 
 // Schema changes of the data model: caches follow the handler, record sets, records and
 // field definitions.
@@ -146,7 +149,9 @@ public:
     void WriteStatusReport();
     // The handler base's periodic tick.
     void OnHandlerTimer();
-    // Right after a configuration transaction was applied (inside its data transaction).
+    // Right after a configuration transaction was applied (inside its data transaction): the
+    // initial one loads every setting; a later (dynamic) one re-offers the records its
+    // recorded changes concern. Recording then starts afresh.
     void OnConfigXactApplied(bool initial);
     // Re-arms the release timer: `ms`, at least 100. Throws btl::BTLWTmrSetException.
     void SetTimerPeriod(std::uint32_t ms);
@@ -166,6 +171,10 @@ public:
     void ResetFieldFormatting(const nvlcfg::CHandler& handlerConfig,
                               const nvlcfg::CRecordSet& recordSetConfig,
                               const nvlcfg::CField& fieldConfig, std::uint32_t property);
+
+    // The local wall clock the output gates read; btl::GetLocalTime unless replaced (tests).
+    void SetLocalClock(std::function<btl::SYSTEMTIME()> clock) { m_localClock = std::move(clock); }
+    const std::function<btl::SYSTEMTIME()>& GetLocalClock() const { return m_localClock; }
 
     // Accessors for the caches.
     nvldata::CData& GetData() { return m_data; }
@@ -229,7 +238,17 @@ public:
     bool OnObjectAbandoned(const btl::IBTLKernelObject* object) override { return true; }
 
 private:
+    void ApplyRecordSetSettings(const nvlcfg::CRecordSet& recordSetConfig,
+                                CCacheRecordSetStatus& cache, std::uint32_t property);
+    void ApplyRecordedReconfiguration();
+    // Formats every waiting field of the record (no validation rules).
+    void FormatWaitingFields(CCacheRecordStatus& recordCache, nvldata::CRecord& target,
+                             nvldata::CRecord& source);
+    void ForgetReconfiguration(const void* object);
     void DropWaitingUpdates(const nvldata::CRecordSet& recordSet);
+    // Every update waiting for output is dropped (the handler's gate closed or opened without
+    // a refresh).
+    void DropAllWaitingUpdates();
     void DeleteTrackers();
     // Destroy every cache hung on the items, records and field definitions first.
     void DetachCaches(const nvldata::CHandler& handler);
@@ -264,6 +283,8 @@ private:
     CDataTransportDataXactChange m_xactListener{this};
     CDataTransportConfigChange m_configListener{this};
     std::unique_ptr<CDataTransportUpdateFormatter> m_formatter;
+    // What the configuration transaction being applied changed (recorded into).
+    std::unique_ptr<CReconfigurationSet> m_reconfiguration;
 
     btl::BTLWaitableTimer m_timer;
     std::uint32_t m_timerPeriodMs = c_initialTimerPeriodMs;
@@ -275,6 +296,7 @@ private:
     std::uint64_t m_fieldDefSlot = 0;
     std::uint64_t m_copyRecordSlot = 0;
     btl::BTLBitVec m_scratchBits;
+    std::function<btl::SYSTEMTIME()> m_localClock;
 };
 
 }  // namespace nvlhand::impl::dxp

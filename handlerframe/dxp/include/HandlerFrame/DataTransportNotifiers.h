@@ -14,6 +14,9 @@ class CFieldDef;
 namespace nvlhand::impl::dxp {
 
 class CCacheQueueItem;
+class CCacheRecordSetStatus;
+class CCacheRecordStatus;
+class CReconfigurationSet;
 
 // Told when a record's effective suspension changes (fromParent: the change came from its
 // record set or handler).
@@ -38,16 +41,32 @@ protected:
     ~COutputGateNotifier() = default;
 };
 
-// Collects the changes of a configuration transaction that require records to be formatted
-// again. This base keeps nothing: without a recorder that re-offers records, a changed
-// formatting setting applies from the next update of each field.
+// Collects, while a configuration transaction is applied, the changes that require records
+// already output to be formatted, computed or sent again. Each report appends one item to the
+// current set; with no current set nothing is recorded. The data transport applies the set
+// once the transaction has been applied (see CReconfigurationSet).
 class CReconfigurationRecorder {
 public:
+    CReconfigurationRecorder() = default;
+    CReconfigurationRecorder(const CReconfigurationRecorder&) = delete;
+    CReconfigurationRecorder& operator=(const CReconfigurationRecorder&) = delete;
     virtual ~CReconfigurationRecorder() = default;
 
-    virtual void RecordFormattingChange(const nvldata::CFieldDef& fieldDef) {}
-    virtual void RecordDerivedFieldChange(const nvldata::CFieldDef& fieldDef, bool hasHistory) {}
-    virtual void RecordStaticTextChange(const nvldata::CRecord& record) {}
+    // resend: the field's output formatting changed; recompute: a derived field came or went;
+    // historyReset (only with recompute): that derived field keeps a history.
+    void RecordFieldDef(CCacheRecordSetStatus& recordSet, const nvldata::CFieldDef& fieldDef,
+                        bool resend, bool recompute, bool historyReset);
+    void RecordValidationChange(CCacheRecordSetStatus& recordSet);
+    void RecordTriggerChange(CCacheRecordSetStatus& recordSet);
+    void RecordSuspensionChange(CCacheRecordSetStatus& recordSet);
+    void RecordStaticTextChange(CCacheRecordSetStatus& recordSet, CCacheRecordStatus& record);
+
+    // The set to record into (borrowed), or null to stop recording.
+    void SetReconfigurationSet(CReconfigurationSet* set) { m_set = set; }
+    CReconfigurationSet* GetReconfigurationSet() const { return m_set; }
+
+private:
+    CReconfigurationSet* m_set = nullptr;
 };
 
 }  // namespace nvlhand::impl::dxp

@@ -1,0 +1,86 @@
+#include "OutputGateConfiguration.h"
+
+#include <PlexaroCore/DataModel.h>
+#include <XmlConfigStore/PrivatePropertyXML.h>
+
+namespace nvlhand::impl::dxp {
+
+namespace {
+
+boost::posix_time::ptime ToPtime(const btl::SYSTEMTIME& t) {
+    using namespace boost::posix_time;
+    return ptime(boost::gregorian::date(t.wYear, t.wMonth, t.wDay),
+                 hours(t.wHour) + minutes(t.wMinute) + seconds(t.wSecond) +
+                     milliseconds(t.wMilliseconds));
+}
+
+}  // namespace
+
+bool COutputGateState::Evaluate(bool enabled) {
+    bool changed = false;
+    if (enabled) {
+        const COutputGateSchedule::Outcome outcome = m_schedule.Evaluate(ToPtime(m_clock()));
+        m_opening = outcome.opening;
+        m_closing = outcome.closing;
+        if (outcome.open == m_blocking) {
+            m_blocking = !outcome.open;
+            changed = true;
+        }
+    } else if (m_blocking) {
+        m_blocking = false;
+        changed = true;
+    }
+    if (changed) m_held = 0;
+    return changed;
+}
+
+// ---- the handler's gate ----
+
+COutputGateConfiguration::COutputGateConfiguration(COutputGateNotifier& notifier,
+                                                   nvldata::CHandler& handler,
+                                                   const CLocalClock& clock)
+    : m_notifier(notifier), m_handler(handler), m_state(clock) {
+    m_handler.Properties().SetBool(nvldata::CHandler::prop_OutputGateOpen, true, true);
+}
+
+void COutputGateConfiguration::Apply(const std::string& xmlText) {
+    CPrivatePropertyXML().XmlConfigStoretoPrivateProperty(this, xmlText);
+    m_state.Configure(GetConfig());
+    Evaluate();
+}
+
+void COutputGateConfiguration::Evaluate() {
+    if (!m_state.Evaluate(GetConfig().enabled)) return;
+    const bool open = !m_state.IsBlocking();
+    m_handler.Properties().SetBool(nvldata::CHandler::prop_OutputGateOpen, open, true);
+    if (open)
+        m_notifier.OnHandlerGateOpened(m_state.IsRefresh());
+    else
+        m_notifier.OnHandlerGateClosed();
+}
+
+// ---- a record set's gate ----
+
+CRecordSetOutputGateConfiguration::CRecordSetOutputGateConfiguration(
+    COutputGateNotifier& notifier, nvldata::CRecordSet& recordSet, const CLocalClock& clock)
+    : m_notifier(notifier), m_recordSet(recordSet), m_state(clock) {
+    m_recordSet.Properties().SetBool(nvldata::CRecordSet::prop_OutputGateOpen, true, false);
+}
+
+void CRecordSetOutputGateConfiguration::Apply(const std::string& xmlText) {
+    CPrivatePropertyXML().XmlConfigStoretoPrivateProperty(this, xmlText);
+    m_state.Configure(GetConfig());
+    Evaluate();
+}
+
+void CRecordSetOutputGateConfiguration::Evaluate() {
+    if (!m_state.Evaluate(GetConfig().enabled)) return;
+    const bool open = !m_state.IsBlocking();
+    m_recordSet.Properties().SetBool(nvldata::CRecordSet::prop_OutputGateOpen, open, true);
+    if (open)
+        m_notifier.OnRecordSetGateOpened(m_recordSet, m_state.IsRefresh());
+    else
+        m_notifier.OnRecordSetGateClosed(m_recordSet);
+}
+
+}  // namespace nvlhand::impl::dxp

@@ -1,0 +1,107 @@
+#pragma once
+
+// The output gates of a handler and of its record sets: each reads its weekly timetable from
+// the "OutputGate" setting and, on every evaluation, compares it with the local clock. While a
+// gate is closed (blocking) the transport holds back the output it covers; a change of state
+// sets the model object's gate-open property and tells the transport's gate notifier (refresh
+// asks for every record to be offered again when the gate opens).
+//
+// Both gates are open at creation, and a gate whose settings are not enabled stays open.
+// Ownership: the handler cache owns the handler's gate, each record-set cache its own; the
+// notifier, the model object and the clock are borrowed. Threads: the handler's event-loop
+// thread. Failures: Apply passes on the configuration store's exceptions and
+// COutputGateScheduleException; the gate keeps its previous timetable then.
+
+#include <HandlerFrame/DataTransportNotifiers.h>
+
+#include <Brantel/BTLSystemTime.h>
+#include <XmlConfigStore/OutputgateProps.h>
+#include <XmlConfigStore/RecordSetOutputgateProps.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "OutputGateSchedule.h"
+
+namespace nvldata {
+class CHandler;
+class CRecordSet;
+}  // namespace nvldata
+
+namespace nvlhand::impl::dxp {
+
+// The local wall clock the gates read (btl::GetLocalTime unless a test sets another).
+using CLocalClock = std::function<btl::SYSTEMTIME()>;
+
+// What both kinds of gate keep beside their settings.
+class COutputGateState {
+public:
+    explicit COutputGateState(const CLocalClock& clock) : m_clock(clock) {}
+
+    template <class Config>
+    void Configure(const Config& config) {
+        if (!config.enabled) return;
+        m_schedule = COutputGateSchedule::From(
+            config.enableGateAt.days, config.enableGateAt.hour, config.enableGateAt.minute,
+            config.disableGateAt.days, config.disableGateAt.hour, config.disableGateAt.minute);
+        m_refresh = config.forceRefresh;
+    }
+    // True when the gate changed state (the held count then restarts).
+    bool Evaluate(bool enabled);
+
+    bool IsBlocking() const { return m_blocking; }
+    bool IsRefresh() const { return m_refresh; }
+    const COutputGateSchedule& GetSchedule() const { return m_schedule; }
+    const boost::posix_time::ptime& GetOpeningTime() const { return m_opening; }
+    const boost::posix_time::ptime& GetClosingTime() const { return m_closing; }
+    void CountHeldUpdate() { ++m_held; }
+    std::int32_t GetHeldCount() const { return m_held; }
+
+private:
+    const CLocalClock& m_clock;
+    COutputGateSchedule m_schedule;
+    bool m_blocking = false;
+    bool m_refresh = false;
+    boost::posix_time::ptime m_opening;
+    boost::posix_time::ptime m_closing;
+    std::int32_t m_held = 0;
+};
+
+class COutputGateConfiguration : public COutputgateProps {
+public:
+    // Sets the handler's gate-open property to true.
+    COutputGateConfiguration(COutputGateNotifier& notifier, nvldata::CHandler& handler,
+                             const CLocalClock& clock);
+    // Takes the settings from the XML text of "OutputGate" (empty: not enabled), then
+    // evaluates.
+    void Apply(const std::string& xmlText);
+    void Evaluate();
+    bool IsBlocking() const { return m_state.IsBlocking(); }
+    void CountHeldUpdate() { m_state.CountHeldUpdate(); }
+    const COutputGateState& GetState() const { return m_state; }
+
+private:
+    COutputGateNotifier& m_notifier;
+    nvldata::CHandler& m_handler;
+    COutputGateState m_state;
+};
+
+class CRecordSetOutputGateConfiguration : public CRecordSetOutputgateProps {
+public:
+    // Sets the record set's gate-open property to true (without notification).
+    CRecordSetOutputGateConfiguration(COutputGateNotifier& notifier,
+                                      nvldata::CRecordSet& recordSet, const CLocalClock& clock);
+    void Apply(const std::string& xmlText);
+    void Evaluate();
+    bool IsBlocking() const { return m_state.IsBlocking(); }
+    void CountHeldUpdate() { m_state.CountHeldUpdate(); }
+    const COutputGateState& GetState() const { return m_state; }
+
+private:
+    COutputGateNotifier& m_notifier;
+    nvldata::CRecordSet& m_recordSet;
+    COutputGateState m_state;
+};
+
+}  // namespace nvlhand::impl::dxp
