@@ -172,6 +172,7 @@ void CInputHandlerPersistTable::PurgeCorruptFile(bool continueAfterPurge) {
     if (m_file) {
         m_file->Close();
         m_file.reset();
+        m_base = nullptr;
     }
     m_pending.clear();
     m_state = eNone;

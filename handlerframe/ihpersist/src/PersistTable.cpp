@@ -49,12 +49,13 @@ void CInputHandlerPersistTable::CloseFile() {
     m_file->FlushAll();
     m_file->Close();
     m_file.reset();
+    m_base = nullptr;
 }
 
 // ---- raw access ----
 
-unsigned char* CInputHandlerPersistTable::Base() const {
-    return m_file->GetPointer<unsigned char>(0);
+void CInputHandlerPersistTable::Mapped() {
+    m_base = m_file ? m_file->GetPointer<unsigned char>(0) : nullptr;
 }
 std::uint64_t CInputHandlerPersistTable::FileSize() const {
     return m_file->GetSizeOfFile();
@@ -286,7 +287,9 @@ void CInputHandlerPersistTable::AllocateMoreRows() {
         std::max<std::uint64_t>(GetUsedRows() + 1ull, m_recordSet.Records().GetCount());
     std::uint32_t newRows = RowCountFor(needed);
     if (newRows <= rows) newRows = rows + 1;
+    m_base = nullptr;
     m_file->ExtendAndRemapFile(static_cast<std::uint64_t>(m_width) * (newRows - rows), 0, 0);
+    Mapped();
     Wr32(kHdrRowCount, newRows);
     ChecksumRowNow(kHeaderKey);
     m_pending.erase(kHeaderKey);
@@ -300,7 +303,9 @@ void CInputHandlerPersistTable::WidenRows() {
     const std::uint32_t oldW = m_width;
     const std::uint32_t newW = oldW + m_settings.rowSizeStep;
     const std::uint32_t rows = GetRowCount();
+    m_base = nullptr;
     m_file->ExtendAndRemapFile(static_cast<std::uint64_t>(rows) * m_settings.rowSizeStep, 0, 0);
+    Mapped();
     unsigned char* base = Base();
     // Highest row first: each row moves up into space no unmoved row still occupies.
     for (std::uint32_t i = rows; i-- > 1;) {
@@ -676,19 +681,28 @@ bool CInputHandlerPersistTable::LocateColumn(nvldata::CRecord& record,
         PurgeCorruptFile(false);
         return false;
     }
-    SEntry e;
-    if (!ReadEntry(entry, e)) return false;
-    if (e.name != def.GetName()) {
-        LogUndefinedField(def.GetName());
+    // The hot path of every stored value: the entry is checked in place, without copies.
+    const std::uint32_t area = Rd32(entry);
+    if (area > m_width || entry + 12ull + area + m_D > m_width) {
+        SEntry e;
+        ReadEntry(entry, e);  // logs and purges
         return false;
     }
+    const std::string& name = def.GetName();
+    const char* stored = reinterpret_cast<const char*>(Base() + entry + 4);
+    if (name.size() >= area || std::memcmp(stored, name.data(), name.size()) != 0 ||
+        stored[name.size()] != 0) {
+        LogUndefinedField(name);
+        return false;
+    }
+    const std::uint32_t column = Rd32(entry + 4 + area);
+    const std::uint32_t columnSize = Rd32(entry + 8 + area);
+    // Attaching a row may widen the rows; entries and column offsets keep their places.
     const std::uint64_t row = GetRowOffset(record, allocate);
     if (row == 0 || !m_file) return false;
-    // AttachRow may have widened the rows: read the entry again.
-    if (!ReadEntry(GetEntry(def), e)) return false;
-    columnStart = ColumnStart(row, e.column);
-    size = e.size;
-    if (columnStart + size + m_F > row + m_width) return false;
+    columnStart = ColumnStart(row, column);
+    size = columnSize;
+    if (size < SchemaOverhead() || columnStart + size + m_F > row + m_width) return false;
     return true;
 }
 
@@ -714,12 +728,15 @@ void CInputHandlerPersistTable::StoreFieldValue(const nvldata::CValue& value,
                                                 nvldata::CRecord& record,
                                                 const nvldata::CFieldDef& def) {
     if (!m_file || m_state == eConsolidating) return;
-    std::string bytes;
+    static const std::string kEmpty;
+    std::string rawBytes;
+    const std::string* text = &kEmpty;
     std::int32_t hint = nvldata::CValue::orh_ASCII;
     if (m_host.PersistsRawBytes()) {
         if (value.GetType() == nvldata::CValue::type_Bytes) {
-            bytes.assign(reinterpret_cast<const char*>(value.GetBytes()),
-                         static_cast<std::size_t>(value.GetBytesLength()));
+            rawBytes.assign(reinterpret_cast<const char*>(value.GetBytes()),
+                            static_cast<std::size_t>(value.GetBytesLength()));
+            text = &rawBytes;
         } else if (value.GetType() != nvldata::CValue::type_Unpopulated) {
             btl::LogErr(
                 "LOGIC ERROR: Handler persists raw bytes, but field value is not raw "
@@ -728,12 +745,13 @@ void CInputHandlerPersistTable::StoreFieldValue(const nvldata::CValue& value,
                 m_recordSet.GetName().c_str(), record.GetName().c_str(), def.GetName().c_str());
         }
     } else if (value.HasQUTEX()) {
-        bytes = value.GetRawQUTEXString();
+        text = &value.GetRawQUTEXString();
         hint = 1;
     } else if (!value.IsNull()) {
-        bytes = value.GetString(def);
+        text = &value.GetString(def);
         hint = value.GetOrigReprHint();
     }
+    const std::string& bytes = *text;
     std::uint64_t start = 0;
     std::uint32_t size = 0;
     if (!LocateColumn(record, def, true, start, size)) return;

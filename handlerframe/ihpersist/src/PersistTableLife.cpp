@@ -52,7 +52,17 @@ void CInputHandlerPersistTable::Open(const std::string& path) {
         btl::LogErr("Could not open input handler persistence backing file [%s]", path.c_str());
         return;
     }
-    m_file = std::make_unique<btl::BTLMemoryMappedFile>(handle, true, path);
+    try {
+        m_file = std::make_unique<btl::BTLMemoryMappedFile>(handle, true, path);
+    } catch (const btl::BTLMemoryMappedFileException& e) {
+        // An empty file (a crash while it was being created) holds nothing to keep.
+        btl::LogErr(
+            "Data header has been corrupted in persistence file [%s]. File will be "
+            "re-initialised. %s",
+            path.c_str(), e.what());
+        return;
+    }
+    Mapped();
     if (!CheckIntroducer()) {
         if (m_file) {
             btl::LogErr(
@@ -215,6 +225,7 @@ bool CInputHandlerPersistTable::MoveFileTo(const std::string& newPath) {
         return false;
     }
     m_file = std::make_unique<btl::BTLMemoryMappedFile>(handle, true, newPath);
+    Mapped();
     return true;
 }
 
@@ -265,6 +276,7 @@ bool CInputHandlerPersistTable::CreateFile() {
     }
     m_file = std::make_unique<btl::BTLMemoryMappedFile>(handle, true, m_path,
                                                         static_cast<std::uint64_t>(rows) * m_width);
+    Mapped();
     Wr32(kHdrIntroducer, kIntroducer);
     Wr32(kHdrWidth, m_width);
     Wr32(kHdrUsedBytes, kHdrEntries);

@@ -173,6 +173,16 @@ TEST_F(PersistTest, DamagedRowIsDroppedAloneAndDamagedHeaderIsArchivedAndReplace
     EXPECT_EQ(last.Get("R1", "BID"), "3");
 }
 
+TEST_F(PersistTest, EmptyFileIsReplaced) {
+    fs::create_directories(Dir());
+    WriteBytes({});
+    HandlerLife life({{"BID", 10}}, {"R1"});
+    life.Set("R1", "BID", "4");
+    const std::vector<unsigned char> b = Bytes();
+    ASSERT_GE(b.size(), 4u);
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "NVLP");
+}
+
 TEST_F(PersistTest, NewerHandlerDataVersionInFileIsPurged) {
     { HandlerLife life({{"BID", 10}}, {"R1"}); }
     std::vector<unsigned char> b = Bytes();

@@ -160,7 +160,8 @@ private:
         std::uint32_t size = 0;
     };
 
-    unsigned char* Base() const;
+    unsigned char* Base() const { return m_base; }
+    void Mapped();  // after every change of the mapping
     std::uint64_t FileSize() const;
     std::uint32_t Rd32(std::uint64_t offset) const;
     void Wr32(std::uint64_t offset, std::uint32_t value);
@@ -208,6 +209,7 @@ private:
     SPersistSlots m_slots;
     STableSettings m_settings;
     std::unique_ptr<btl::BTLMemoryMappedFile> m_file;
+    unsigned char* m_base = nullptr;  // the whole file, mapped
     std::string m_path;
     EState m_state = eNone;
     std::uint32_t m_width = 0;  // cached row width of the open file
