@@ -85,7 +85,7 @@ std::unique_ptr<CActiveConfiguration> CActiveConfiguration::Create(const std::st
     active->timer_.Set(c_firstTickDue, c_tickPeriodMs, false);
     active->eventManager_.RegisterObject(&active->timer_, &active->timerSink_);
     active->statusController_ =
-        std::make_unique<CConfigServerStatusController>(&active->eventManager_);
+        std::make_unique<CConfigServerStatusController>(&active->eventManager_, active.get());
     active->files_.PruneComments();
     active->Start();
     active->started_ = true;
@@ -223,6 +223,12 @@ void CActiveConfiguration::ProcessItem(std::unique_ptr<IWorkItem>& item) {
                 statusController_->SetScheduledStatus(scheduled.applyTime, scheduled.name);
                 break;
             }
+            case CWorkItemFtolStateChangeFromShell::c_type:
+                // The role itself is kept by the server state; with no partner configuration
+                // in this process there is nothing to take over or hand on.
+                btl::LogInfo("Server role is now %s.",
+                             CServerState::Instance().IsActive() ? "active" : "backup");
+                break;
             case CWorkItemUnsubscribeProvider::c_type:
                 OnUnsubscribe(static_cast<CWorkItemUnsubscribeProvider&>(*item).codec);
                 break;

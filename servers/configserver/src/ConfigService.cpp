@@ -11,6 +11,7 @@
 #include <Brantel/BTLStringUtils.h>
 #include <HcdKit/HcdManager.h>
 #include <PlexaroConst/NvlConst.h>
+#include <UserAdmin/Permissions.h>
 #include <XmlConfigStore/XMLPlatformInitializer.h>
 
 #include <signal.h>
@@ -74,6 +75,7 @@ bool IsAcceleratedShutdown() {
 }
 
 void DestroySingletons() {
+    nvl::permissions::DestroyUserConfig();
     CHcdManager::DestroyInstance();
     CXMLPlatformInitializer::DestroyInstance();
     nvlconst::DestroyInstance();
@@ -110,6 +112,8 @@ bool CConfigService::ServiceInitialise() {
         // The process-wide singletons: the XML library, then the handler class definitions.
         CXMLPlatformInitializer::Instance();
         CHcdManager::Instance();
+        // The users, for logons on the status link; the file is watched for changes.
+        nvl::permissions::ReadUserConfig(eventManager_, nullptr);
         ReadSettings();
         btl::LogInfo("Completed initialisation of Plexaro Configuration service.");
         return true;

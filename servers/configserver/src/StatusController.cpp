@@ -1,28 +1,132 @@
 #include "StatusController.h"
 
-#include <Brantel/BTLException.h>
+#include <Brantel/BTLIpcAddress.h>
 #include <Brantel/BTLLogging.h>
+#include <PlexaroConst/NvlConst.h>
+#include <PlexaroCore/StatusXact.h>
+#include <PlexaroCore/StatusXactApplicator.h>
 
 #include <ctime>
+#include <limits>
 
-#include "StatusLinkErrors.h"
+#include "ConfigService.h"
+#include "WorkItems.h"
 
-class CConfigServerStatusController::CLink {};
+namespace {
 
-CConfigServerStatusController::CConfigServerStatusController(btl::BTLEventManager* eventManager)
-    : eventManager_(eventManager) {}
+using nvlstatus::CStatusDataItem;
 
-CConfigServerStatusController::~CConfigServerStatusController() = default;
+constexpr uint64_t c_componentItem = 3;
+constexpr uint64_t c_itemWarnings = 58;
+constexpr uint64_t c_itemErrors = 59;
+constexpr uint64_t c_itemActiveAvailable = 78;
+constexpr uint64_t c_itemActive = 79;
 
-void CConfigServerStatusController::Start() {}
+struct ItemDef {
+    uint64_t index;
+    uint16_t metadataId;
+    uint16_t controlId;
+};
+
+// The groups of the server's own status, under the component item.
+constexpr ItemDef c_changeGroup = {84, 96, 399};
+constexpr ItemDef c_changeItems[] = {{88, 99, 10},  {89, 100, 10}, {90, 101, 10},
+                                     {91, 102, 10}, {92, 103, 10}, {93, 104, 10}};
+constexpr ItemDef c_passwordGroup = {141, 96, 399};
+constexpr ItemDef c_passwordItems[] = {{142, 139, 10}, {143, 140, 10}};
+
+const char* const c_linkName = "Config Server-Status Server Connection";
+
+CStatusDataItem* AddChild(CStatusDataItem& parent, const ItemDef& def,
+                          nvlstatus::CStatusChangeNotifier* notifier) {
+    auto* item = new CStatusDataItem(def.index, def.metadataId, def.controlId, nvlstatus::Other,
+                                     nvlstatus::posProcessSubItem, &parent, notifier);
+    parent.AddSubItem(item, def.index);
+    return item;
+}
+
+HierarchyItemID PathOf(const CStatusDataItem& item) {
+    HierarchyItemID path;
+    item.BuildMachineReadableID(path);
+    return path;
+}
+
+bool HasValue(const CStatusDataItem& item) {
+    return item.GetDataType() != nvlstatus::CNVLStatusVariant::type_None;
+}
+
+}  // namespace
+
+CConfigServerStatusController::CConfigServerStatusController(btl::BTLEventManager* eventManager,
+                                                             IWorkItemPoster* activeConfiguration)
+    : eventManager_(eventManager), activeConfiguration_(activeConfiguration) {
+    BuildModel();
+    model_.GetNotifier()->Register(*this);
+}
+
+CConfigServerStatusController::~CConfigServerStatusController() {
+    acceptor_.reset();
+    model_.GetNotifier()->Deregister(*this);
+}
+
+void CConfigServerStatusController::BuildModel() {
+    model_.SetStatusRoot(new CStatusDataItem(1, 0, 0, nvlstatus::Process, nvlstatus::posProcess,
+                                             nullptr, model_.GetNotifier()));
+    CStatusDataItem* component =
+        model_.AddSubItem(c_componentItem, 0, 0, nvlstatus::Other, nvlstatus::posProcessSubItem);
+    AddChild(*component, {c_itemWarnings, 0, 0}, model_.GetNotifier())->SetData(int32_t{0}, false);
+    AddChild(*component, {c_itemErrors, 0, 0}, model_.GetNotifier())->SetData(int32_t{0}, false);
+    CStatusDataItem* change = AddChild(*component, c_changeGroup, model_.GetNotifier());
+    for (const ItemDef& def : c_changeItems) AddChild(*change, def, model_.GetNotifier());
+    Item(88)->SetData(int64_t{0}, false);
+    Item(89)->SetData(std::string(), false);
+    Item(90)->SetData(int64_t{0}, false);
+    Item(91)->SetData(std::string(), false);
+    Item(92)->SetData(uint32_t{0}, false);
+    Item(93)->SetData(std::string(), false);
+    CStatusDataItem* password = AddChild(*component, c_passwordGroup, model_.GetNotifier());
+    for (const ItemDef& def : c_passwordItems) AddChild(*password, def, model_.GetNotifier());
+    Item(143)->SetData(int32_t{0}, false);
+}
+
+CStatusDataItem* CConfigServerStatusController::Item(uint64_t index) {
+    CStatusDataItem* component = model_.GetStatusRoot()->GetSubItem(c_componentItem, true);
+    if (component == nullptr) return nullptr;
+    if (CStatusDataItem* direct = component->GetSubItem(index, true)) return direct;
+    for (uint64_t group : {c_changeGroup.index, c_passwordGroup.index}) {
+        CStatusDataItem* parent = component->GetSubItem(group, true);
+        if (parent == nullptr) continue;
+        if (CStatusDataItem* found = parent->GetSubItem(index, true)) return found;
+    }
+    return nullptr;
+}
+
+void CConfigServerStatusController::Start() {
+    if (eventManager_ == nullptr) return;
+    const btl::BTLIpcAddress address(nvlconst::GetStatusServerConfigStsConnection());
+    CStatusEndpoint::InitParams params;
+    params.controller = this;
+    params.activeConfiguration = activeConfiguration_;
+    acceptor_ = std::make_unique<TSingleClientAcceptorDR<CStatusEndpoint>>(c_linkName, eventManager_,
+                                                                          address, params);
+}
+
+CStatusEndpoint& CConfigServerStatusController::ConnectedEndpoint() {
+    if (!acceptor_) throw CClientConnectorDisconnectedException("Status link not started");
+    CStatusEndpoint* endpoint = acceptor_->Endpoint();
+    if (!endpoint->IsConnected()) {
+        std::string detail = std::string("Endpoint [") + c_linkName + "] not available";
+        throw CClientConnectorDisconnectedException(detail.c_str());
+    }
+    return *endpoint;
+}
 
 void CConfigServerStatusController::RequestKernelRestart() {
     btl::LogInfo("Config server requesting kernel restart");
     try {
-        if (link_ == nullptr) throw CStatusLinkDownException("Config Server-Status Server Connection");
-        link_->SendKernelRestart();
+        ConnectedEndpoint().SendKernelRestart();
         kernelRestartPending_ = false;
-    } catch (const CStatusLinkDownException& e) {
+    } catch (const CClientConnectorDisconnectedException& e) {
         btl::LogErr("Status connection disconnected [%s]", e.what());
         kernelRestartPending_ = true;
     }
@@ -31,10 +135,9 @@ void CConfigServerStatusController::RequestKernelRestart() {
 void CConfigServerStatusController::RequestHandlerRestart(int32_t handlerId) {
     btl::LogInfo("Config server requesting restart of handler [%d].", handlerId);
     try {
-        if (link_ == nullptr) throw CStatusLinkDownException("Config Server-Status Server Connection");
-        link_->SendHandlerRestart(handlerId);
+        ConnectedEndpoint().SendHandlerRestart(handlerId);
         pendingHandlers_.erase(handlerId);
-    } catch (const CStatusLinkDownException& e) {
+    } catch (const CClientConnectorDisconnectedException& e) {
         btl::LogErr("Status connection disconnected [%s]", e.what());
         pendingHandlers_.insert(handlerId);
     }
@@ -42,10 +145,9 @@ void CConfigServerStatusController::RequestHandlerRestart(int32_t handlerId) {
 
 void CConfigServerStatusController::SendFtolSettingsUpdated() {
     try {
-        if (link_ == nullptr) throw CStatusLinkDownException("Config Server-Status Server Connection");
-        link_->SendFtolSettingsUpdated();
+        ConnectedEndpoint().SendFtolSettingsUpdated();
         ftolNoticePending_ = false;
-    } catch (const CStatusLinkDownException& e) {
+    } catch (const CClientConnectorDisconnectedException& e) {
         btl::LogErr("Status connection disconnected [%s]", e.what());
         ftolNoticePending_ = true;
     }
@@ -53,9 +155,8 @@ void CConfigServerStatusController::SendFtolSettingsUpdated() {
 
 void CConfigServerStatusController::SendPasswordUpdateResponse(int32_t sourceId, bool success) {
     try {
-        if (link_ == nullptr) throw CStatusLinkDownException("Config Server-Status Server Connection");
-        link_->SendPasswordUpdateResponse(sourceId, success);
-    } catch (const CStatusLinkDownException& e) {
+        ConnectedEndpoint().SendPasswordUpdateResponse(sourceId, success);
+    } catch (const CClientConnectorDisconnectedException& e) {
         btl::LogErr("Status connection disconnected [%s]", e.what());
     }
 }
@@ -80,22 +181,159 @@ void CConfigServerStatusController::SendPendingRequests() {
 }
 
 void CConfigServerStatusController::OnTimer() {
-    if (link_ == nullptr) return;
-    link_->OnTimer();
+    if (!acceptor_) return;
+    try {
+        acceptor_->Endpoint()->TimerTick_();
+    } catch (const CClientConnectorDisconnectedException&) {
+        // No Status Server has connected yet.
+    }
     SendPendingRequests();
 }
 
 void CConfigServerStatusController::SetLastChange(const std::string& user) {
-    lastChangeTime_ = static_cast<int64_t>(std::time(nullptr));
-    lastChangeUser_ = user;
+    Item(88)->SetData(static_cast<int64_t>(std::time(nullptr)));
+    Item(89)->SetData(user);
 }
 
 void CConfigServerStatusController::SetScheduledStatus(int64_t applyTime, const std::string& user) {
-    scheduledTime_ = applyTime;
-    scheduledUser_ = user;
+    Item(90)->SetData(applyTime);
+    Item(91)->SetData(user);
 }
 
 void CConfigServerStatusController::SetLockStatus(bool locked, const std::string& user) {
-    locked_ = locked;
-    lockUser_ = user;
+    Item(92)->SetData(static_cast<uint32_t>(locked ? 1 : 0));
+    Item(93)->SetData(user);
+}
+
+void CConfigServerStatusController::SetPasswordExpiryStatus(bool applies, int32_t days) {
+    Item(142)->SetData(static_cast<int32_t>(applies ? 1 : 0));
+    Item(143)->SetData(applies ? days : int32_t{-1});
+}
+
+void CConfigServerStatusController::ApplyStatus(const nvlstatus::CStatusXact& xact) {
+    nvlstatus::CStatusXactApplicator applicator(*model_.GetStatusRoot());
+    xact.Apply(&applicator);
+}
+
+namespace {
+
+void RemoveRecipientBelow(CStatusDataItem& item, int32_t source) {
+    item.RemoveRecipient(source);
+    for (auto it = item.GetSubItemBegin(); it != item.GetSubItemEnd(); ++it)
+        RemoveRecipientBelow(*it->second, source);
+}
+
+}  // namespace
+
+void CConfigServerStatusController::UnsubscribeAll(int32_t source) {
+    RemoveRecipientBelow(*model_.GetStatusRoot(), source);
+}
+
+void CConfigServerStatusController::OnStatusEdit(CStatusDataItem& item) {
+    const uint64_t index = item.GetIndex();
+    if (index == c_itemActiveAvailable) {
+        int32_t available = 0;
+        item.GetData(available);
+        if (available == 0) return;
+        HierarchyItemID path;
+        path.push_back(1);
+        path.push_back(c_itemActive);
+        try {
+            ConnectedEndpoint().OpenSubscription(CStatusEndpoint::c_sourceSysMgr, path);
+        } catch (const CClientConnectorDisconnectedException& e) {
+            btl::LogErr("Status connection disconnected [%s]", e.what());
+        }
+        return;
+    }
+    if (index == c_itemActive) {
+        int32_t value = 0;
+        item.GetData(value);
+        const bool active = value != 0;
+        const bool previous = CServerState::Instance().SetActive(active);
+        if (active && !activeDecisionReceived_) {
+            activeDecisionReceived_ = true;
+        } else if (active == previous) {
+            return;
+        }
+        if (activeConfiguration_ != nullptr)
+            activeConfiguration_->PostWorkItem(std::make_unique<CWorkItemFtolStateChangeFromShell>());
+        return;
+    }
+    // Subscribers hear of every change of an item they subscribed to.
+    if (item.GetRecipientsVec().empty() || !HasValue(item)) return;
+    try {
+        CStatusEndpoint& endpoint = ConnectedEndpoint();
+        nvlstatus::CStatusXact xact;
+        nvlstatus::CStatusXactBuilder(item, xact, nvlstatus::CStatusXactBuilder::xact_Edit)
+            .BuildXact(PathOf(item));
+        endpoint.SendStatus(item.GetRecipientsVec(), xact);
+    } catch (const std::exception& e) {
+        btl::LogWarn("Failed to send status and control transaction - %s", e.what());
+    }
+}
+
+void CConfigServerStatusController::SendImage(CStatusEndpoint& endpoint, int32_t source,
+                                              CStatusDataItem& item,
+                                              const HierarchyItemID& path) {
+    nvlstatus::CStatusXact xact;
+    nvlstatus::CStatusXactBuilder(item, xact, nvlstatus::CStatusXactBuilder::xact_Add)
+        .BuildXact(path);
+    if (HasValue(item)) {
+        nvlstatus::CStatusXactBuilder(item, xact, nvlstatus::CStatusXactBuilder::xact_Edit)
+            .BuildXact(path);
+    }
+    for (auto it = item.GetSubItemBegin(); it != item.GetSubItemEnd(); ++it) {
+        CStatusDataItem& sub = *it->second;
+        const HierarchyItemID subPath = PathOf(sub);
+        nvlstatus::CStatusXactBuilder(sub, xact, nvlstatus::CStatusXactBuilder::xact_Add)
+            .BuildXact(subPath);
+        if (HasValue(sub)) {
+            nvlstatus::CStatusXactBuilder(sub, xact, nvlstatus::CStatusXactBuilder::xact_Edit)
+                .BuildXact(subPath);
+        }
+        sub.AddRecipient(source);
+        nvlstatus::CStatusXactBuilder(sub, xact, nvlstatus::CStatusXactBuilder::xact_EndAdd)
+            .BuildXact(subPath);
+    }
+    nvlstatus::CStatusXactBuilder(item, xact, nvlstatus::CStatusXactBuilder::xact_EndAdd)
+        .BuildXact(path);
+    item.AddRecipient(source);
+    endpoint.SendStatus({source}, xact);
+}
+
+void CConfigServerStatusController::OnSubscription(CStatusEndpoint& endpoint, int32_t source,
+                                                   const HierarchyItemID& path,
+                                                   bool open) {
+    CStatusDataItem* root = model_.GetStatusRoot();
+    CStatusDataItem* item = nullptr;
+    if (path.size() >= 2) {
+        item = root->GetSubItem(path, true);
+    } else if (path.size() == 1) {
+        if (path[0] == root->GetIndex()) {
+            item = root;
+        } else {
+            btl::LogErr("Attempt to subscribe to unknown root item %d by client %d",
+                        static_cast<int32_t>(path[0]), source);
+        }
+    }
+    if (item == nullptr) {
+        std::string text;
+        for (size_t i = 0; i < path.size(); ++i) {
+            if (i != 0) text += '.';
+            text += std::to_string(path[i]);
+        }
+        btl::LogDbg("Unable to locate requested status data item [%s]. Requesting peer [%d]",
+                    text.c_str(), source);
+        endpoint.SubscriptionAnswer(source, path, false);
+        return;
+    }
+    if (!open) {
+        item->RemoveRecipient(source);
+        for (auto it = item->GetSubItemBegin(); it != item->GetSubItemEnd(); ++it)
+            it->second->RemoveRecipient(source);
+        return;
+    }
+    const HierarchyItemID own = PathOf(*item);
+    SendImage(endpoint, source, *item, own);
+    endpoint.SubscriptionAnswer(source, own, item->GetSubItemCount() != 0);
 }

@@ -1,46 +1,43 @@
 #pragma once
 
-// The Configuration Server's side of the Status Server link: it asks the System Manager for a
-// Kernel restart and the Kernel for handler restarts, keeps every request that found the link
-// down and sends it on the next one-second tick once the link is up, and keeps the server's
-// own status values. Lives on the active configuration thread, which creates it, starts it and
-// ticks it; every operation runs there.
+// The Configuration Server's side of its Status Server link. It keeps the server's own status
+// items (last change, scheduled apply, configuration lock, password expiry), accepts the Status
+// Server's connection on the status address and serves its subscribers, learns this server's
+// active or backup role from the System Manager's items, and asks the System Manager for a
+// Kernel restart and the Kernel for handler restarts. A request that finds the link down is
+// kept and sent on a later one-second tick once the link is up.
+//
+// Lives on the active configuration thread, which creates it, starts it and ticks it; every
+// operation runs there.
+
+#include <Brantel/BTLEndpointAcceptors.h>
+#include <PlexaroCore/StatusManager.h>
 
 #include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
 
+#include "StatusEndpoint.h"
+
 namespace btl {
 class BTLEventManager;
 }
+class IWorkItemPoster;
 
-// Where the controller's requests go: the connected Status Server. Each operation throws
-// CStatusLinkDownException when no Status Server is connected.
-class IStatusRequestLink {
+class CConfigServerStatusController : public nvlstatus::IStatusChange {
 public:
-    virtual ~IStatusRequestLink() = default;
-    virtual void SendKernelRestart() = 0;
-    virtual void SendHandlerRestart(int32_t handlerId) = 0;
-    virtual void SendFtolSettingsUpdated() = 0;
-    virtual void SendPasswordUpdateResponse(int32_t sourceId, bool success) = 0;
-    // The periodic call of a connected link.
-    virtual void OnTimer() {}
-};
-
-class CConfigServerStatusController {
-public:
-    // `eventManager`: the active configuration thread's loop (borrowed); null in tests that
-    // drive the controller directly.
-    explicit CConfigServerStatusController(btl::BTLEventManager* eventManager);
-    ~CConfigServerStatusController();
+    // `eventManager`: the active configuration thread's loop (borrowed; null: no link, as in
+    // tests that drive the controller alone). `activeConfiguration` takes the work items the
+    // link produces (password changes, role switches); may be null.
+    CConfigServerStatusController(btl::BTLEventManager* eventManager,
+                                  IWorkItemPoster* activeConfiguration);
+    virtual ~CConfigServerStatusController();
     CConfigServerStatusController(const CConfigServerStatusController&) = delete;
     CConfigServerStatusController& operator=(const CConfigServerStatusController&) = delete;
 
-    // Opens the status link to the Status Server (called once, on the configuration thread).
+    // Listens for the Status Server on its address (once, on the configuration thread).
     void Start();
-    // Replaces the link (tests; Start sets the real one). Borrowed.
-    void SetLink(IStatusRequestLink* link) { link_ = link; }
 
     void RequestKernelRestart();
     void RequestHandlerRestart(int32_t handlerId);
@@ -54,25 +51,44 @@ public:
     void SetLastChange(const std::string& user);
     void SetScheduledStatus(int64_t applyTime, const std::string& user);
     void SetLockStatus(bool locked, const std::string& user);
+    void SetPasswordExpiryStatus(bool applies, int32_t days);
+
+    // For the endpoint: a subscription request of `source`, and status from other processes.
+    void OnSubscription(CStatusEndpoint& endpoint, int32_t source,
+                        const HierarchyItemID& path, bool open);
+    void ApplyStatus(const nvlstatus::CStatusXact& xact);
+    // Ends every subscription of `source`.
+    void UnsubscribeAll(int32_t source);
 
     bool IsKernelRestartPending() const { return kernelRestartPending_; }
     const std::set<int32_t>& GetPendingHandlerRestarts() const { return pendingHandlers_; }
-    int64_t GetLastChangeTime() const { return lastChangeTime_; }
-    const std::string& GetLastChangeUser() const { return lastChangeUser_; }
+    nvlstatus::CStatusManager& GetModel() { return model_; }
+
+    // nvlstatus::IStatusChange: item edits drive the role decision and the subscribers' updates.
+    void OnStatusEdit(nvlstatus::CStatusDataItem& item) override;
+    void OnStatusAdd(nvlstatus::CStatusDataItem&) override {}
+    void OnStatusRemove(nvlstatus::CStatusDataItem&) override {}
+    void OnStatusRemoveFromGroup(nvlstatus::CStatusDataItem&, nvlstatus::CStatusDataItem&) override {}
+    void OnStatusRename(nvlstatus::CStatusDataItem&) override {}
+    void OnStatusAddSubItem(nvlstatus::CStatusDataItem&, nvlstatus::CStatusDataItem&) override {}
+    void OnXactBeginning(const nvlstatus::CStatusDataItem&) override {}
+    void OnXactEnded(const nvlstatus::CStatusDataItem&) override {}
 
 private:
-    class CLink;
+    void BuildModel();
+    // The endpoint of the connected Status Server; throws CClientConnectorDisconnectedException
+    // when there is none.
+    CStatusEndpoint& ConnectedEndpoint();
+    void SendImage(CStatusEndpoint& endpoint, int32_t source, nvlstatus::CStatusDataItem& item,
+                   const HierarchyItemID& path);
+    nvlstatus::CStatusDataItem* Item(uint64_t index);
 
     btl::BTLEventManager* eventManager_;
-    std::unique_ptr<CLink> ownLink_;
-    IStatusRequestLink* link_ = nullptr;
+    IWorkItemPoster* activeConfiguration_;
+    nvlstatus::CStatusManager model_;
+    std::unique_ptr<TSingleClientAcceptorDR<CStatusEndpoint>> acceptor_;
     std::set<int32_t> pendingHandlers_;
     bool kernelRestartPending_ = false;
     bool ftolNoticePending_ = false;
-    int64_t lastChangeTime_ = 0;
-    std::string lastChangeUser_;
-    int64_t scheduledTime_ = 0;
-    std::string scheduledUser_;
-    bool locked_ = false;
-    std::string lockUser_;
+    bool activeDecisionReceived_ = false;
 };
