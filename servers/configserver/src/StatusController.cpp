@@ -213,6 +213,49 @@ void CConfigServerStatusController::SetPasswordExpiryStatus(bool applies, int32_
 void CConfigServerStatusController::ApplyStatus(const nvlstatus::CStatusXact& xact) {
     nvlstatus::CStatusXactApplicator applicator(*model_.GetStatusRoot());
     xact.Apply(&applicator);
+    // The System Manager's items arrive added or edited; a changed value is a decision.
+    CStatusDataItem* root = model_.GetStatusRoot();
+    CStatusDataItem* available = root->GetSubItem(c_itemActiveAvailable, true);
+    if (available != nullptr && HasValue(*available)) {
+        int32_t value = 0;
+        available->GetData(value);
+        if (value != lastAvailable_) {
+            lastAvailable_ = value;
+            if (value != 0) OnActiveAvailable();
+        }
+    }
+    CStatusDataItem* active = root->GetSubItem(c_itemActive, true);
+    if (active != nullptr && HasValue(*active)) {
+        int32_t value = 0;
+        active->GetData(value);
+        if (value != lastActive_) {
+            lastActive_ = value;
+            OnActiveDecision(value != 0);
+        }
+    }
+}
+
+void CConfigServerStatusController::OnActiveAvailable() {
+    HierarchyItemID path;
+    path.push_back(1);
+    path.push_back(c_itemActive);
+    try {
+        ConnectedEndpoint().OpenSubscription(CStatusEndpoint::c_sourceSysMgr, path);
+    } catch (const CClientConnectorDisconnectedException& e) {
+        btl::LogErr("Status connection disconnected [%s]", e.what());
+    }
+}
+
+void CConfigServerStatusController::OnActiveDecision(bool active) {
+    const bool previous = CServerState::Instance().SetActive(active);
+    if (active && !activeDecisionReceived_) {
+        // The first decision for the active role always switches, even when already active.
+        activeDecisionReceived_ = true;
+    } else if (active == previous) {
+        return;
+    }
+    if (activeConfiguration_ != nullptr)
+        activeConfiguration_->PostWorkItem(std::make_unique<CWorkItemFtolStateChangeFromShell>());
 }
 
 namespace {
@@ -231,34 +274,8 @@ void CConfigServerStatusController::UnsubscribeAll(int32_t source) {
 
 void CConfigServerStatusController::OnStatusEdit(CStatusDataItem& item) {
     const uint64_t index = item.GetIndex();
-    if (index == c_itemActiveAvailable) {
-        int32_t available = 0;
-        item.GetData(available);
-        if (available == 0) return;
-        HierarchyItemID path;
-        path.push_back(1);
-        path.push_back(c_itemActive);
-        try {
-            ConnectedEndpoint().OpenSubscription(CStatusEndpoint::c_sourceSysMgr, path);
-        } catch (const CClientConnectorDisconnectedException& e) {
-            btl::LogErr("Status connection disconnected [%s]", e.what());
-        }
-        return;
-    }
-    if (index == c_itemActive) {
-        int32_t value = 0;
-        item.GetData(value);
-        const bool active = value != 0;
-        const bool previous = CServerState::Instance().SetActive(active);
-        if (active && !activeDecisionReceived_) {
-            activeDecisionReceived_ = true;
-        } else if (active == previous) {
-            return;
-        }
-        if (activeConfiguration_ != nullptr)
-            activeConfiguration_->PostWorkItem(std::make_unique<CWorkItemFtolStateChangeFromShell>());
-        return;
-    }
+    // The System Manager's items are read once its transaction has been applied.
+    if (index == c_itemActiveAvailable || index == c_itemActive) return;
     // Subscribers hear of every change of an item they subscribed to.
     if (item.GetRecipientsVec().empty() || !HasValue(item)) return;
     try {

@@ -82,6 +82,8 @@ private:
     void SendImage(CStatusEndpoint& endpoint, int32_t source, nvlstatus::CStatusDataItem& item,
                    const HierarchyItemID& path);
     nvlstatus::CStatusDataItem* Item(uint64_t index);
+    void OnActiveAvailable();
+    void OnActiveDecision(bool active);
 
     btl::BTLEventManager* eventManager_;
     IWorkItemPoster* activeConfiguration_;
@@ -91,4 +93,6 @@ private:
     bool kernelRestartPending_ = false;
     bool ftolNoticePending_ = false;
     bool activeDecisionReceived_ = false;
+    int32_t lastAvailable_ = -1;  // the System Manager's last values; -1 before the first
+    int32_t lastActive_ = -1;
 };
