@@ -6,6 +6,9 @@
 #include <Brantel/BTLIpcFactory.h>
 #include <Brantel/BTLIpcIO.h>
 #include <Brantel/BTLIpcSocket.h>
+#include <ConfigModelKit/ConfigEnumToXact.h>
+#include <ConfigModelKit/ConfigXactApplicator.h>
+#include <ConfigModelKit/ReverseLookup.h>
 #include <PlexaroCore/ConfigItems.h>
 #include <PlexaroCore/ConfigSubscriptionCodecs.h>
 
@@ -15,7 +18,9 @@
 #include <list>
 #include <mutex>
 #include <stdexcept>
+#include <set>
 #include <thread>
+#include <tuple>
 
 namespace plexaro::testing {
 
@@ -25,18 +30,138 @@ void WriteHandlerImage(const FakeHandler& handler, nvlcfg::CConfigXact& xact) {
     xact.EditProperty(nvlcfg::CHandler::rt_Type, handler.type);
     for (const FakeRecordSet& recordSet : handler.recordSets) {
         xact.BeginAdd(nvlcfg::RecordSet, recordSet.name);
+        xact.EditProperty(nvlcfg::CRecordSet::PageBased, recordSet.pageBased);
+        xact.EditProperty(nvlcfg::CRecordSet::DynRecdBased, false);
+        if (recordSet.pageBased) {
+            xact.EditProperty(nvlcfg::CRecordSet::rt_PageWidth, recordSet.pageWidth);
+            xact.EditProperty(nvlcfg::CRecordSet::rt_PageHeight, recordSet.pageHeight);
+        }
+        for (const FakeSource& source : recordSet.sources) {
+            xact.BeginAdd(nvlcfg::Source, source.name);
+            xact.EditProperty(nvlcfg::CSource::Handler, source.handler);
+            xact.EditProperty(nvlcfg::CSource::RecordSet, source.recordSet);
+            xact.EditPropertyNull(nvlcfg::CSource::DRNameSourceField);
+            xact.EndEdit(nvlcfg::Source);
+        }
         for (const std::string& field : recordSet.fields) {
             xact.BeginAdd(nvlcfg::Field, field);
             xact.EndEdit(nvlcfg::Field);
         }
+        for (const FakeMappedField& field : recordSet.mappedFields) {
+            xact.BeginAdd(nvlcfg::Field, field.name);
+            if (field.length != 0) xact.EditProperty(nvlcfg::CField::Length, field.length);
+            if (field.row != 0) xact.EditProperty(nvlcfg::CField::Row, field.row);
+            if (field.col != 0) xact.EditProperty(nvlcfg::CField::Col, field.col);
+            if (!field.source.empty()) {
+                xact.EditProperty(nvlcfg::CField::Source, field.source);
+                xact.EditProperty(nvlcfg::CField::SourceField, field.sourceField);
+            }
+            xact.EndEdit(nvlcfg::Field);
+        }
         for (const std::string& record : recordSet.records) {
             xact.BeginAdd(nvlcfg::Record, record);
+            for (const FakeSourceMapping& mapping : recordSet.mappings) {
+                if (mapping.record != record) continue;
+                xact.BeginAdd(nvlcfg::SourceMapping, mapping.source);
+                xact.EditProperty(nvlcfg::CSourceMapping::Record, mapping.sourceRecord);
+                xact.EndEdit(nvlcfg::SourceMapping);
+            }
             xact.EndEdit(nvlcfg::Record);
         }
         xact.EndEdit(nvlcfg::RecordSet);
     }
     xact.EndEdit(nvlcfg::Handler);
 }
+
+namespace {
+
+// The run-time properties the reverse lookup changed, by item, so that they can be sent on.
+class LookupChanges : public nvlcfg::IConfigChange {
+public:
+    struct Key {
+        std::string handler;
+        std::string recordSet;
+        nvlcfg::Entity entity;
+        std::string item;
+        unsigned int id;
+        bool operator<(const Key& o) const {
+            return std::tie(handler, recordSet, entity, item, id) <
+                   std::tie(o.handler, o.recordSet, o.entity, o.item, o.id);
+        }
+    };
+
+    void OnRecordSetEdit(const nvlcfg::CHandler& h, const nvlcfg::CRecordSet& rs,
+                         nvlcfg::CRecordSet::PropIds id) override {
+        m_keys.insert({h.GetName(), rs.GetName(), nvlcfg::RecordSet, std::string(), id});
+    }
+    void OnRecordEdit(const nvlcfg::CHandler& h, const nvlcfg::CRecordSet& rs,
+                      const nvlcfg::CRecord& r, nvlcfg::CRecord::PropIds id) override {
+        m_keys.insert({h.GetName(), rs.GetName(), nvlcfg::Record, r.GetName(), id});
+    }
+    void OnFieldEdit(const nvlcfg::CHandler& h, const nvlcfg::CRecordSet& rs,
+                     const nvlcfg::CField& f, nvlcfg::CField::PropIds id) override {
+        m_keys.insert({h.GetName(), rs.GetName(), nvlcfg::Field, f.GetName(), id});
+    }
+
+    // Appends the current values of the changed properties of `handler`'s items.
+    void Write(const nvlcfg::CConfig& config, const std::string& handler,
+               nvlcfg::CConfigXact& xact) const {
+        const nvlcfg::CHandler* h = config.Handlers().FindByName(handler);
+        if (h == nullptr) return;
+        for (const Key& key : m_keys) {
+            if (key.handler != handler) continue;
+            const nvlcfg::CRecordSet* rs = h->RecordSets().FindByName(key.recordSet);
+            if (rs == nullptr) continue;
+            xact.BeginEdit(nvlcfg::Handler, handler);
+            xact.BeginEdit(nvlcfg::RecordSet, key.recordSet);
+            if (key.entity == nvlcfg::RecordSet) {
+                WriteProperty(rs->Properties(), key.id, xact);
+            } else if (key.entity == nvlcfg::Record) {
+                if (const nvlcfg::CRecord* r = rs->Records().FindByName(key.item)) {
+                    xact.BeginEdit(nvlcfg::Record, key.item);
+                    WriteProperty(r->Properties(), key.id, xact);
+                    xact.EndEdit(nvlcfg::Record);
+                }
+            } else if (const nvlcfg::CField* f = rs->Fields().FindByName(key.item)) {
+                xact.BeginEdit(nvlcfg::Field, key.item);
+                WriteProperty(f->Properties(), key.id, xact);
+                xact.EndEdit(nvlcfg::Field);
+            }
+            xact.EndEdit(nvlcfg::RecordSet);
+            xact.EndEdit(nvlcfg::Handler);
+        }
+    }
+
+private:
+    template <class Set>
+    static void WriteProperty(const Set& props, unsigned int id, nvlcfg::CConfigXact& xact) {
+        if (props.IsPropertyNull(id)) {
+            xact.EditPropertyNull(id);
+            return;
+        }
+        switch (props.GetPropertyType(id)) {
+            case nvlcmn::PT_Long:
+                xact.EditProperty(id, props.GetPropertyLong(id));
+                break;
+            case nvlcmn::PT_Bool:
+                xact.EditProperty(id, props.GetPropertyBool(id));
+                break;
+            case nvlcmn::PT_Array: {
+                std::uint64_t count = 0;
+                const std::int32_t* values = props.GetPropertyArray(id, count);
+                xact.EditProperty(id, values, static_cast<std::size_t>(count));
+                break;
+            }
+            default:
+                xact.EditProperty(id, props.GetPropertyString(id));
+                break;
+        }
+    }
+
+    std::set<Key> m_keys;
+};
+
+}  // namespace
 
 class FakeConfigServer::Impl : public btl::IBTLEventManagerSink, public btl::IBTLIpcAcceptorSink {
 public:
@@ -73,18 +198,49 @@ public:
         finished.get();
     }
 
-    void SetHandlers(std::vector<FakeHandler> handlers) { m_handlers = std::move(handlers); }
+    void SetHandlers(std::vector<FakeHandler> handlers) {
+        m_handlers = std::move(handlers);
+        m_config = std::make_unique<nvlcfg::CConfig>();
+        nvlcfg::CConfigXact xact;
+        for (const FakeHandler& handler : m_handlers) WriteHandlerImage(handler, xact);
+        CConfigXactApplicator applicator(*m_config);
+        xact.Apply(&applicator);
+        CReverseLookup().PopulateValues(m_config.get());
+    }
 
     void Publish(const std::function<void(nvlcfg::CConfigXact&)>& build, nvlcfg::PublishType type,
                  const nvlcfg::CImageNotificationList* notifications) {
-        nvlcfg::CConfigXact xact;
-        build(xact);
+        LookupChanges changes;
+        {
+            nvlcfg::CConfigXact xact;
+            build(xact);
+            CConfigXactApplicator applicator(*m_config, type == nvlcfg::PublishImage);
+            xact.Apply(&applicator);
+            m_config->GetChangeNotifier().Register(changes);
+            CReverseLookup().PopulateValues(m_config.get());
+            m_config->GetChangeNotifier().Deregister(changes);
+        }
         for (auto& client : m_clients) {
             if (!client->closed && client->subscribed) {
+                nvlcfg::CConfigXact xact;
+                build(xact);
+                changes.Write(*m_config, client->name, xact);
                 client->codec->Publish(type, xact, notifications);
             }
         }
     }
+
+    void WriteImage(const std::string& name, nvlcfg::CConfigXact& image) const {
+        if (m_config->Handlers().FindByName(name) == nullptr) return;
+        CConfigEnumToXact writer(image, true, false);
+        nvlcfg::CConfigEnumParams params(writer);
+        params.SetType(nvlcfg::CConfigEnumParams::Handler);
+        params.SetHandler(name);
+        m_config->Enumerate(params);
+        writer.Close();
+    }
+
+    const nvlcfg::CConfig& Config() const { return *m_config; }
 
     void SendMalformed(std::uint32_t msgId, const std::string& body) {
         struct Raw : btl::IBTLIpcMsg {
@@ -158,10 +314,9 @@ private:
         }
         void OnSubscribe(nvlcfg::SubscrType, const std::string& name) override {
             subscribed = true;
+            this->name = name;
             nvlcfg::CConfigXact image;
-            for (const FakeHandler& handler : server.m_handlers) {
-                if (handler.name == name) WriteHandlerImage(handler, image);
-            }
+            server.WriteImage(name, image);
             codec->Publish(nvlcfg::PublishImage, image, nullptr);
             std::lock_guard<std::mutex> lock(server.m_lock);
             server.m_subscriptions.push_back(name);
@@ -173,6 +328,7 @@ private:
         Impl& server;
         btl::IBTLIpcIO* io;
         std::unique_ptr<nvlcfg::CConfigProviderCodec> codec;
+        std::string name;
         bool subscribed = false;
         bool closed = false;
     };
@@ -200,6 +356,7 @@ private:
     std::list<std::unique_ptr<Client>> m_clients;
     std::uint16_t m_port = 0;
     std::vector<FakeHandler> m_handlers;
+    std::unique_ptr<nvlcfg::CConfig> m_config = std::make_unique<nvlcfg::CConfig>();
 
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
@@ -244,6 +401,14 @@ void FakeConfigServer::StartListening() {
 void FakeConfigServer::Restart() {
     StopListening();
     StartListening();
+}
+
+void FakeConfigServer::InspectConfig(const std::function<void(const nvlcfg::CConfig&)>& look) {
+    m_impl->Call([&] { look(m_impl->Config()); });
+}
+
+void FakeConfigServer::WriteImage(const std::string& handlerName, nvlcfg::CConfigXact& xact) {
+    m_impl->Call([&] { m_impl->WriteImage(handlerName, xact); });
 }
 
 std::vector<std::string> FakeConfigServer::Subscriptions() const {

@@ -2,13 +2,20 @@
 
 // A fake Configuration Server for tests of handler programs. It listens on a loopback TCP port
 // chosen by the kernel (write Address() to the handler's "ServerListenOn"), answers every
-// subscription with a publish of the initial image built from its handler descriptions, pushes
-// dynamic transactions on demand and can restart (drop every link, listen again on the same
-// port).
+// subscription with a publish of the initial image of the subscriber's handler, pushes dynamic
+// transactions on demand and can restart (drop every link, listen again on the same port).
+//
+// Like the real server it keeps the whole configuration: built from the handler descriptions,
+// changed by every transaction it publishes, and prepared by the reverse lookup of destination
+// handlers (CReverseLookup) each time. Images carry the run-time lists the lookup wrote
+// (rt_Handlers of input record sets, records and fields; the page hints of output fields), and
+// each published transaction is followed, for every subscriber, by the changes the lookup made
+// to that subscriber's handler.
 //
 // It runs on a thread of its own with its own event loop; every public member may be called
 // from the test's thread and waits until the server thread has done the work.
 
+#include <PlexaroCore/Config.h>
 #include <PlexaroCore/ConfigMsgBase.h>
 #include <PlexaroCore/ConfigXact.h>
 
@@ -21,10 +28,41 @@
 
 namespace plexaro::testing {
 
+// A source of an output record set: the input handler and record set it maps.
+struct FakeSource {
+    std::string name;
+    std::string handler;
+    std::string recordSet;
+};
+
+// A field mapped from a source field; row, col and length (0: not set) place it on a page.
+struct FakeMappedField {
+    std::string name;
+    std::string source;
+    std::string sourceField;
+    std::int32_t row = 0;
+    std::int32_t col = 0;
+    std::int32_t length = 0;
+};
+
+// A record mapped from `sourceRecord` of `source`.
+struct FakeSourceMapping {
+    std::string record;
+    std::string source;
+    std::string sourceRecord;
+};
+
 struct FakeRecordSet {
     std::string name;
     std::vector<std::string> fields;
     std::vector<std::string> records;
+    // Mapping (output record sets) and page layout; all optional.
+    std::vector<FakeSource> sources = {};
+    std::vector<FakeMappedField> mappedFields = {};
+    std::vector<FakeSourceMapping> mappings = {};
+    bool pageBased = false;
+    std::int32_t pageWidth = 0;
+    std::int32_t pageHeight = 0;
 };
 
 struct FakeHandler {
@@ -34,7 +72,8 @@ struct FakeHandler {
     std::vector<FakeRecordSet> recordSets;
 };
 
-// Writes `handler` into `xact` as an added handler with its record sets, fields and records.
+// Writes `handler` into `xact` as an added handler with its record sets, their type, sources,
+// fields (plain, then mapped), records and source mappings.
 void WriteHandlerImage(const FakeHandler& handler, nvlcfg::CConfigXact& xact);
 
 class FakeConfigServer {
@@ -52,7 +91,10 @@ public:
     // The handlers whose image answers a subscription (with the subscriber's name: that
     // handler only; unknown names get an empty image).
     void SetHandlers(std::vector<FakeHandler> handlers);
-    // Publishes a transaction built by `build` to every subscriber (type 1 unless given).
+    // Applies a transaction built by `build` to the configuration, runs the reverse lookup and
+    // publishes the transaction, with the lookup's changes of the subscriber's handler, to
+    // every subscriber (type 1 unless given; an image replaces handlers of the same name).
+    // `build` is called once more per subscriber.
     void Publish(const std::function<void(nvlcfg::CConfigXact&)>& build,
                  nvlcfg::PublishType type = nvlcfg::PublishUpdate,
                  const nvlcfg::CImageNotificationList* notifications = nullptr);
@@ -65,6 +107,11 @@ public:
     void StartListening();
     // StopListening, then StartListening.
     void Restart();
+
+    // Runs `look` on the server's configuration, on the server thread.
+    void InspectConfig(const std::function<void(const nvlcfg::CConfig&)>& look);
+    // The image a subscriber of that handler name receives.
+    void WriteImage(const std::string& handlerName, nvlcfg::CConfigXact& xact);
 
     // Subscriptions received so far (names in order).
     std::vector<std::string> Subscriptions() const;

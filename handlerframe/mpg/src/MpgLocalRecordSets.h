@@ -1,0 +1,239 @@
+#pragma once
+
+// The local side of the mapping engine: one CMpgLocalRecordSet per record set of the handler's
+// data model that its configuration also has, following the configuration (sources, fields,
+// source mappings) and the data model (records, field definitions) through their change
+// notifications, and holding the subscriptions that connect it to the source side.
+//
+// Changes that cannot be followed step by step (removing or renaming a source or a source
+// mapping, renaming the record set, a record or a field definition, changing the record set's
+// type or a source's handler or record set, a reference to an unknown source) mark the record
+// set; when the configuration transaction completes it is rebuilt from the current
+// configuration and data model, subscribes again, and the source side replays what it holds
+// for its sources (the replay hook), with a warning naming the change.
+//
+// Everything runs on the handler's event loop.
+
+#include "MpgLocalObjects.h"
+
+#include <PlexaroCore/Config.h>
+#include <PlexaroCore/ConfigChange.h>
+#include <PlexaroCore/Data.h>
+#include <PlexaroCore/DataChange.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nvlhand::impl::mpg {
+
+class CMpgLocalRecordSets;
+
+class CMpgLocalRecordSet : public nvlcfg::IConfigChange, public nvldata::IDataChangeSchema {
+public:
+    enum EKind : std::int32_t {
+        kind_Unknown = 0,
+        kind_Static = 1,
+        kind_Page = 2,
+        kind_Dynamic = 3,
+        kind_DynamicPage = 4
+    };
+
+    CMpgLocalRecordSet(CMpgLocalRecordSets& owner, const nvlcfg::CRecordSet& config,
+                       nvldata::CRecordSet& data, std::uint64_t layer);
+    CMpgLocalRecordSet(const CMpgLocalRecordSet&) = delete;
+    CMpgLocalRecordSet& operator=(const CMpgLocalRecordSet&) = delete;
+    ~CMpgLocalRecordSet();
+
+    const std::string& GetName() const { return m_name; }
+    EKind GetKind() const { return m_kind; }
+    // Static or dynamic record sets that are not page based.
+    bool IsLogical() const { return m_kind == kind_Static || m_kind == kind_Dynamic; }
+    std::uint64_t GetLayer() const { return m_layer; }
+    nvldata::CRecordSet& GetData() const { return *m_data; }
+    const nvlcfg::CRecordSet& GetConfig() const { return *m_config; }
+    bool IsRemoved() const { return m_removed; }
+
+    // The local source of that name; null (with an error, and a rebuild at the end of the
+    // configuration transaction) when there is none.
+    CMpgLocalSource* FindSource(const std::string& name);
+    const CMpgLocalRecord* FindRecord(const std::string& name) const;
+    // The local source of that name, or null; silent.
+    const CMpgLocalSource* PeekSource(const std::string& name) const {
+        auto it = m_sources.find(name);
+        return it == m_sources.end() ? nullptr : it->second.get();
+    }
+
+    // A change that cannot be followed step by step: rebuild when the transaction completes.
+    void RequestRebuild(const std::string& why);
+    bool NeedsRebuild() const { return !m_rebuildReasons.empty(); }
+    // Rebuilds from the current configuration and data model; adds the sources it subscribes
+    // to `replay` (handler name, record set name).
+    void Rebuild(std::set<std::pair<std::string, std::string>>& replay);
+    // Unsubscribes and destroys every source, field and record; stops listening.
+    void Remove();
+
+    // nvlcfg::IConfigChange
+    void OnSourceAdd(const nvlcfg::CHandler&, const nvlcfg::CRecordSet&,
+                     const nvlcfg::CSource& source) override;
+    void OnSourceEdit(const nvlcfg::CHandler&, const nvlcfg::CRecordSet&,
+                      const nvlcfg::CSource& source, nvlcfg::CSource::PropIds id) override;
+    void OnSourceRemove(const nvlcfg::CHandler&, const nvlcfg::CRecordSet&,
+                        const nvlcfg::CSource& source) override;
+    void OnSourceRename(const nvlcfg::CHandler&, const nvlcfg::CRecordSet&,
+                        const nvlcfg::CSource& source, const std::string& oldName) override;
+    void OnFieldAdd(const nvlcfg::CHandler&, const nvlcfg::CRecordSet&,
+                    const nvlcfg::CField& field) override;
+    void OnFieldEdit(const nvlcfg::CHandler&, const nvlcfg::CRecordSet&,
+                     const nvlcfg::CField& field, nvlcfg::CField::PropIds id) override;
+    void OnFieldRemove(const nvlcfg::CHandler&, const nvlcfg::CRecordSet&,
+                       const nvlcfg::CField& field) override;
+    void OnSourceMappingAdd(const nvlcfg::CHandler&, const nvlcfg::CRecordSet&,
+                            const nvlcfg::CRecord& record,
+                            const nvlcfg::CSourceMapping&) override;
+    void OnSourceMappingEdit(const nvlcfg::CHandler&, const nvlcfg::CRecordSet&,
+                             const nvlcfg::CRecord& record, const nvlcfg::CSourceMapping& mapping,
+                             nvlcfg::CSourceMapping::PropIds id) override;
+    void OnSourceMappingRemove(const nvlcfg::CHandler&, const nvlcfg::CRecordSet&,
+                               const nvlcfg::CRecord& record,
+                               const nvlcfg::CSourceMapping& mapping) override;
+    void OnSourceMappingRename(const nvlcfg::CHandler&, const nvlcfg::CRecordSet&,
+                               const nvlcfg::CRecord& record, const nvlcfg::CSourceMapping& mapping,
+                               const std::string& oldName) override;
+
+    // nvldata::IDataChangeSchema
+    void OnDataEdit(const nvldata::CData&, nvldata::CData::PropIds) override {}
+    void OnHandlerAdd(const nvldata::CHandler&) override {}
+    void OnHandlerEdit(const nvldata::CHandler&, nvldata::CHandler::PropIds) override {}
+    void OnHandlerRemove(const nvldata::CHandler&) override {}
+    void OnHandlerRename(const nvldata::CHandler&, const std::string&) override {}
+    void OnRecordSetAdd(const nvldata::CHandler&, const nvldata::CRecordSet&) override {}
+    void OnRecordSetEdit(const nvldata::CHandler&, const nvldata::CRecordSet& recordSet,
+                         nvldata::CRecordSet::PropIds id) override;
+    void OnRecordSetRemove(const nvldata::CHandler&, const nvldata::CRecordSet&) override;
+    void OnRecordSetRename(const nvldata::CHandler&, const nvldata::CRecordSet& recordSet,
+                           const std::string& oldName) override;
+    void OnRecordAdd(const nvldata::CHandler&, const nvldata::CRecordSet&,
+                     nvldata::CRecord& record) override;
+    void OnRecordRemove(const nvldata::CHandler&, const nvldata::CRecordSet&,
+                        nvldata::CRecord& record) override;
+    void OnRecordRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
+                        const nvldata::CRecord& record, const std::string& oldName) override;
+    void OnRecordEdit(const nvldata::CHandler&, const nvldata::CRecordSet&,
+                      const nvldata::CRecord&, nvldata::CRecord::PropIds) override {}
+    void OnFieldDefAdd(const nvldata::CHandler&, const nvldata::CRecordSet&,
+                       const nvldata::CFieldDef& fieldDef) override;
+    void OnFieldDefEdit(const nvldata::CHandler&, const nvldata::CRecordSet&,
+                        const nvldata::CFieldDef&, nvldata::CFieldDef::PropIds) override {}
+    void OnFieldDefRemove(const nvldata::CHandler&, const nvldata::CRecordSet&,
+                          const nvldata::CFieldDef& fieldDef) override;
+    void OnFieldDefRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
+                          const nvldata::CFieldDef& fieldDef, const std::string& oldName) override;
+
+private:
+    void Listen();
+    void StopListening();
+    // Destroys fields, records and sources; their unsubscriptions are deferred when asked.
+    void Teardown(bool deferred);
+    void UpdateTypeSlot(TMpgSlot<bool>& slot, const nvldata::CRecordSet& recordSet,
+                        nvldata::CRecordSet::PropIds id);
+    void FixKind();
+    void AddSource(const nvlcfg::CSource& source);
+    void ApplySourceProperty(CMpgLocalSource& local, const nvlcfg::CSource& source,
+                             unsigned int id);
+    void AddConfigField(const nvlcfg::CField& field);
+    void AddDataField(const nvldata::CFieldDef& fieldDef);
+    void MapRecord(CMpgLocalRecord& record, const nvlcfg::CSourceMapping& mapping);
+
+    CMpgLocalRecordSets& m_owner;
+    const nvlcfg::CRecordSet* m_config;
+    nvldata::CRecordSet* m_data;
+    std::uint64_t m_layer;
+    std::string m_name;
+    TMpgSlot<bool> m_dynamicRecords;
+    TMpgSlot<bool> m_pageBased;
+    EKind m_kind = kind_Unknown;
+    bool m_dynamicFields = false;
+    bool m_listening = false;
+    bool m_removed = false;
+    std::vector<std::string> m_rebuildReasons;
+    std::map<std::string, std::unique_ptr<CMpgLocalSource>> m_sources;
+    std::map<std::string, std::unique_ptr<CMpgLocalField>> m_fields;
+    std::map<std::string, std::unique_ptr<CMpgLocalRecord>> m_records;
+};
+
+class CMpgLocalRecordSets : public nvlcfg::IConfigChange, public nvldata::IDataChangeSchema {
+public:
+    using ReplayHook = std::function<void(const std::string& handler, const std::string& set)>;
+
+    CMpgLocalRecordSets(nvlcfg::CConfig& config, nvldata::CData& data, std::uint64_t layer,
+                        bool softRemoval);
+    CMpgLocalRecordSets(const CMpgLocalRecordSets&) = delete;
+    CMpgLocalRecordSets& operator=(const CMpgLocalRecordSets&) = delete;
+    ~CMpgLocalRecordSets();
+
+    // Called for every source record set to replay after a rebuild (set by the engine).
+    void SetReplayHook(ReplayHook hook) { m_replay = std::move(hook); }
+    void OnTick();
+    CMpgLocalRecordSet* Find(const std::string& name) const;
+    std::size_t GetCount() const { return m_index.size(); }
+    bool IsSoftRemoval() const { return m_softRemoval; }
+
+    // A local record set's data record set was renamed.
+    void Rekey(CMpgLocalRecordSet& recordSet, const std::string& oldName);
+    // A local record set's data record set was removed: out of the index, destroyed at the
+    // next tick.
+    void Retire(CMpgLocalRecordSet& recordSet);
+
+    // nvlcfg::IConfigChange
+    void OnConfigXactComplete(const nvlcfg::CConfig&) override;
+
+    // nvldata::IDataChangeSchema
+    void OnDataEdit(const nvldata::CData&, nvldata::CData::PropIds) override {}
+    void OnHandlerAdd(const nvldata::CHandler&) override {}
+    void OnHandlerEdit(const nvldata::CHandler&, nvldata::CHandler::PropIds) override {}
+    void OnHandlerRemove(const nvldata::CHandler&) override {}
+    void OnHandlerRename(const nvldata::CHandler&, const std::string&) override {}
+    void OnRecordSetAdd(const nvldata::CHandler& handler,
+                        const nvldata::CRecordSet& recordSet) override;
+    void OnRecordSetEdit(const nvldata::CHandler&, const nvldata::CRecordSet&,
+                         nvldata::CRecordSet::PropIds) override {}
+    void OnRecordSetRemove(const nvldata::CHandler&, const nvldata::CRecordSet&) override {}
+    void OnRecordSetRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
+                           const std::string&) override {}
+    void OnRecordAdd(const nvldata::CHandler&, const nvldata::CRecordSet&,
+                     nvldata::CRecord&) override {}
+    void OnRecordRemove(const nvldata::CHandler&, const nvldata::CRecordSet&,
+                        nvldata::CRecord&) override {}
+    void OnRecordRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
+                        const nvldata::CRecord&, const std::string&) override {}
+    void OnRecordEdit(const nvldata::CHandler&, const nvldata::CRecordSet&,
+                      const nvldata::CRecord&, nvldata::CRecord::PropIds) override {}
+    void OnFieldDefAdd(const nvldata::CHandler&, const nvldata::CRecordSet&,
+                       const nvldata::CFieldDef&) override {}
+    void OnFieldDefEdit(const nvldata::CHandler&, const nvldata::CRecordSet&,
+                        const nvldata::CFieldDef&, nvldata::CFieldDef::PropIds) override {}
+    void OnFieldDefRemove(const nvldata::CHandler&, const nvldata::CRecordSet&,
+                          const nvldata::CFieldDef&) override {}
+    void OnFieldDefRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
+                          const nvldata::CFieldDef&, const std::string&) override {}
+
+private:
+    // Creates the local record set of a data record set that the configuration has.
+    CMpgLocalRecordSet* Create(const nvldata::CHandler& handler, nvldata::CRecordSet& recordSet);
+
+    nvlcfg::CConfig& m_config;
+    nvldata::CData& m_data;
+    std::uint64_t m_layer;
+    bool m_softRemoval;
+    std::map<std::string, std::unique_ptr<CMpgLocalRecordSet>> m_index;
+    std::vector<std::unique_ptr<CMpgLocalRecordSet>> m_deletion;
+    ReplayHook m_replay;
+};
+
+}  // namespace nvlhand::impl::mpg
