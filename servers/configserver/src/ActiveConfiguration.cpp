@@ -52,8 +52,6 @@ void RequestServiceStop() {
 
 }  // namespace
 
-void PopulateReverseLookup(nvlcfg::CConfig&) {}
-
 std::unique_ptr<CActiveConfiguration> CActiveConfiguration::Create(const std::string& configFolder,
                                                                    const std::string& activeFile,
                                                                    bool faultTolerant) {

@@ -118,7 +118,3 @@ private:
     int32_t summaryState_ = 0;
     bool started_ = false;
 };
-
-// Fills the reverse lookup of the configuration's record sets, which the page dimensions step
-// ends with. It has nothing to fill until the configuration model kit offers that lookup.
-void PopulateReverseLookup(nvlcfg::CConfig& config);

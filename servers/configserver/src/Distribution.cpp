@@ -7,6 +7,7 @@
 #include <ConfigModelKit/ConfigEnumToXact.h>
 #include <ConfigModelKit/ConfigModelHelpers.h>
 #include <ConfigModelKit/HandlerImageNotify.h>
+#include <ConfigModelKit/ReverseLookup.h>
 #include <HcdKit/HcdManager.h>
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/Config.h>
@@ -137,7 +138,7 @@ bool CActiveConfiguration::SetPageDimensions(nvlcfg::CConfig& config) {
             }
         }
     }
-    PopulateReverseLookup(config);
+    CReverseLookup().PopulateValues(&config);
     return true;
 }
 

@@ -127,6 +127,23 @@ TEST_F(ProviderLinkProcessTest, TheKernelAndAHandlerReceiveTheirImages) {
     EXPECT_EQ(pages->Properties().GetPropertyLong(RS::rt_PageHeight), table[2].rows);
     EXPECT_EQ(pages->Properties().GetPropertyLong(RS::rt_PageWidth), table[2].columns);
 
+    // The input handler's image names the handlers that take its records.
+    ConsumerPeer input(address_);
+    input.Subscribe(nvlcfg::SubscrHandler, "InB");
+    ASSERT_TRUE(input.WaitForPublishes(1));
+    const RS* quotes =
+        input.At(0).config->Handlers().FindByName("InB")->RecordSets().FindByName("Quotes");
+    ASSERT_NE(quotes, nullptr);
+    const nvlcfg::CRecord* euro = quotes->Records().FindByName("EUR=");
+    ASSERT_NE(euro, nullptr);
+    ASSERT_FALSE(euro->Properties().IsPropertyNull(nvlcfg::CRecord::rt_Handlers))
+        << input.At(0).text;
+    uint64_t count = 0;
+    const int32_t* takers =
+        euro->Properties().GetPropertyArray(nvlcfg::CRecord::rt_Handlers, count);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(takers[0], Int(*image.config->Handlers().FindByName("OutA"), H::rt_HandId));
+
     // An unknown handler name gets nothing; the link stays up.
     ConsumerPeer stranger(address_);
     stranger.Subscribe(nvlcfg::SubscrHandler, "NoSuchHandler");
