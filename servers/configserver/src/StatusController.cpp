@@ -62,11 +62,38 @@ CConfigServerStatusController::CConfigServerStatusController(btl::BTLEventManage
     : eventManager_(eventManager), activeConfiguration_(activeConfiguration) {
     BuildModel();
     model_.GetNotifier()->Register(*this);
+    if (eventManager_ != nullptr) {
+        // The process's log lines go to the Status Server, and their counts into items 58, 59.
+        logHelper_ = std::make_unique<CLogHelper>(*this);
+        eventManager_->RegisterObject(&logHelper_->Event(), logHelper_.get());
+        nvllog::CLoggingProc::Instance()->Start("ConfigServer", eventManager_, logHelper_.get());
+    }
 }
 
 CConfigServerStatusController::~CConfigServerStatusController() {
+    if (logHelper_) {
+        nvllog::CLoggingProc::Instance()->Stop();
+        eventManager_->UnregisterObject(&logHelper_->Event());
+        logHelper_.reset();
+    }
     acceptor_.reset();
     model_.GetNotifier()->Deregister(*this);
+}
+
+CConfigServerStatusController::CLogHelper::CLogHelper(CConfigServerStatusController& controller)
+    : controller_(controller) {
+    event_.Create(false, false, nullptr);
+}
+
+void CConfigServerStatusController::CLogHelper::OnLogEventCount(bool isError, uint32_t count) {
+    (isError ? errors_ : warnings_).store(count);
+    event_.Set();
+}
+
+bool CConfigServerStatusController::CLogHelper::OnObjectSignalled(const btl::IBTLKernelObject*) {
+    controller_.Item(c_itemWarnings)->SetData(static_cast<int32_t>(warnings_.load()));
+    controller_.Item(c_itemErrors)->SetData(static_cast<int32_t>(errors_.load()));
+    return true;
 }
 
 void CConfigServerStatusController::BuildModel() {
@@ -181,6 +208,7 @@ void CConfigServerStatusController::SendPendingRequests() {
 }
 
 void CConfigServerStatusController::OnTimer() {
+    if (logHelper_) nvllog::CLoggingProc::Instance()->Tick();
     if (!acceptor_) return;
     try {
         acceptor_->Endpoint()->TimerTick_();

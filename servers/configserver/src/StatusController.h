@@ -11,7 +11,11 @@
 // operation runs there.
 
 #include <Brantel/BTLEndpointAcceptors.h>
+#include <Brantel/BTLEvent.h>
+#include <PlexaroCore/LoggingProc.h>
 #include <PlexaroCore/StatusManager.h>
+
+#include <atomic>
 
 #include <cstdint>
 #include <memory>
@@ -75,6 +79,22 @@ public:
     void OnXactEnded(const nvlstatus::CStatusDataItem&) override {}
 
 private:
+    // Counts the process's error and warning lines (on whatever thread logs) and sets items 58
+    // and 59 on the controller's thread.
+    class CLogHelper : public btl::IBTLEventManagerSink, public nvllog::ILogEventCountSink {
+    public:
+        explicit CLogHelper(CConfigServerStatusController& controller);
+        void OnLogEventCount(bool isError, uint32_t count) override;
+        bool OnObjectSignalled(const btl::IBTLKernelObject* object) override;
+        btl::BTLEvent& Event() { return event_; }
+
+    private:
+        CConfigServerStatusController& controller_;
+        std::atomic<uint32_t> warnings_{0};
+        std::atomic<uint32_t> errors_{0};
+        btl::BTLEvent event_;
+    };
+
     void BuildModel();
     // The endpoint of the connected Status Server; throws CClientConnectorDisconnectedException
     // when there is none.
@@ -89,6 +109,7 @@ private:
     IWorkItemPoster* activeConfiguration_;
     nvlstatus::CStatusManager model_;
     std::unique_ptr<TSingleClientAcceptorDR<CStatusEndpoint>> acceptor_;
+    std::unique_ptr<CLogHelper> logHelper_;
     std::set<int32_t> pendingHandlers_;
     bool kernelRestartPending_ = false;
     bool ftolNoticePending_ = false;

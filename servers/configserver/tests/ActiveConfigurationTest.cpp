@@ -151,9 +151,13 @@ TEST_F(ActiveConfigurationTest, AChangeReachesTheHandlersOutputFirstAndTheKernel
     }));
 
     // Persisted, archived with its comment (line feeds stored as 0xAC), and a new version.
-    EXPECT_NE(ReadFile(folder_ + "active.xml").find("changed OutA"), std::string::npos);
+    EXPECT_TRUE(WaitFor([&] {
+        return ReadFile(folder_ + "active.xml").find("changed OutA") != std::string::npos;
+    }));
+    ASSERT_TRUE(WaitFor([&] { return ArchiveCopies().size() == 1; }));
     const std::vector<std::string> copies = ArchiveCopies();
     ASSERT_EQ(copies.size(), 1u);
+    ASSERT_TRUE(WaitFor([&] { return !ReadFile(folder_ + "archive/comments.txt").empty(); }));
     EXPECT_EQ(ReadFile(folder_ + "archive/comments.txt"),
               copies[0] + "|first line\xACsecond line\r\n");
     EXPECT_NE(active_->GetVersion(), before);
@@ -195,9 +199,12 @@ TEST_F(ActiveConfigurationTest, TwoActivationsInOneSecondKeepBothArchiveCopies) 
         // The next change is based on the version this one made.
         ASSERT_TRUE(WaitFor([&] { return ArchiveCopies().size() == (comment[0] == 'o' ? 1u : 2u); }));
     }
-    const std::string comments = ReadFile(folder_ + "archive/comments.txt");
-    EXPECT_NE(comments.find("|one\r\n"), std::string::npos);
-    EXPECT_NE(comments.find("|two\r\n"), std::string::npos);
+    // The comment follows its copy.
+    const std::string commentsFile = folder_ + "archive/comments.txt";
+    ASSERT_TRUE(WaitFor([&] {
+        return ReadFile(commentsFile).find("|two\r\n") != std::string::npos;
+    }));
+    EXPECT_NE(ReadFile(commentsFile).find("|one\r\n"), std::string::npos);
 }
 
 }  // namespace
