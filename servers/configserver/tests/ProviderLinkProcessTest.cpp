@@ -192,4 +192,27 @@ TEST_F(ProviderLinkProcessTest, AnUnusableActiveFileIsSetAsideAndTheServerRunsEm
     StopServer();
 }
 
+TEST_F(ProviderLinkProcessTest, AClassThatNoPlugInDefinesStopsStartUpAndKeepsTheFile) {
+    WriteActiveFile();
+    std::string text = ReadFile(folder_ + "active.xml");
+    const std::string from = "name=\"OutC\" class=\"TESTO\"";
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, from.size(), "name=\"OutC\" class=\"NOSUCH\"");
+    std::ofstream(folder_ + "active.xml", std::ios::trunc) << text;
+
+    plexaro::testing::ChildProcess server(
+        PLEXARO_CONFIGSERVER_PROGRAM, {PLEXARO_CONFIGSERVER_PROGRAM, "cmd"});
+    EXPECT_EQ(server.Wait(std::chrono::seconds(60)), std::optional<int>(128));
+    const std::string log = ReadFile(logFile_);
+    EXPECT_NE(log.find("Handler [OutC] could not be added. Class [NOSUCH] is unsupported."),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Unable to load active configuration file [" + folder_ + "active.xml]."),
+              std::string::npos);
+    EXPECT_NE(log.find("Initialisation of Plexaro Configuration service failed."),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(folder_ + "active.xml"), text);
+}
+
 }  // namespace
