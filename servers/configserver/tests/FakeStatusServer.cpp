@@ -334,6 +334,12 @@ LogonResult FakeStatusServer::LogOn(int32_t source, const std::string& user,
     return impl_->logonResults[source];
 }
 
+void FakeStatusServer::ProviderReady(int32_t source) {
+    impl_->Call(source, [&](nvlstatus::CInfraStatusDataCodec& codec) {
+        codec.StatusProviderReady(c_configServer, false);
+    });
+}
+
 void FakeStatusServer::SendCommand(int32_t source, uint16_t controlId, uint16_t option,
                                    const nvlstatus::ControlParams& params) {
     impl_->Call(source, [&](nvlstatus::CInfraStatusDataCodec& codec) {

@@ -252,11 +252,18 @@ TEST_F(StatusLinkTest, TheSystemManagerDecidesTheRole) {
             x.EndEdit(nvlstatus::Other, nvlstatus::posProcessSubItem);
         });
     };
-    // The System Manager's "decision available" item makes the server ask for the decision.
-    sendItem(78, 1, true);
+    // The System Manager as a provider is asked for its "decision available" item, once.
+    status->ProviderReady(c_sysMgr);
+    status->ProviderReady(c_sysMgr);
     ASSERT_TRUE(status->WaitFor([&] { return !status->SubscriptionsAsked().empty(); }));
     EXPECT_EQ(status->SubscriptionsAsked()[0].first, c_sysMgr);
-    EXPECT_EQ(status->SubscriptionsAsked()[0].second, (std::vector<uint64_t>{1, 79}));
+    EXPECT_EQ(status->SubscriptionsAsked()[0].second, (std::vector<uint64_t>{1, 78}));
+    // That item makes the server ask for the decision itself.
+    sendItem(78, 1, true);
+    ASSERT_TRUE(status->WaitFor([&] { return status->SubscriptionsAsked().size() >= 2; }));
+    EXPECT_EQ(status->SubscriptionsAsked().size(), 2u);
+    EXPECT_EQ(status->SubscriptionsAsked()[1].first, c_sysMgr);
+    EXPECT_EQ(status->SubscriptionsAsked()[1].second, (std::vector<uint64_t>{1, 79}));
     // The first decision for the active role switches even when the server is active already.
     sendItem(79, 1, true);
     EXPECT_TRUE(WaitForLog("Server role is now active."));
