@@ -1,5 +1,6 @@
 #include "TcpInFrame/TcpInFrame.h"
 
+#include <PlexaroCore/Config.h>
 #include <PlexaroCore/DataModel.h>
 
 #include <cstdio>
@@ -125,6 +126,13 @@ void CTcpInFrame::SetClientCanContribute(const std::set<std::string>& addresses,
 void CTcpInFrame::OnStartup() {
     OnConfigureEngine();
     OnUpdateConnectedClientCount(0);
+    GetConfigModel().GetChangeNotifier().Register(*this);
+}
+
+void CTcpInFrame::OnConfigXactComplete(const nvlcfg::CConfig&) {
+    const auto pending = std::move(m_pendingTimestamps);
+    m_pendingTimestamps.clear();
+    for (const auto& spec : pending) AddTimestampField(spec);
 }
 
 void CTcpInFrame::OnTimerTick() {

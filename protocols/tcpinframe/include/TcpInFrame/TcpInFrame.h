@@ -18,6 +18,7 @@
 // Thread: the handler's event-loop thread; one object per process.
 
 #include <HandlerFrame/HandlerBase.h>
+#include <PlexaroCore/ConfigChange.h>
 
 #include <cstdint>
 #include <map>
@@ -34,7 +35,7 @@ class CFieldDef;
 
 namespace tcpi {
 
-class CTcpInFrame : public nvlhand::CHandlerBase, public IEngineSink {
+class CTcpInFrame : public nvlhand::CHandlerBase, public IEngineSink, public nvlcfg::IConfigChange {
 public:
     struct STimestampSpec {
         std::string recordSetName;
@@ -78,6 +79,9 @@ public:
     void OnUpdateTCPPort() override {}
 
     uint64_t GetConnectedClientCount() const { return m_connectedClients; }
+
+    // Adds the timestamp specifications queued while a configuration transaction ran.
+    void OnConfigXactComplete(const nvlcfg::CConfig& config) override;
 
     // Used by the conversation sink.
     const std::map<std::string, std::string>* FindPageRowMapping(const std::string& set) const;

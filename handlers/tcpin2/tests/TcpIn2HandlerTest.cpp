@@ -1,0 +1,147 @@
+// The TCP/IP input v2 handler object in this process: golden exchanges, the record rules, the
+// address rules and the clearing when the last client leaves.
+
+#include "Tc2iHandlerFixture.h"
+#include "TcpIn2Handler.h"
+
+using namespace tc2itest;
+using namespace tcpitest;
+
+namespace {
+
+class TestTcpIn2 : public CTcpIn2 {
+public:
+    using CTcpIn2::OnHandlerEdit;
+    using CTcpIn2::OnStartup;
+    using CTcpIn2::OnTimerTick;
+    using CTcpIn2::ReadSettings;
+};
+
+using TcpIn2Test = HandlerFixture<TestTcpIn2>;
+
+TEST_F(TcpIn2Test, EmptySettingsGiveTheDefaults) {
+    const STc2iSettings settings = handler_->ReadSettings("");
+    EXPECT_EQ(settings.port, "7788");
+    EXPECT_TRUE(settings.validClients.empty());
+    EXPECT_EQ(settings.activityLogging, 0);
+    EXPECT_EQ(settings.clearIfNoConnections, 0);
+    EXPECT_EQ(settings.overLengthValidation, 1);
+}
+
+TEST_F(TcpIn2Test, GoldenExchanges) {
+    Start(TcpIn2Settings(FreePort()));
+    Client c(port_);
+    // Revision 1.00a of the current syntax is not registered: refused, the connection stays.
+    EXPECT_EQ(Exchange(c, Negotiate("TC2Ipc000000Rev1.00a"), 8), kProtocolNak);
+    EXPECT_EQ(Exchange(c, Negotiate("TC2Ipc000000Rev2.00a"), 8), kProtocolAck);
+    EXPECT_EQ(Exchange(c, Connect(1, "01", "30")), Ack(1, false));  // not activated: standby
+    handler_->OnTimerTick();
+    EXPECT_EQ(Read(c, 7), kHeartbeat);
+    EXPECT_EQ(Exchange(c, Command('F', 2, Body("|PRICES/ABC^BID=1.5$"))), Ack(2, false));
+    EXPECT_EQ(Value("PRICES", "ABC", "BID"), "1.5");
+    const std::string unknown = "Field update for unknown field [BAD] in record set [PRICES].";
+    EXPECT_EQ(Exchange(c, Command('F', 3, Body("|PRICES/ABC^BAD=1$")), 13 + unknown.size()),
+              Nak(3, unknown, false));
+    // A Ping before Connect ends a new connection.
+    Client early(port_);
+    EXPECT_EQ(Exchange(early, Negotiate("TC2Ipc000000Rev2.00a"), 8), kProtocolAck);
+    ASSERT_TRUE(early.peer.Write(Command('P', 1, "")));
+    EXPECT_TRUE(sockettest::RunUntil(em(), [&] {
+        early.received += early.peer.ReadAvailable(&early.closed);
+        return early.closed;
+    }));
+    EXPECT_TRUE(log_.Has("Peer [127.0.0.1] : Unexpected command byte [0x50] while awaiting "
+                         "Connect COMMAND message."));
+}
+
+TEST_F(TcpIn2Test, CommandsFollowTheRecordRules) {
+    Start(TcpIn2Settings(FreePort()));
+    auto c = Ready();
+    const auto nak = [&](uint32_t id, const std::string& frame, const std::string& reason) {
+        EXPECT_EQ(Exchange(*c, frame, 13 + reason.size()), Nak(id, reason, false)) << reason;
+    };
+    nak(2, Command('F', 2, Body("|PRICES/XYZ^BID=1$")),
+        "Field update for unknown record [XYZ] in static record set[PRICES].");
+    nak(3, Command('F', 3, Body("|NONE/XYZ^BID=1$")), "Field update for unknown record set [NONE].");
+    // The first field stays set when the second is refused.
+    nak(4, Command('F', 4, Body("|PRICES/DEF^BID=7^ASK=12345$")),
+        "Overlength update [12345] for field [ASK] in record set [PRICES] rejected.");
+    EXPECT_EQ(Value("PRICES", "DEF", "BID"), "7");
+    EXPECT_EQ(Exchange(*c, Command('F', 5, Body("|PRICES/DEF^ASK=1234$"))), Ack(5, false));
+    // Dynamic records: a field update adds, the maximum holds, drops and synchronise work.
+    EXPECT_EQ(Exchange(*c, Command('F', 6, Body("|DYN/D1^BID=1$"))), Ack(6, false));
+    EXPECT_EQ(Value("DYN", "D1", "BID"), "1");
+    EXPECT_EQ(Exchange(*c, Command('R', 7, Body("|DYN/D2>A/D1>A$"))), Ack(7, false));
+    nak(8, Command('R', 8, Body("|DYN/D3>A$")),
+        "Maximum dynamic records limit met for record set [DYN]. Record [D3] not added.");
+    EXPECT_EQ(Exchange(*c, Command('R', 9, Body("|DYN/D2>D/D9>D$"))), Ack(9, false));
+    EXPECT_FALSE(Has("DYN", "D2"));
+    nak(10, Command('R', 10, Body("|PRICES/ABC>D$")),
+        "Unable to modify static record set [PRICES]. Record Update command failed.");
+    EXPECT_EQ(Exchange(*c, Command('S', 11, Body("|DYN/S1/S2$"))), Ack(11, false));
+    EXPECT_FALSE(Has("DYN", "D1"));
+    EXPECT_TRUE(Has("DYN", "S1"));
+    EXPECT_TRUE(Has("DYN", "S2"));
+    nak(12, Command('S', 12, Body("|PRICES/ABC$")),
+        "Unable to modify static record set [PRICES]. Synchronize command failed.");
+    // Values arrive in the ANSI code page under revision 1.
+    auto v1 = Ready(tcpi::kRevision1_00aOld);
+    EXPECT_EQ(Exchange(*v1, Command('F', 2, Body("|PRICES/ABC^BID=\xE9$"))), Ack(2, false));
+    EXPECT_EQ(Value("PRICES", "ABC", "BID"), "\xC3\xA9");
+}
+
+TEST_F(TcpIn2Test, ValidClientsShutOutOtherAddressesAndAChangedSetDisconnects) {
+    Start(TcpIn2Settings(FreePort(), {"10.1.1.1"}));
+    Client refused(port_);
+    EXPECT_TRUE(sockettest::RunUntil(em(), [&] {
+        refused.peer.ReadAvailable(&refused.closed);
+        return refused.closed;
+    }));
+    EXPECT_TRUE(log_.Has("Attempt to connect by prohibited IP address [127.0.0.1]."));
+    // An edit that lets loopback in, then one that does not.
+    const int port = port_;
+    const auto edit = [&](const std::vector<std::string>& clients) {
+        Configure([&](nvlcfg::CHandler& node) {
+            CNuvolar3HandlerProps props;
+            props.SetConfigString(TcpIn2Settings(port, clients));
+            node.Properties().SetPropertyString(nvlcfg::CHandler::PrivCfg, props.toXML(), true);
+        });
+        handler_->OnHandlerEdit(*handler_->GetConfigModel().Handlers().FindByName(
+                                    handler_->GetHandlerName()),
+                                nvlcfg::CHandler::PrivCfg);
+    };
+    edit({"10.1.1.1", "127.0.0.1"});
+    auto c = Ready();
+    edit({"10.1.1.1"});
+    EXPECT_TRUE(sockettest::RunUntil(em(), [&] {
+        c->peer.ReadAvailable(&c->closed);
+        return c->closed;
+    }));
+}
+
+TEST_F(TcpIn2Test, TheLastClientLeavingClearsTheRecordsWhenConfigured) {
+    Start(TcpIn2Settings(FreePort(), {}, 1));
+    {
+        auto c = Ready();
+        EXPECT_EQ(Exchange(*c, Command('F', 2, Body("|PRICES/ABC^BID=5$|DYN/D1^BID=1$"))), Ack(2, false));
+        EXPECT_EQ(Value("PRICES", "ABC", "BID"), "5");
+    }
+    ASSERT_TRUE(sockettest::RunUntil(em(), [&] { return handler_->GetConnectedClientCount() == 0; }));
+    EXPECT_TRUE(log_.Has("Last client disconnected, now clearing all records"));
+    EXPECT_EQ(Value("PRICES", "ABC", "BID"), "");
+    EXPECT_FALSE(Has("DYN", "D1"));
+}
+
+TEST_F(TcpIn2Test, AnAbsurdFrameLengthIsRefusedAndTheHandlerRunsOn) {
+    Start(TcpIn2Settings(FreePort()));
+    auto bad = Ready();
+    ASSERT_TRUE(bad->peer.Write(std::string(1, '\x02') + Be32(0x7FFFFFF0u)));
+    EXPECT_TRUE(sockettest::RunUntil(em(), [&] {
+        bad->peer.ReadAvailable(&bad->closed);
+        return bad->closed;
+    }));
+    auto good = Ready();
+    EXPECT_EQ(Exchange(*good, Command('P', 2, "")), Ack(2, false));
+}
+
+}  // namespace
