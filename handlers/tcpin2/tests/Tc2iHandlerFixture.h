@@ -64,7 +64,8 @@ class HandlerFixture : public ::testing::Test {
 protected:
     // PRICES: static, records ABC and DEF, fields BID and ASK (ASK at most 4 columns).
     // DYN: dynamic, at most 2 records, fields BID and ASK.
-    void Start(const std::string& settings) {
+    void Start(const std::string& settings,
+               const std::function<void(nvlcfg::CHandler&)>& more = nullptr) {
         Configure([&](nvlcfg::CHandler& node) {
             CNuvolar3HandlerProps props;
             props.SetConfigString(settings);
@@ -72,6 +73,7 @@ protected:
             AddRecordSet(node, "PRICES", false, {"ABC", "DEF"});
             nvlcfg::CRecordSet& dyn = AddRecordSet(node, "DYN", true, {});
             dyn.Properties().SetPropertyLong(nvlcfg::CRecordSet::MaxDynRecs, 2, true);
+            if (more) more(node);
         });
         handler_->OnStartup();
         ASSERT_NE(handler_->GetEngine(), nullptr);
@@ -110,6 +112,13 @@ protected:
         CRecordsetProps props;
         recordSet.Properties().SetPropertyString(nvlcfg::CRecordSet::PrivCfg, props.toXML(), true);
         return recordSet;
+    }
+
+    static void SetPrivate(nvlcfg::CRecordSet& recordSet, const std::string& page,
+                           const std::string& block) {
+        CRecordsetProps props;
+        props.SetConfig({page, block});
+        recordSet.Properties().SetPropertyString(nvlcfg::CRecordSet::PrivCfg, props.toXML(), true);
     }
 
     std::string Value(const char* recordSet, const char* record, const char* field) {

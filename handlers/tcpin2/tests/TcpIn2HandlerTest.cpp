@@ -1,6 +1,8 @@
 // The TCP/IP input v2 handler object in this process: golden exchanges, the record rules, the
 // address rules and the clearing when the last client leaves.
 
+#include <PlexaroConst/NvlConst.h>
+
 #include "Tc2iHandlerFixture.h"
 #include "TcpIn2Handler.h"
 
@@ -130,6 +132,41 @@ TEST_F(TcpIn2Test, TheLastClientLeavingClearsTheRecordsWhenConfigured) {
     EXPECT_TRUE(log_.Has("Last client disconnected, now clearing all records"));
     EXPECT_EQ(Value("PRICES", "ABC", "BID"), "");
     EXPECT_FALSE(Has("DYN", "D1"));
+}
+
+TEST_F(TcpIn2Test, PageRowsAreMappedAndTriggerFieldsStampTheirTimestamp) {
+    std::vector<std::string> rows;
+    for (int i = 1; i <= 3; ++i) {
+        std::string name;
+        nvlconst::BuildHandlerPageRowFieldName(i, name);
+        rows.push_back(name);
+    }
+    Start(TcpIn2Settings(FreePort()), [&](nvlcfg::CHandler& node) {
+        nvlcfg::CRecordSet& pages = node.RecordSets().Add("PAGES");
+        pages.Properties().SetPropertyBool(nvlcfg::CRecordSet::PageBased, true, true);
+        pages.Properties().SetPropertyLong(nvlcfg::CRecordSet::rt_PageWidth, 80, true);
+        pages.Properties().SetPropertyLong(nvlcfg::CRecordSet::rt_PageHeight, 3, true);
+        pages.Records().Add("PAGE1");
+        // Version 1: no address set; prefix "ROW", padded row numbers.
+        SetPrivate(pages, B(1) + S("ROW") + I(1), "");
+        nvlcfg::CRecordSet& stamped = node.RecordSets().Add("STAMPED");
+        stamped.Properties().SetPropertyBool(nvlcfg::CRecordSet::DynRecdBased, true, true);
+        for (const char* field : {"BID", "ASK", "BID_TIME"}) stamped.Fields().Add(field);
+        SetPrivate(stamped, "", B(4) + Filter({}) + B(0) + B(0) + C(1) + S("BID") + S("BID_TIME"));
+    });
+    auto c = Ready();
+    EXPECT_EQ(Exchange(*c, Command('F', 2, Body("|PAGES/PAGE1^ROW01=Hello$"))), Ack(2, false));
+    // Row fields are padded to the page width by the model.
+    EXPECT_EQ(Value("PAGES", "PAGE1", rows[0].c_str()).substr(0, 6), "Hello ");
+    const std::string invalid = "Invalid row name [ROW1] supplied for Record Set [PAGES].";
+    EXPECT_EQ(Exchange(*c, Command('F', 3, Body("|PAGES/PAGE1^ROW1=x$")), 13 + invalid.size()),
+              Nak(3, invalid, false));
+    EXPECT_EQ(Exchange(*c, Command('F', 4, Body("|STAMPED/S1^ASK=1$"))), Ack(4, false));
+    EXPECT_EQ(Value("STAMPED", "S1", "BID_TIME"), "");
+    EXPECT_EQ(Exchange(*c, Command('F', 5, Body("|STAMPED/S1^BID=2$"))), Ack(5, false));
+    const std::string stamp = Value("STAMPED", "S1", "BID_TIME");
+    EXPECT_EQ(stamp.size(), 14u) << stamp;
+    EXPECT_EQ(stamp.find_first_not_of("0123456789"), std::string::npos) << stamp;
 }
 
 TEST_F(TcpIn2Test, AnAbsurdFrameLengthIsRefusedAndTheHandlerRunsOn) {
