@@ -2,6 +2,7 @@
 // address rules and the clearing when the last client leaves.
 
 #include <PlexaroConst/NvlConst.h>
+#include <XmlConfigStore/PersistDataProps.h>
 
 #include "Tc2iHandlerFixture.h"
 #include "TcpIn2Handler.h"
@@ -167,6 +168,26 @@ TEST_F(TcpIn2Test, PageRowsAreMappedAndTriggerFieldsStampTheirTimestamp) {
     const std::string stamp = Value("STAMPED", "S1", "BID_TIME");
     EXPECT_EQ(stamp.size(), 14u) << stamp;
     EXPECT_EQ(stamp.find_first_not_of("0123456789"), std::string::npos) << stamp;
+}
+
+TEST_F(TcpIn2Test, PersistenceAdmitsTheRevisionsEndingInB) {
+    Start(TcpIn2Settings(FreePort()), [](nvlcfg::CHandler& node) {
+        CPersistDataProps persist;
+        persist.SetConfig({true});
+        node.Properties().SetPropertyString(nvlcfg::CHandler::PersistData, persist.toXML(), true);
+    });
+    auto b = Ready(tcpi::kRevision2_00b);
+    EXPECT_EQ(Exchange(*b, Command('P', 2, "")), Ack(2, false));
+    Client unregistered(port_);
+    EXPECT_EQ(Exchange(unregistered, Negotiate(tcpi::kRevision1_00a), 8), kProtocolNak);
+}
+
+TEST_F(TcpIn2Test, WithoutPersistenceTheRevisionsEndingInBAreRefused) {
+    Start(TcpIn2Settings(FreePort()));
+    Client c(port_);
+    EXPECT_EQ(Exchange(c, Negotiate(tcpi::kRevision2_00b), 8), kProtocolNak);
+    EXPECT_EQ(Exchange(c, Negotiate(tcpi::kRevision1_00b), 8), kProtocolNak);
+    EXPECT_EQ(Exchange(c, Negotiate(tcpi::kRevision1_00aOld), 8), kProtocolAck);
 }
 
 TEST_F(TcpIn2Test, AnAbsurdFrameLengthIsRefusedAndTheHandlerRunsOn) {
