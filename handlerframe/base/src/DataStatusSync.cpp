@@ -120,6 +120,7 @@ void CDataStatusSync::OnRecordSetRemove(const nvldata::CHandler& handler,
                                         const nvldata::CRecordSet& recordSet) {
     if (!IsOwn(handler)) return;
     if (CStatusDataItem* item = RecordSetItem(recordSet)) {
+        m_base.OnStatusRecordSetRemove(recordSet, *item);
         m_status.GetStatusRoot()->RemoveSubItemAndNotify(item);
     }
 }
@@ -152,7 +153,9 @@ void CDataStatusSync::OnRecordRemove(const nvldata::CHandler& handler,
     if (!IsOwn(handler)) return;
     CStatusDataItem* setItem = RecordSetItem(recordSet);
     CStatusDataItem* item = RecordItem(recordSet, record);
-    if (setItem != nullptr && item != nullptr) setItem->RemoveSubItemAndNotify(item);
+    if (setItem == nullptr || item == nullptr) return;
+    m_base.OnStatusRecordRemove(recordSet, record, *item);
+    setItem->RemoveSubItemAndNotify(item);
 }
 
 }  // namespace nvlhand::impl

@@ -171,6 +171,12 @@ public:
     virtual void OnSetRecordControlID(nvlstatus::CStatusDataItem& item,
                                       const nvldata::CRecordSet& recordSet,
                                       const nvldata::CRecord& record) {}
+    // A record set's or a record's status item is about to be removed with it.
+    virtual void OnStatusRecordSetRemove(const nvldata::CRecordSet& recordSet,
+                                         nvlstatus::CStatusDataItem& item) {}
+    virtual void OnStatusRecordRemove(const nvldata::CRecordSet& recordSet,
+                                      const nvldata::CRecord& record,
+                                      nvlstatus::CStatusDataItem& item) {}
 
 protected:
     // The same as a stop request from the Kernel with `ms` allowed.

@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -199,6 +200,29 @@ TEST_F(HandlerCommands, AnOperatorSuspendsSetsLoggingAndAsksForTheReport) {
         op.SendCommand(52, 0, {kOut, 129}, Ints(c.params));
         ASSERT_TRUE(out->WaitForLog(line, kSoon, before + 1)) << out->Log();
         EXPECT_EQ(c.level, RegistryValue("LogLevel", c.level));
+    }
+
+    // Record-set and record commands name the record set by its ID (Quotes is the handler's
+    // first and only one) and the record by name; a name or ID the handler lacks runs nothing
+    // but is still audited.
+    const std::size_t beforeMissing = AuditRecords();
+    op.SendCommand(102, 0, {kOut, 128}, {}, 1, "NOPE");
+    EXPECT_TRUE(out->WaitForLog("Unable to apply command: record NOPE does not exist", kSoon))
+        << out->Log();
+    op.SendCommand(101, 0, {kOut, 128}, {}, 99);
+    EXPECT_TRUE(out->WaitForLog("Unable to apply command: record set 99 does not exist", kSoon));
+    EXPECT_TRUE(WaitForAuditRecords(beforeMissing + 2));
+    for (auto [command, record] : {std::pair{101, ""}, std::pair{102, "EUR"}}) {
+        SCOPED_TRACE(command);
+        const std::string value = "3." + std::to_string(command);
+        op.SendCommand(static_cast<std::uint16_t>(command), 0, {kOut, 128}, {}, 1, record);
+        std::this_thread::sleep_for(500ms);
+        Drop(feed, {"Prices EUR= BID " + value});
+        std::this_thread::sleep_for(1s);
+        EXPECT_EQ(0u, out->CountInLog("Printed Quotes EUR BID = [" + value + "]")) << out->Log();
+        op.SendCommand(static_cast<std::uint16_t>(command), 1, {kOut, 128}, {}, 1, record);
+        EXPECT_TRUE(out->WaitForLog("Printed Quotes EUR BID = [" + value + "]", kSoon))
+            << out->Log();
     }
 
     op.SendCommand(54, 0, {kOut, 9});
