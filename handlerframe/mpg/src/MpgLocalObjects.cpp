@@ -59,6 +59,7 @@ bool CMpgLocalSource::OnPropertyEdit(unsigned int propertyId,
     }
     m_sub = &CMpgSubMgr::Instance()->GetRecordSetSub(*m_handler.Get(), *m_recordSet.Get());
     m_sub->Subscribe(this);
+    m_owner.SetupDrNameField(*this);
     return true;
 }
 
