@@ -58,8 +58,9 @@ bool CMpgLocalSource::OnPropertyEdit(unsigned int propertyId,
         return true;
     }
     m_sub = &CMpgSubMgr::Instance()->GetRecordSetSub(*m_handler.Get(), *m_recordSet.Get());
-    m_sub->Subscribe(this);
+    // The name field first, so that records seen at once are made without name.
     m_owner.SetupDrNameField(*this);
+    m_sub->Subscribe(this);
     return true;
 }
 

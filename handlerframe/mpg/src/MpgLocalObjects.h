@@ -195,6 +195,8 @@ public:
     // The source record subscription linked through `source`, or null.
     CMpgRecordSub* FindSubThrough(const CMpgLocalSource& source) const;
     const std::string& GetPendingName() const { return m_pendingName; }
+    // The data record was removed by someone else: updates stop writing into it.
+    void ForgetRecord() { m_record = nullptr; }
     void OnDrNameUpdate(const CMpgFieldUpdate& update);
     void OnNameAvailable(const std::string& name);
 

@@ -281,6 +281,8 @@ void CMpgLocalRecordSet::OnRecordRemove(const nvldata::CHandler&, const nvldata:
                                         nvldata::CRecord& record) {
     if (IsDynamic()) {
         if (m_drNameMode) m_releasedNames.insert(record.GetName());
+        for (auto& [key, local] : m_records)
+            if (local->GetRecord() == &record) local->ForgetRecord();
         return;
     }
     auto it = m_records.find(record.GetName());

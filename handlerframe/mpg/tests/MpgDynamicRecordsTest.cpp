@@ -90,7 +90,7 @@ TEST(DynamicRecords, FollowTheSourceRecordsAndGoWithThem) {
     for (const Case& c : {Case{false, "A"}, Case{true, "A,B(deleted)"}}) {
         SCOPED_TRACE(c.soft ? "soft removal" : "removal");
         LogCapture log;
-        DynamicSet set(c.soft, nullptr);
+        DynamicSet set(c.soft, nullptr, false, true, c.soft ? "PricesSoft" : "Prices");
         set.Announce();
         set.Send("A", "1.10");
         set.Send(" B ", "1.20");
@@ -111,8 +111,20 @@ TEST(DynamicRecords, FollowTheSourceRecordsAndGoWithThem) {
     }
 }
 
+TEST(DynamicRecords, ARecordRemovedElsewhereIsNoLongerWritten) {
+    LogCapture log;
+    DynamicSet set(false, nullptr, false, true, "Feed");
+    set.Announce();
+    set.Send("A", "1.10");
+    set.Data().Records().Remove("A");
+    set.Send("A", "1.20");
+    EXPECT_EQ("", set.Names());
+    EXPECT_EQ(1, log.Count(btl::LOG_LEVEL_ERROR, "received a field update for a dropped dynamic "
+                                                 "record"));
+}
+
 TEST(DynamicRecords, SeenBeforeTheFirstConfigurationCompletesAreMadeWhenItDoes) {
-    DynamicSet set(false, nullptr, false, false);
+    DynamicSet set(false, nullptr, false, false, "Early");
     set.Announce();
     set.Send("B", "1.20");
     set.Send("A", "1.10");
@@ -125,7 +137,7 @@ TEST(DynamicRecords, SeenBeforeTheFirstConfigurationCompletesAreMadeWhenItDoes) 
 
 TEST(DynamicRecordNames, ATakenNameIsGrantedToTheOldestWaiterOnTheTickAfterItsRelease) {
     LogCapture log;
-    DynamicSet set(false, "NAME");
+    DynamicSet set(false, "NAME", false, true, "Names1");
     set.Announce();
     set.Send("s1", "1.10", "X");
     set.Send("s2", "1.20", "X");
@@ -165,7 +177,7 @@ TEST(DynamicRecordNames, ATakenNameIsGrantedToTheOldestWaiterOnTheTickAfterItsRe
 }
 
 TEST(DynamicRecordNames, NamesAreTrimmedAndAnEmptyNameKeepsTheValuesWithoutName) {
-    DynamicSet set(false, "NAME");
+    DynamicSet set(false, "NAME", false, true, "Names2");
     set.Announce();
     set.Send("s1", "1.10", " Y ");
     EXPECT_EQ("Y", set.Names());
@@ -182,7 +194,7 @@ TEST(DynamicRecordNames, NamesAreTrimmedAndAnEmptyNameKeepsTheValuesWithoutName)
 }
 
 TEST(DynamicRecordNames, WithSoftRemovalARecordMarkedDeletedIsTakenBack) {
-    DynamicSet set(true, "NAME");
+    DynamicSet set(true, "NAME", false, true, "Names3");
     set.Announce();
     set.Send("s1", "1.10", "Y");
     set.Remove("s1");
