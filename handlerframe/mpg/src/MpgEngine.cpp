@@ -38,14 +38,7 @@ bool CMpgEngine::LookupSourceRecord(const std::string& recordSet, const std::str
                                     const std::string& recordName,
                                     std::string& sourceRecord) const {
     CMpgLocalRecordSet* local = m_local->Find(recordSet);
-    if (local == nullptr) return false;
-    const CMpgLocalRecord* record = local->FindRecord(recordName);
-    const CMpgLocalSource* source = local->PeekSource(sourceName);
-    if (record == nullptr || source == nullptr) return false;
-    const std::string* mapped = record->FindSourceRecord(*source);
-    if (mapped == nullptr) return false;
-    sourceRecord = *mapped;
-    return true;
+    return local != nullptr && local->LookupSourceRecord(sourceName, recordName, sourceRecord);
 }
 
 }  // namespace nvlhand::impl::mpg

@@ -66,6 +66,10 @@ void CMpgLocalRecord::ApplyFieldUpdate(const CMpgLocalField& field,
             "record. Ignoring update.");
         return;
     }
+    if (field.IsDrNameField()) {
+        if (m_drSub != nullptr) OnDrNameUpdate(update);
+        return;
+    }
     if (field.GetFieldDef() == nullptr) return;
     if (m_owner.IsLogical())
         OnLogicalFieldUpdate(field, update);

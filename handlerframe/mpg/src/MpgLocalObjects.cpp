@@ -58,6 +58,8 @@ bool CMpgLocalSource::OnPropertyEdit(unsigned int propertyId,
         return true;
     }
     m_sub = &CMpgSubMgr::Instance()->GetRecordSetSub(*m_handler.Get(), *m_recordSet.Get());
+    // The name field first, so that records seen at once are made without name.
+    m_owner.SetupDrNameField(*this);
     m_sub->Subscribe(this);
     return true;
 }

@@ -86,11 +86,22 @@ public:
     // queues are processed, so that a new subscriber finds it).
     void Unsubscribe(bool deferred);
 
-    // Subscription notifications (dynamic records and fields act on the first two).
-    void OnKnownSourceField(const std::string&) {}
-    void OnKnownSourceRecord(CMpgRecordSub&) {}
-    void OnSourceFieldAdded(const std::string&) {}
-    void OnSourceRecordAdded(CMpgRecordSub&) {}
+    // The source field whose value names the dynamic records; empty when there is none.
+    std::string GetDrNameField() const {
+        return m_drNameField.IsKnown() && !m_drNameField.IsNull() ? *m_drNameField.Get()
+                                                                   : std::string();
+    }
+
+    // Subscription notifications: a source field or record known at subscription or added
+    // later (dynamic fields and records follow them).
+    void OnKnownSourceField(const std::string& name);
+    void OnKnownSourceRecord(CMpgRecordSub& sub);
+    void OnSourceFieldAdded(const std::string& name) { OnKnownSourceField(name); }
+    void OnSourceRecordAdded(CMpgRecordSub& sub) { OnKnownSourceRecord(sub); }
+
+    // Source records seen while the record set defers its dynamic records, oldest first.
+    void Defer(CMpgRecordSub& sub) { m_deferred.push_back(&sub); }
+    std::vector<CMpgRecordSub*> TakeDeferred() { return std::exchange(m_deferred, {}); }
 
     btl::BTLIsvList<CMpgLink>& CurrentRecords() { return m_current; }
     // Applies the update of `field` to every current record.
@@ -107,6 +118,7 @@ private:
     TMpgSlot<std::string> m_drNameField;
     CMpgRecordSetSub* m_sub = nullptr;
     btl::BTLIsvList<CMpgLink> m_current;
+    std::vector<CMpgRecordSub*> m_deferred;
 };
 
 class CMpgLocalField {
@@ -125,8 +137,11 @@ public:
     nvlrules::CExcelFormatter* GetFormatter() const { return m_formatter.get(); }
     CMpgLocalRecordSet& GetOwner() const { return m_owner; }
     CMpgLocalSource* GetSource() const { return m_source; }
-    bool IsDynamicField() const { return false; }
-    bool IsDrNameField() const { return false; }
+    bool IsDynamicField() const { return m_dynamicField; }
+    bool IsDrNameField() const { return m_drNameField; }
+    // Makes this a field without configuration that follows `fieldName` of `source` as it is:
+    // a dynamic field (with its data field definition) or the field naming dynamic records.
+    void SubscribeAs(bool drName, CMpgLocalSource& source, const std::string& fieldName);
 
     // A configured property changed; the field subscribes anew when its source changed.
     void OnPropertyEdit(unsigned int propertyId);
@@ -136,7 +151,7 @@ public:
     void OnFieldUpdate(const CMpgFieldUpdate& update);
     void OnPostUserUpdate(std::uint32_t address, std::uint32_t id);
     void OnPostUserReset();
-    void OnSourceFieldDrop() {}
+    void OnSourceFieldDrop();
 
 private:
     void Resubscribe();
@@ -149,6 +164,8 @@ private:
     TMpgSlot<std::int32_t> m_sourceRow;
     CMpgFieldSub* m_sub = nullptr;
     CMpgLocalSource* m_source = nullptr;
+    bool m_dynamicField = false;
+    bool m_drNameField = false;
     std::unique_ptr<nvlrules::CExcelFormatter> m_formatter;
 };
 
@@ -169,10 +186,26 @@ public:
     const std::string* FindSourceRecord(const CMpgLocalSource& source) const;
     void UnmapAll(bool deferred);
 
+    // Dynamic records. The key is the name of the source record the record was made for.
+    void SetKey(const std::string& key) { m_key = key; }
+    const std::string& GetKey() const { return m_key; }
+    // Maps this record from `sub` through `source`; with `drName` the record takes its name
+    // from that source record's name field.
+    void MapDynamic(CMpgLocalSource& source, CMpgRecordSub& sub, bool drName);
+    // The source record subscription linked through `source`, or null.
+    CMpgRecordSub* FindSubThrough(const CMpgLocalSource& source) const;
+    const std::string& GetPendingName() const { return m_pendingName; }
+    // The data record was removed by someone else: updates stop writing into it.
+    void ForgetRecord() { m_record = nullptr; }
+    void OnDrNameUpdate(const CMpgFieldUpdate& update);
+    void OnNameAvailable(const std::string& name);
+
     // Subscription notifications.
     void OnSourceRecordBeginEdit(CMpgRecordSub& sub);
     void OnSourceRecordEndEdit(CMpgRecordSub& sub);
-    void OnSourceRecordDrop(CMpgRecordSub&) {}
+    // Dynamic records: the source record went; the last one takes this record with it (the
+    // record set destroys it).
+    void OnSourceRecordDrop(CMpgRecordSub& sub);
 
     // Writes one field update into this record (through `link`'s source).
     void ApplyFieldUpdate(const CMpgLocalField& field, const CMpgFieldUpdate& update);
@@ -188,9 +221,16 @@ private:
     void OnLogicalFieldUpdate(const CMpgLocalField& field, const CMpgFieldUpdate& update);
     void OnPageFieldUpdate(const CMpgLocalField& field, const CMpgFieldUpdate& update);
 
+    void WithdrawWait();
+    // Takes the data record out of the data model (deleted flag with soft removal).
+    void DiscardDataRecord(nvldata::CRecord& record);
+
     CMpgLocalRecordSet& m_owner;
     nvldata::CRecord* m_record;
     std::vector<CMapping> m_mappings;
+    std::string m_key;
+    CMpgRecordSub* m_drSub = nullptr;
+    std::string m_pendingName;
 };
 
 }  // namespace nvlhand::impl::mpg

@@ -55,6 +55,10 @@ void CMpgLocalRecordSet::StopListening() {
 void CMpgLocalRecordSet::Teardown(bool deferred) {
     for (auto& [name, field] : m_fields) field->Unsubscribe(deferred);
     m_fields.clear();
+    for (auto& field : m_drNameFields) field->Unsubscribe(deferred);
+    m_drNameFields.clear();
+    m_waiting.clear();
+    m_drNameMode = false;
     for (auto& [name, record] : m_records) record->UnmapAll(deferred);
     m_records.clear();
     for (auto& [name, source] : m_sources) source->Unsubscribe(deferred);
@@ -275,7 +279,12 @@ void CMpgLocalRecordSet::OnRecordAdd(const nvldata::CHandler&, const nvldata::CR
 
 void CMpgLocalRecordSet::OnRecordRemove(const nvldata::CHandler&, const nvldata::CRecordSet&,
                                         nvldata::CRecord& record) {
-    if (m_kind == kind_Dynamic || m_kind == kind_DynamicPage) return;
+    if (IsDynamic()) {
+        if (m_drNameMode) m_releasedNames.insert(record.GetName());
+        for (auto& [key, local] : m_records)
+            if (local->GetRecord() == &record) local->ForgetRecord();
+        return;
+    }
     auto it = m_records.find(record.GetName());
     if (it == m_records.end()) {
         btl::LogErr(
@@ -291,7 +300,10 @@ void CMpgLocalRecordSet::OnRecordRemove(const nvldata::CHandler&, const nvldata:
 void CMpgLocalRecordSet::OnRecordRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
                                         const nvldata::CRecord& record,
                                         const std::string& oldName) {
-    if (m_kind == kind_Dynamic || m_kind == kind_DynamicPage) return;
+    if (IsDynamic()) {
+        if (m_drNameMode) m_releasedNames.insert(oldName);
+        return;
+    }
     RequestRebuild("the renaming of record [" + oldName + "] to [" + record.GetName() + "]");
 }
 

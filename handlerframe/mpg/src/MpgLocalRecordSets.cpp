@@ -91,12 +91,14 @@ void CMpgLocalRecordSets::OnConfigXactComplete(const nvlcfg::CConfig&) {
         if (local->GetKind() == CMpgLocalRecordSet::kind_Unknown || local->NeedsRebuild())
             local->Rebuild(replay);
     }
+    for (auto& [name, local] : m_index) local->EndDeferring(replay);
     CMpgSubMgr::Instance()->ProcessDeferred();
     if (m_replay)
         for (const auto& [handler, set] : replay) m_replay(handler, set);
 }
 
 void CMpgLocalRecordSets::OnTick() {
+    for (auto& [name, local] : m_index) local->ProcessReleasedNames(m_data);
     CMpgSubMgr::Instance()->CollectGarbage();
     m_deletion.clear();
 }

@@ -69,6 +69,32 @@ public:
         return it == m_sources.end() ? nullptr : it->second.get();
     }
 
+    // Dynamic records and fields.
+    bool IsDynamic() const { return m_kind == kind_Dynamic || m_kind == kind_DynamicPage; }
+    bool IsSoftRemoval() const;
+    bool IsDrNameMode() const { return m_drNameMode; }
+    bool IsDeferring() const { return m_deferring; }
+    // A source has subscribed: with a name field it gets the field that names its records.
+    void SetupDrNameField(CMpgLocalSource& source);
+    // A source record seen through `source`: its dynamic local record (made when new).
+    void MapDynamicRecord(CMpgLocalSource& source, CMpgRecordSub& sub);
+    // Ends the deferring of the first configuration and maps what was seen meanwhile; adds
+    // the sources whose records were mapped so to `replay`, so that they get their values.
+    void EndDeferring(std::set<std::pair<std::string, std::string>>& replay);
+    void AddDynamicField(CMpgLocalSource& source, const std::string& name);
+    // A dynamic field's source field went: its definition and the field go.
+    void DropDynamicField(CMpgLocalField& field);
+    // Destroys the dynamic local record under `key` (its last source record went).
+    void DropDynamicRecord(const std::string& key);
+    // Name waits: `key` wants `name` when it is released.
+    void AddWait(const std::string& name, const std::string& key);
+    void WithdrawWait(const std::string& name, const std::string& key);
+    // Gives each released name to its oldest waiter, inside an image transaction of `data`.
+    void ProcessReleasedNames(nvldata::CData& data);
+    // The source record that feeds local record `recordName` through source `sourceName`.
+    bool LookupSourceRecord(const std::string& sourceName, const std::string& recordName,
+                            std::string& sourceRecord) const;
+
     // A change that cannot be followed step by step: rebuild when the transaction completes.
     void RequestRebuild(const std::string& why);
     bool NeedsRebuild() const { return !m_rebuildReasons.empty(); }
@@ -159,12 +185,18 @@ private:
     TMpgSlot<bool> m_pageBased;
     EKind m_kind = kind_Unknown;
     bool m_dynamicFields = false;
+    bool m_drNameMode = false;
+    bool m_deferring = true;
     bool m_listening = false;
     bool m_removed = false;
     std::vector<std::string> m_rebuildReasons;
     std::map<std::string, std::unique_ptr<CMpgLocalSource>> m_sources;
     std::map<std::string, std::unique_ptr<CMpgLocalField>> m_fields;
     std::map<std::string, std::unique_ptr<CMpgLocalRecord>> m_records;
+    // The fields naming dynamic records, one per source with a name field.
+    std::vector<std::unique_ptr<CMpgLocalField>> m_drNameFields;
+    std::set<std::string> m_releasedNames;
+    std::map<std::string, std::vector<std::string>> m_waiting;
 };
 
 class CMpgLocalRecordSets : public nvlcfg::IConfigChange, public nvldata::IDataChangeSchema {

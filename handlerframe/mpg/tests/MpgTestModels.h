@@ -40,9 +40,9 @@ struct OutputHandler {
     std::unique_ptr<nvlhand::impl::mpg::CMpgEngine> engine;
     cfg::CHandler* handler = nullptr;
 
-    OutputHandler() {
+    explicit OutputHandler(bool softRemoval = false) {
         sync = std::make_unique<nvldata::CConfigDataSync>(config, data, false);
-        engine = std::make_unique<nvlhand::impl::mpg::CMpgEngine>(config, data, 1, false);
+        engine = std::make_unique<nvlhand::impl::mpg::CMpgEngine>(config, data, 1, softRemoval);
         handler = &config.Handlers().Add("Out");
         nvldata::CHandler& dh = data.Handlers().GetByName("Out");
         dh.AllocateLayer("Outgoing Data");
@@ -55,14 +55,17 @@ struct OutputHandler {
     }
 
     cfg::CRecordSet& AddRecordSet(const std::string& name, bool pageBased, int width = 0,
-                                  int height = 0) {
+                                  int height = 0, bool dynamicRecords = false,
+                                  bool dynamicFields = false) {
         cfg::CRecordSet& rs = handler->RecordSets().Add(name);
         if (pageBased) {
             rs.Properties().SetPropertyLong(cfg::CRecordSet::rt_PageWidth, width, true);
             rs.Properties().SetPropertyLong(cfg::CRecordSet::rt_PageHeight, height, true);
         }
         rs.Properties().SetPropertyBool(cfg::CRecordSet::PageBased, pageBased, true);
-        rs.Properties().SetPropertyBool(cfg::CRecordSet::DynRecdBased, false, true);
+        rs.Properties().SetPropertyBool(cfg::CRecordSet::DynRecdBased, dynamicRecords, true);
+        if (dynamicFields)
+            rs.Properties().SetPropertyBool(cfg::CRecordSet::DynFldBased, true, true);
         return rs;
     }
     static cfg::CSource& AddSource(cfg::CRecordSet& rs, const std::string& name,
@@ -194,6 +197,16 @@ public:
     }
     InputXact& RemoveRecord(const std::string& name) {
         x.Remove(CDataXact::ent_Record, name);
+        return *this;
+    }
+    InputXact& AddField(const std::string& name, std::int32_t fid) {
+        x.BeginAdd(CDataXact::ent_FieldDef, name);
+        x.EditProperty(2u, fid);
+        x.EndEdit(CDataXact::ent_FieldDef);
+        return *this;
+    }
+    InputXact& RemoveField(const std::string& name) {
+        x.Remove(CDataXact::ent_FieldDef, name);
         return *this;
     }
     InputXact& EndSet() {

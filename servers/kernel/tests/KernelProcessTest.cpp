@@ -48,9 +48,10 @@ protected:
     std::string logs_;
 };
 
-TEST_F(KernelProcessTest, StartsWithDefaultsAndQuitsOnRequest) {
-    // The one Kernel of the tests on the default status ports (9403, 9404): the registry is
-    // empty here by design.
+TEST_F(KernelProcessTest, StartsAndQuitsOnRequest) {
+    // Private status ports: the defaults (9403, 9404) belong to the machine, not to a test.
+    // That an empty registry resolves to them is checked in-process (KernelSettingsTest).
+    kerneltest::PrivateStatusAddresses statusAddresses;
     struct Case {
         const char* how;
         int signal;
@@ -65,13 +66,10 @@ TEST_F(KernelProcessTest, StartsWithDefaultsAndQuitsOnRequest) {
         kernel.Signal(c.signal);
         EXPECT_EQ(kernel.Wait(std::chrono::seconds(60)), std::optional<int>(0));
         const std::string log = Log();
-        EXPECT_NE(log.find("No configuration found in the registry, using application defaults."),
-                  std::string::npos);
+        EXPECT_EQ(log.find("No configuration found"), std::string::npos);
         EXPECT_NE(log.find("System Registry:"), std::string::npos);
-        EXPECT_NE(log.find("Failed to open registry key ["), std::string::npos);
         EXPECT_NE(log.find("Shutdown initiated."), std::string::npos);
         EXPECT_NE(log.find("Shutdown completed. Exit Code = 0"), std::string::npos);
-        EXPECT_LT(log.find("No configuration found"), log.find("Starting Up..."));
     }
 }
 

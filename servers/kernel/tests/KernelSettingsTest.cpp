@@ -11,6 +11,7 @@
 
 #include "KernelTables.h"
 #include "RegConfig.h"
+#include "StatusAcceptor.h"
 
 namespace {
 
@@ -38,6 +39,30 @@ TEST_F(KernelSettingsTest, NoKeyKeepsTheDefaults) {
     for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(settings->GetQueueSize(i), 16u);
     EXPECT_FALSE(settings->IsMetricsEnabled());
     EXPECT_FALSE(settings->IsOvrelMode());
+}
+
+TEST_F(KernelSettingsTest, NoKeyResolvesTheDefaultStatusAddresses) {
+    // Resolved only: the acceptors are not started, so the machine's ports stay untouched.
+    struct Case {
+        uint32_t kind;
+        const char* port;
+    };
+    const Case cases[] = {{CStatusAcceptor::eStatusData, "9403"},
+                          {CStatusAcceptor::eStatusControl, "9404"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        CStatusAcceptor acceptor(c.kind);
+        EXPECT_EQ(acceptor.GetAddress().GetProtocol(), btl::BTLIpcAddress::eProtocolTcp);
+        EXPECT_EQ(std::string(acceptor.GetAddress().GetPort()), c.port);
+    }
+}
+
+TEST_F(KernelSettingsTest, StatusAddressesComeFromTheKey) {
+    KernelKey().WriteString("tcp:127.0.0.1:45001", nvlconst::GetKernelRegValueStatusDataAddress());
+    CStatusAcceptor acceptor(CStatusAcceptor::eStatusData);
+    EXPECT_EQ(std::string(acceptor.GetAddress().GetPort()), "45001");
+    EXPECT_EQ(std::string(CStatusAcceptor(CStatusAcceptor::eStatusControl).GetAddress().GetPort()),
+              "9404");
 }
 
 TEST_F(KernelSettingsTest, ValuesAreReadByTheirTypes) {
