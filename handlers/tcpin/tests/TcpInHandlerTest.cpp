@@ -352,6 +352,15 @@ TEST_F(TcpInHandlerTest, StatusItemsShowThePortTheConnectionsAndTracing) {
         return Status<uint32_t>(ids[2]) == 1;
     }));
 
+    // Record status items offer the record commands; the handler's own item gets nothing.
+    nvldata::CRecordSet& prices = handler_->Real().GetHandler()->RecordSets().GetByName("PRICES");
+    nvlstatus::CStatusDataItem recordItem(500, 0, 0, nvlstatus::Record, nvlstatus::posRecord,
+                                          nullptr, nullptr);
+    handler_->Real().OnSetRecordControlID(recordItem, prices, *prices.Records().FindByName("R1"));
+    EXPECT_EQ(recordItem.GetControlID(), CTcpIn::kRecordControlId);
+    handler_->Real().OnSetHandlerControlID(*manager.GetStatusRoot());
+    EXPECT_EQ(manager.GetStatusRoot()->GetControlID(), 0);
+
     // Commands of other numbers are ignored without a word.
     log_.Clear();
     Command(1999);
