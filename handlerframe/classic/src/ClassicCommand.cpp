@@ -68,3 +68,41 @@ void CClassicHandImpl::DeliverCommand(std::uint64_t value,
 }
 
 }  // namespace nvlclassic::impl
+
+namespace nvlclassic::impl {
+
+// The second value (the command the operator chose on the item) is the classic command ID; the
+// first only says which item's control carried it.
+void CClassicHandImpl::OnCommand(std::uint64_t, std::uint64_t option,
+                                 const nvlstatus::ControlParams& params, const HierarchyItemID&,
+                                 nvldata::CRecordSet* recordSet, nvldata::CRecord* record) {
+    DeliverCommand(option, params, recordSet, record);
+}
+
+void CClassicHandImpl::OnSetHandlerControlID(nvlstatus::CStatusDataItem& item) {
+    m_owner->OnSetHandlerControlID(item);
+}
+
+void CClassicHandImpl::OnSetRecordSetControlID(nvlstatus::CStatusDataItem& item,
+                                               const nvldata::CRecordSet& recordSet) {
+    m_owner->OnSetRecordSetControlID(item, recordSet);
+}
+
+void CClassicHandImpl::OnSetRecordControlID(nvlstatus::CStatusDataItem& item,
+                                            const nvldata::CRecordSet& recordSet,
+                                            const nvldata::CRecord& record) {
+    m_owner->OnSetRecordControlID(item, recordSet, record);
+}
+
+void CClassicHandImpl::OnStatusRecordSetRemove(const nvldata::CRecordSet& recordSet,
+                                               nvlstatus::CStatusDataItem& item) {
+    m_owner->OnStatusRecordSetRemove(recordSet, item);
+}
+
+void CClassicHandImpl::OnStatusRecordRemove(const nvldata::CRecordSet& recordSet,
+                                            const nvldata::CRecord& record,
+                                            nvlstatus::CStatusDataItem& item) {
+    m_owner->OnStatusRecordRemove(recordSet, record, item);
+}
+
+}  // namespace nvlclassic::impl

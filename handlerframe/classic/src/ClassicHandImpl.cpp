@@ -11,6 +11,7 @@
 #include <PLXPageStripEngine/PageStripEng.h>
 #include <PlexaroCore/Config.h>
 #include <PlexaroCore/ConfigItems.h>
+#include <HandlerFrame/HandlerStatusManager.h>
 #include <PlexaroCore/DataModel.h>
 #include <XmlConfigStore/Nuvolar3HandlerProps.h>
 
@@ -255,9 +256,8 @@ void CClassicHandImpl::SendFtolPartnerData(qz::GAIpcStreamBuf* data) {
     if (m_ftolPipe && data != nullptr) m_ftolPipe->Send(*data);
 }
 
-// The framework keeps its status manager to itself so far; the pages then keep their own root.
 nvlstatus::CStatusManager* CClassicHandImpl::StatusManager() {
-    return nullptr;
+    return &GetHandlerStatusManager();
 }
 
 void CClassicHandImpl::RegisterStatusPage(const StatusPageDef& page) {

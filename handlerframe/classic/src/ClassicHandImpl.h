@@ -58,6 +58,20 @@ public:
     void OnTimerTick() override;
     void OnTaskMessage(const btl::MSG& message) override;
     void OnStopRequested(std::uint32_t ms) override;
+    // Commands and control IDs the framework leaves to the handler go to the classic callbacks.
+    void OnCommand(std::uint64_t command, std::uint64_t option,
+                   const nvlstatus::ControlParams& params, const HierarchyItemID& path,
+                   nvldata::CRecordSet* recordSet, nvldata::CRecord* record) override;
+    void OnSetHandlerControlID(nvlstatus::CStatusDataItem& item) override;
+    void OnSetRecordSetControlID(nvlstatus::CStatusDataItem& item,
+                                 const nvldata::CRecordSet& recordSet) override;
+    void OnSetRecordControlID(nvlstatus::CStatusDataItem& item,
+                              const nvldata::CRecordSet& recordSet,
+                              const nvldata::CRecord& record) override;
+    void OnStatusRecordSetRemove(const nvldata::CRecordSet& recordSet,
+                                 nvlstatus::CStatusDataItem& item) override;
+    void OnStatusRecordRemove(const nvldata::CRecordSet& recordSet, const nvldata::CRecord& record,
+                              nvlstatus::CStatusDataItem& item) override;
 
     // A status command for the handler (from the framework's command delivery): the command
     // value becomes the classic command ID, the parameters the texts and numbers.

@@ -6,7 +6,9 @@
 #include <HandlerFrame/HandlerBase.h>
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/ConfigItems.h>
+#include <HandlerFrame/HandlerStatusManager.h>
 #include <PlexaroCore/StatusDataItem.h>
+#include <PlexaroCore/StatusModelBuilder.h>
 #include <XmlConfigStore/RecordsetProps.h>
 
 #include <cstdlib>
@@ -85,6 +87,7 @@ void CTcpIn::OnStartup(const qz::QZString& handlerConfig,
             "%d ms to process an incoming message requiring an ACK",
             static_cast<int32_t>(m_latencyAlarm_ms));
     }
+    CreateStatusItems();
 }
 
 void CTcpIn::ReadTemplates() {
@@ -163,6 +166,7 @@ void CTcpIn::OnTimer() {
             ClearAllRecords();
             m_flushCounter = 3;
         }
+        EditStatusItem(m_connectionsItemId, m_server->GetClientCount());
     }
     if (m_trace) m_trace->ReapViewers();
     if (++m_flushCounter >= 3) {
@@ -326,10 +330,12 @@ void CTcpIn::OnCommand(unsigned int command, const char* recordSetName, const ch
         case kEnableTracingCommand:
             btl::LogInfo("Received request from front end to enable tracing.");
             EnableTracing();
+            EditStatusItem(m_tracingItemId, true);
             break;
         case kDisableTracingCommand:
             btl::LogInfo("Received request from front end to disable tracing.");
             DisableTracing();
+            EditStatusItem(m_tracingItemId, false);
             break;
         case kClearRecordCommand:
             btl::LogInfo("Clearing Record %s...", recordName != nullptr ? recordName : "");

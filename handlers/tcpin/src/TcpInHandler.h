@@ -39,6 +39,12 @@ public:
     static constexpr unsigned kDisableTracingCommand = 2002;
     static constexpr unsigned kClearRecordCommand = 3000;
     static constexpr uint16_t kRecordControlId = 502;
+    // The handler's status group and its items (port, connection count, tracing).
+    static constexpr uint16_t kStatusGroupMetadataId = 4600;
+    static constexpr uint16_t kPortMetadataId = 4601;
+    static constexpr uint16_t kConnectionsMetadataId = 4602;
+    static constexpr uint16_t kTracingMetadataId = 4603;
+    static constexpr uint16_t kTracingControlId = 501;
 
     CTcpIn();
     ~CTcpIn() override;
@@ -58,6 +64,12 @@ public:
     // (null while tracing is off).
     const CTCPServer* GetServer() const { return m_server.get(); }
     const CTraceServer* GetTraceServer() const { return m_trace.get(); }
+    // The IDs of the status items made at start-up; all bits set until then (or when the
+    // handler has no status tree).
+    uint64_t GetTracingControlItemId() const { return m_tracingControlId; }
+    uint64_t GetPortItemId() const { return m_portItemId; }
+    uint64_t GetConnectionsItemId() const { return m_connectionsItemId; }
+    uint64_t GetTracingItemId() const { return m_tracingItemId; }
 
 protected:
     // Classic callbacks.
@@ -107,6 +119,10 @@ private:
     void ReadTemplates();
     std::string RowFieldPrefixOf(const std::string& recordSet);
     void ClearAllRecords();
+    void CreateStatusItems();
+    // Sets one of the status items made at start-up; nothing before they exist.
+    template <class V>
+    void EditStatusItem(uint64_t id, const V& value);
 
     CTcpInHandlerConfig m_settings;
     uint32_t m_latencyAlarm_ms = 0;
@@ -117,4 +133,8 @@ private:
     CTcpInRecords m_records;
     tcpin::CTcpInMessage m_message;  // reused from message to message
     int32_t m_flushCounter = 0;
+    uint64_t m_tracingControlId = ~uint64_t{0};
+    uint64_t m_portItemId = ~uint64_t{0};
+    uint64_t m_connectionsItemId = ~uint64_t{0};
+    uint64_t m_tracingItemId = ~uint64_t{0};
 };

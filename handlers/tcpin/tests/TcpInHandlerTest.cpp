@@ -5,10 +5,12 @@
 
 #include <Brantel/BTLRegistryKey.h>
 #include <HandlerFrame/HandlerBase.h>
+#include <HandlerFrame/HandlerStatusManager.h>
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/Config.h>
 #include <PlexaroCore/ConfigItems.h>
 #include <PlexaroCore/DataModel.h>
+#include <PlexaroCore/StatusDataItem.h>
 #include <Strandel/QZMemDevices.h>
 #include <Strandel/QZStreams.h>
 #include <XmlConfigStore/Nuvolar3HandlerProps.h>
@@ -83,6 +85,8 @@ protected:
             AddDynamic(node, "T2", 3, "CH", {});
             AddDynamic(node, "STAMPED", 5, "", {{"BID", "BID_TIME"}});
         });
+        // The framework makes the handler's status root once the configuration names it.
+        handler_->Real().GetHandlerStatusManager().InitialiseHandlerItem(7, 1, 0, false);
         handler_->Real().OnStartup();
         ASSERT_NE(handler_->GetServer(), nullptr);
         ASSERT_TRUE(handler_->GetServer()->IsConnected());
@@ -94,16 +98,34 @@ protected:
 
     btl::BTLEventManager& em() { return handler_->Real().GetEvtMgr(); }
 
+    // A command as the framework hands it on from the status link: the operator's command is
+    // the second value; the record set and record are the data model's.
+    void Command(unsigned command, const char* recordSet = nullptr, const char* record = nullptr) {
+        nvldata::CRecordSet* set = nullptr;
+        nvldata::CRecord* rec = nullptr;
+        if (recordSet != nullptr) {
+            set = &handler_->Real().GetHandler()->RecordSets().GetByName(recordSet);
+            if (record != nullptr) rec = set->Records().FindByName(record);
+        }
+        handler_->Real().OnCommand(0, command, nvlstatus::ControlParams(), HierarchyItemID(), set,
+                                   rec);
+    }
     // The enable command; tests running side by side share the trace port range, so a port
     // taken between the search and the listen is tried again as an operator would.
     void EnableTracing() {
         for (int attempt = 0; attempt < 5; ++attempt) {
-            handler_->OnCommand(CTcpIn::kEnableTracingCommand, "", "", "", "", 0, 0);
+            Command(CTcpIn::kEnableTracingCommand);
             if (handler_->GetTraceServer() != nullptr && handler_->GetTraceServer()->IsConnected())
                 return;
-            handler_->OnCommand(CTcpIn::kDisableTracingCommand, "", "", "", "", 0, 0);
+            Command(CTcpIn::kDisableTracingCommand);
         }
     }
+    template <class V>
+    V Status(uint64_t id, V value = {}) {
+        handler_->Real().GetHandlerStatusManager().GetItemData(id, value);
+        return value;
+    }
+    bool TracingShown() { return Status<bool>(handler_->GetTracingItemId()); }
 
     void Configure(const std::function<void(nvlcfg::CHandler&)>& build) {
         nvlhand::CHandlerBase& real = handler_->Real();
@@ -269,19 +291,24 @@ TEST_F(TcpInHandlerTest, ActivityLogTracingAndCommands) {
         << activity;
 
     // Enabling again keeps the port; disabling ends it.
-    handler_->OnCommand(CTcpIn::kEnableTracingCommand, "", "", "", "", 0, 0);
+    EXPECT_TRUE(TracingShown());
+    Command(CTcpIn::kEnableTracingCommand);
     EXPECT_EQ(handler_->GetTraceServer()->GetPort(), tracePort);
-    handler_->OnCommand(CTcpIn::kDisableTracingCommand, "", "", "", "", 0, 0);
+    Command(CTcpIn::kDisableTracingCommand);
     EXPECT_FALSE(handler_->IsTracing());
+    EXPECT_FALSE(TracingShown());
     EXPECT_TRUE(log_.Has("Received request from front end to disable tracing."));
+    // Disabling while off only logs and shows tracing off.
+    Command(CTcpIn::kDisableTracingCommand);
+    EXPECT_FALSE(TracingShown());
 
     // Clearing a record.
-    handler_->OnCommand(CTcpIn::kClearRecordCommand, "PRICES", "R1", "", "", 0, 0);
+    Command(CTcpIn::kClearRecordCommand, "PRICES", "R1");
     EXPECT_TRUE(log_.Has("Clearing Record R1..."));
     EXPECT_EQ(Value("PRICES", "R1", "BID"), "");
 
     // The reset drops every contributor and listens again on the same port.
-    handler_->OnCommand(CTcpIn::kResetCommand, "", "", "", "", 0, 0);
+    Command(CTcpIn::kResetCommand);
     EXPECT_TRUE(log_.Has("Resetting TCP connecton..."));
     bool closed = false;
     ASSERT_TRUE(sockettest::RunUntil(em(), [&] {
@@ -290,6 +317,54 @@ TEST_F(TcpInHandlerTest, ActivityLogTracingAndCommands) {
     }));
     RawPeer again(port_);
     EXPECT_EQ(Exchange(again, Body("FS 01 RS GS FS")), Replies{"ACK.+"});
+}
+
+// The handler's status tree shows its port, its contributors (counted on each tick) and its
+// tracing state, beside the control item that offers the tracing commands.
+TEST_F(TcpInHandlerTest, StatusItemsShowThePortTheConnectionsAndTracing) {
+    Start();
+    nvlstatus::CStatusManager& manager = handler_->Real().GetHandlerStatusManager();
+    const uint64_t ids[] = {handler_->GetTracingControlItemId(), handler_->GetPortItemId(),
+                            handler_->GetConnectionsItemId(), handler_->GetTracingItemId()};
+    for (uint64_t id : ids) ASSERT_NE(manager.GetStatusDataItem(id), nullptr) << id;
+    const nvlstatus::CStatusDataItem* control = manager.GetStatusDataItem(ids[0]);
+    EXPECT_EQ(control->GetStatusItemType(), nvlstatus::ControlOnly);
+    EXPECT_EQ(control->GetHierarchyPosition(), nvlstatus::posHandlerSubItem);
+    const nvlstatus::CStatusDataItem* tracing = manager.GetStatusDataItem(ids[3]);
+    EXPECT_EQ(tracing->GetMetadataID(), CTcpIn::kTracingMetadataId);
+    EXPECT_EQ(tracing->GetControlID(), CTcpIn::kTracingControlId);
+    EXPECT_EQ(manager.GetStatusDataItem(ids[1])->GetMetadataID(), CTcpIn::kPortMetadataId);
+    EXPECT_EQ(manager.GetStatusDataItem(ids[2])->GetMetadataID(), CTcpIn::kConnectionsMetadataId);
+
+    EXPECT_EQ(Status<std::string>(ids[1]), std::to_string(port_));
+    EXPECT_EQ(Status<uint32_t>(ids[2], 99), 0u);
+    EXPECT_FALSE(TracingShown());
+
+    auto first = std::make_unique<RawPeer>(port_);
+    RawPeer second(port_);
+    ASSERT_TRUE(sockettest::RunUntil(em(), [&] {
+        handler_->OnTimer();
+        return Status<uint32_t>(ids[2]) == 2;
+    }));
+    first.reset();
+    ASSERT_TRUE(sockettest::RunUntil(em(), [&] {
+        handler_->OnTimer();
+        return Status<uint32_t>(ids[2]) == 1;
+    }));
+
+    // Record status items offer the record commands; the handler's own item gets nothing.
+    nvldata::CRecordSet& prices = handler_->Real().GetHandler()->RecordSets().GetByName("PRICES");
+    nvlstatus::CStatusDataItem recordItem(500, 0, 0, nvlstatus::Record, nvlstatus::posRecord,
+                                          nullptr, nullptr);
+    handler_->Real().OnSetRecordControlID(recordItem, prices, *prices.Records().FindByName("R1"));
+    EXPECT_EQ(recordItem.GetControlID(), CTcpIn::kRecordControlId);
+    handler_->Real().OnSetHandlerControlID(*manager.GetStatusRoot());
+    EXPECT_EQ(manager.GetStatusRoot()->GetControlID(), 0);
+
+    // Commands of other numbers are ignored without a word.
+    log_.Clear();
+    Command(1999);
+    EXPECT_FALSE(log_.Mentions(""));
 }
 
 TEST_F(TcpInHandlerTest, RecordsAreClearedWhenTheLastContributorLeaves) {
