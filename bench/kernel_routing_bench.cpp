@@ -393,7 +393,8 @@ void BM_KernelRouteLatency(benchmark::State& state) {
 BENCHMARK(BM_KernelRouteLatency)->Arg(1)->Arg(3)->Arg(10)->Iterations(1)->UseRealTime();
 
 // Three live recipients and one that never reads: the live ones' rate, and whether all of
-// kStallMessages reach them within the time limit.
+// kStallMessages reach them within the time limit. Allocations here include the writer thread
+// and the stalled link's growing write queue.
 void BM_KernelRouteOneStalled(benchmark::State& state) {
     constexpr int kStallMessages = 50000;
     const int stalled = static_cast<int>(state.range(0));
@@ -403,6 +404,7 @@ void BM_KernelRouteOneStalled(benchmark::State& state) {
         return;
     }
     int64_t reached = 0;
+    plexaro::testing::AllocationCounter allocations;
     for (auto _ : state) {
         std::atomic<bool> done{false};
         // The source writes from its own thread: a router that blocks on the stalled link
@@ -418,6 +420,9 @@ void BM_KernelRouteOneStalled(benchmark::State& state) {
         for (auto& link : setup.idle) link->Close();
         writer.join();
     }
+    // The router queues what the stalled link cannot take: its write queue grows by blocks.
+    state.counters["allocs_per_msg"] =
+        static_cast<double>(allocations.Count()) / static_cast<double>(kStallMessages);
     state.counters["live_received"] = static_cast<double>(reached);
     state.counters["sent"] = kStallMessages;
     state.SetItemsProcessed(reached);
