@@ -2,12 +2,16 @@
 
 #include <Brantel/BTLException.h>
 #include <Brantel/BTLExceptionHandler.h>
+#include <Brantel/BTLIpcAddress.h>
 #include <Brantel/BTLLogging.h>
+#include <Brantel/BTLProcessUtils.h>
+#include <Brantel/BTLThread.h>
 #include <Brantel/BTLPath.h>
 #include <Brantel/BTLRegistryKey.h>
 #include <Brantel/BTLStringUtils.h>
 #include <HcdKit/HcdManager.h>
 #include <PlexaroConst/NvlConst.h>
+#include <UserAdmin/Permissions.h>
 #include <XmlConfigStore/XMLPlatformInitializer.h>
 
 #include <signal.h>
@@ -15,10 +19,14 @@
 #include <cstdarg>
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
+#include "ActiveConfiguration.h"
+#include "ProviderConnections.h"
 #include "ServiceExceptions.h"
 
 namespace {
@@ -51,7 +59,23 @@ std::string Trimmed(const std::string& text) {
     throw ServiceInitialiseException(text);
 }
 
+// The System Manager's marker for a fast shutdown, in the run folder.
+bool IsAcceleratedShutdown() {
+    const char* run = std::getenv("PLEXARO_RUN");
+    std::string folder;
+    if (run != nullptr && run[0] != '\0') {
+        folder = run;
+    } else {
+        folder = btl::GetInstallRootPath();
+        if (folder == "/") folder.clear();
+        folder += "/run";
+    }
+    std::error_code error;
+    return std::filesystem::exists(folder + "/NVL4ThreadPoolAccelShutdown", error);
+}
+
 void DestroySingletons() {
+    nvl::permissions::DestroyUserConfig();
     CHcdManager::DestroyInstance();
     CXMLPlatformInitializer::DestroyInstance();
     nvlconst::DestroyInstance();
@@ -72,6 +96,9 @@ CConfigService::CConfigService() = default;
 
 CConfigService::~CConfigService() {
     if (quitSignals_) eventManager_.UnregisterObject(quitSignals_.get());
+    providerConnections_.reset();
+    state_.SetActiveConfiguration(nullptr);
+    activeConfiguration_.reset();
 }
 
 bool CConfigService::ServiceInitialise() {
@@ -85,6 +112,8 @@ bool CConfigService::ServiceInitialise() {
         // The process-wide singletons: the XML library, then the handler class definitions.
         CXMLPlatformInitializer::Instance();
         CHcdManager::Instance();
+        // The users, for logons on the status link; the file is watched for changes.
+        nvl::permissions::ReadUserConfig(eventManager_, nullptr);
         ReadSettings();
         btl::LogInfo("Completed initialisation of Plexaro Configuration service.");
         return true;
@@ -140,6 +169,24 @@ void CConfigService::ReadSettings() {
     archiveCommentsFile_ = archiveFolder_ + "/comments.txt";
 
     ReadFaultToleranceSettings(serverKeyName, serverKey.has_value());
+    StartServers(serverKeyName, serverKey.has_value());
+}
+
+void CConfigService::StartServers(const std::string& serverKeyName, bool serverKeyOpen) {
+    activeConfiguration_ = CActiveConfiguration::Create(configFolder_, activeFile_, faultTolerant_);
+    state_.SetActiveConfiguration(activeConfiguration_.get());
+
+    std::string listenOn = nvlconst::GetConfigServerDefaultServerAddress();
+    if (serverKeyOpen)
+        btl::BTLRegistryKey(btl::HKEY_LOCAL_MACHINE, serverKeyName)
+            .ReadString(listenOn, nvlconst::GetConfigServerRegValueServerAddress());
+    btl::BTLIpcAddress address;
+    if (!btl::BTLIpcAddress::ParseProtocolAddress(listenOn, address, false)) {
+        ThrowInitialise("Unable to parse Provider listen protocol address [%s].", listenOn.c_str());
+    }
+    providerConnections_ = std::make_unique<CConfigProviderConnections>(*activeConfiguration_);
+    providerConnections_->StartListening(listenOn, 0);
+    btl::LogInfo("Listening for Kernel/Handler connections on [%s].", listenOn.c_str());
 }
 
 void CConfigService::ReadFaultToleranceSettings(const std::string& serverKeyName,
@@ -190,8 +237,35 @@ void CConfigService::MainLoop(btl::BTLEvent& stopEvent) {
     quitSignals_.reset();
     eventManager_.UnregisterObject(stopEvent_);
     stopEvent_ = nullptr;
+    ShutdownThreads();
     btl::LogInfo("Closing Configuration Service.");
     DestroySingletons();
+}
+
+void CConfigService::ShutdownThreads() {
+    // A fast shutdown is under way while the System Manager's marker exists.
+    const bool accelerated = IsAcceleratedShutdown();
+    const uint32_t configurationGrace = accelerated ? 5000 : 50000;
+    const uint32_t serverGrace = accelerated ? 5000 : 30000;
+    struct Entry {
+        btl::BTLThread* thread;
+        uint32_t graceMs;
+    };
+    std::vector<Entry> threads;
+    if (activeConfiguration_) threads.push_back({activeConfiguration_.get(), configurationGrace});
+    if (providerConnections_) threads.push_back({providerConnections_.get(), serverGrace});
+    for (const Entry& entry : threads) entry.thread->RequestStop();
+    // Stop waits within the grace time and a second more, then ends the thread with 3358.
+    for (const Entry& entry : threads) {
+        try {
+            entry.thread->Stop(entry.graceMs + 1000);
+        } catch (const btl::BTLException& e) {
+            btl::LogErr("%s", e.what());
+        }
+    }
+    providerConnections_.reset();
+    state_.SetActiveConfiguration(nullptr);
+    activeConfiguration_.reset();
 }
 
 void CConfigService::RequestServiceStop() {

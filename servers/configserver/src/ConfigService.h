@@ -15,6 +15,9 @@
 
 #include "ServerState.h"
 
+class CActiveConfiguration;
+class CConfigProviderConnections;
+
 class CConfigService : public btl::IBTLEventManagerSink {
 public:
     static CConfigService& Instance();
@@ -43,6 +46,8 @@ private:
     CConfigService();
     void ReadSettings();
     void ReadFaultToleranceSettings(const std::string& serverKeyName, bool serverKeyOpen);
+    void StartServers(const std::string& serverKeyName, bool serverKeyOpen);
+    void ShutdownThreads();
 
     btl::BTLEventManager eventManager_;
     btl::BTLEvent* stopEvent_ = nullptr;
@@ -54,4 +59,6 @@ private:
     std::string partnerAddress_ = "NOT_SET";
     bool faultTolerant_ = false;
     CServerState state_{this};
+    std::unique_ptr<CActiveConfiguration> activeConfiguration_;
+    std::unique_ptr<CConfigProviderConnections> providerConnections_;
 };

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class CConfigService;
+class CActiveConfiguration;
 
 class CServerState {
 public:
@@ -21,8 +22,12 @@ public:
     // Sets the active flag and returns the previous one.
     bool SetActive(bool active) { return active_.exchange(active ? 1 : 0) != 0; }
     CConfigService* GetService() const { return service_; }
+    // Written once during start-up (and cleared at shutdown), read afterwards.
+    CActiveConfiguration* GetActiveConfiguration() const { return activeConfiguration_.load(); }
+    void SetActiveConfiguration(CActiveConfiguration* active) { activeConfiguration_.store(active); }
 
 private:
+    std::atomic<CActiveConfiguration*> activeConfiguration_{nullptr};
     std::atomic<int32_t> active_{1};
     CConfigService* service_;
 };

@@ -18,6 +18,8 @@
 #include <string>
 #include <thread>
 
+#include "ConsumerPeer.h"
+
 namespace {
 
 using plexaro::testing::ReadFile;
@@ -40,6 +42,9 @@ protected:
         fs::create_directories(install_.Path("bin"));
         program_ = install_.Path("bin/PlexaroConfigServer").string();
         fs::copy_file(PLEXARO_CONFIGSERVER_PROGRAM, program_);
+        // Every server listens on a port of its own, never the fixed default.
+        listenOn_ = "tcp:localhost:" + std::to_string(cfgsrvtest::FreeTcpPort());
+        ServerKey().WriteString(listenOn_, "ServerListenOn");
     }
     ~ConfigServerProcessTest() override { nvlconst::DestroyInstance(); }
 
@@ -63,9 +68,10 @@ protected:
     plexaro::testing::TempInstallation install_;
     std::string logFile_;
     std::string program_;
+    std::string listenOn_;
 };
 
-TEST_F(ConfigServerProcessTest, StartsWithDefaultsBesideTheProgramAndQuitsOnSigterm) {
+TEST_F(ConfigServerProcessTest, StartsWithTheFolderBesideTheProgramAndQuitsOnSigterm) {
     plexaro::testing::ChildProcess server(program_, {program_, "cmd"});
     ASSERT_TRUE(WaitForLog("Completed initialisation of Plexaro Configuration service."));
     const std::string config = fs::weakly_canonical(install_.Path("config")).string() + "/";
@@ -75,10 +81,13 @@ TEST_F(ConfigServerProcessTest, StartsWithDefaultsBesideTheProgramAndQuitsOnSigt
 
     const std::string log = Log();
     EXPECT_NE(log.find("Initialising Plexaro Configuration service."), std::string::npos);
-    EXPECT_EQ(Count(log, "Running with defaults."), 2u);
-    EXPECT_NE(log.find("Unable to open registry key [" + nvlconst::GetConfigServerBaseRegKey() +
+    EXPECT_EQ(Count(log, "Running with defaults."), 1u);
+    EXPECT_NE(log.find("Unable to open registry key [" + nvlconst::GetShellBaseRegKey() +
                        "]. Running with defaults."),
               std::string::npos);
+    EXPECT_NE(log.find("Listening for Kernel/Handler connections on [" + listenOn_ + "]."),
+              std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(config + "active.xml"));
     EXPECT_NE(log.find("Configuration files are located at [" + config + "]."), std::string::npos);
     EXPECT_NE(log.find("Received stop event for Configuration Service."), std::string::npos);
     EXPECT_NE(log.find("Closing Configuration Service."), std::string::npos);
