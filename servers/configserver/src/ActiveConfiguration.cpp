@@ -10,8 +10,8 @@
 #include <ConfigModelKit/HandlerImageNotify.h>
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/Config.h>
-#include <PlexaroCore/ConfigItems.h>
 #include <PlexaroCore/ConfigEditorCodecs.h>
+#include <PlexaroCore/ConfigItems.h>
 #include <PlexaroCore/ConfigSubscriptionCodecs.h>
 #include <PlexaroCore/ConfigXact.h>
 #include <XmlConfigStore/XmlConfigStore.h>
@@ -158,7 +158,8 @@ uint32_t CActiveConfiguration::ThreadMain(void*) {
                     e.what());
         RequestServiceStop();
     } catch (...) {
-        btl::LogErr("Unhandled exception thrown by eventManager.Run() in CActiveConfiguration::Run().");
+        btl::LogErr(
+            "Unhandled exception thrown by eventManager.Run() in CActiveConfiguration::Run().");
         RequestServiceStop();
     }
     statusController_.reset();
@@ -254,12 +255,14 @@ void CActiveConfiguration::ApplyChanges(CWorkItemApplyConfig& item) {
             "Ignoring attempt to update active configuration with editable configuration, as we "
             "are FTOL backup.");
         if (requester != nullptr)
-            requester->Failure(static_cast<int32_t>(item.reply.requestId), static_cast<nvlcfg::EditorFailureCode>(3), "Server is in backup mode.");
+            requester->Failure(static_cast<int32_t>(item.reply.requestId),
+                               static_cast<nvlcfg::EditorFailureCode>(3),
+                               "Server is in backup mode.");
         return;
     }
     const std::string current = GetVersion();
     btl::LogDbg("Current active config version [%s], received (from editable config) version [%s].",
-                  current.c_str(), item.text.c_str());
+                current.c_str(), item.text.c_str());
     if (current != item.text || !config_) {
         btl::LogErr("Editable config sent incorrect active config version id.");
         SendToEditable();
@@ -285,7 +288,9 @@ void CActiveConfiguration::ApplyChanges(CWorkItemApplyConfig& item) {
         // A change that applies only in part is never kept: the running configuration stays.
         btl::LogErr("Unable to apply changes to active configuration.");
         if (requester != nullptr)
-            requester->Failure(static_cast<int32_t>(item.reply.requestId), static_cast<nvlcfg::EditorFailureCode>(2), "Invalid active configuration");
+            requester->Failure(static_cast<int32_t>(item.reply.requestId),
+                               static_cast<nvlcfg::EditorFailureCode>(2),
+                               "Invalid active configuration");
         return;
     }
 
@@ -302,7 +307,9 @@ void CActiveConfiguration::ApplyChanges(CWorkItemApplyConfig& item) {
 
     if (!Validate(config_.get())) {
         if (requester != nullptr)
-            requester->Failure(static_cast<int32_t>(item.reply.requestId), static_cast<nvlcfg::EditorFailureCode>(2), "Invalid active configuration");
+            requester->Failure(static_cast<int32_t>(item.reply.requestId),
+                               static_cast<nvlcfg::EditorFailureCode>(2),
+                               "Invalid active configuration");
         btl::LogAbort("Active configuration has failed validation.");
         return;
     }
@@ -310,7 +317,8 @@ void CActiveConfiguration::ApplyChanges(CWorkItemApplyConfig& item) {
     if (serverRestart) Initialise();
     NewVersion();
     SendToEditable();
-    if (requester != nullptr) requester->ApplyConfigSuccess(static_cast<int32_t>(item.reply.requestId));
+    if (requester != nullptr)
+        requester->ApplyConfigSuccess(static_cast<int32_t>(item.reply.requestId));
 
     if (serverRestart) {
         btl::LogInfo("Config server sending command to system manager to restart kernel.");
@@ -350,7 +358,8 @@ void CActiveConfiguration::ReplaceWithEditable(CWorkItemApplyConfig& item) {
     NewVersion();
     config_->Properties().SetPropertyNull(nvlcfg::CConfig::rt_UserAdmin, false);
     SendToEditable();
-    if (item.reply.codec != nullptr) item.reply.codec->ApplyConfigSuccess(static_cast<int32_t>(item.reply.requestId));
+    if (item.reply.codec != nullptr)
+        item.reply.codec->ApplyConfigSuccess(static_cast<int32_t>(item.reply.requestId));
     btl::LogInfo("Config server sending command to system manager to restart kernel.");
     statusController_->RequestKernelRestart();
     kernelCodec_ = nullptr;

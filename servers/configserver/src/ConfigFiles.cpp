@@ -20,21 +20,31 @@ namespace {
 
 const char c_storedLineFeed = static_cast<char>(0xAC);
 
-// Reads the file into `config`; false (after an error line) when it cannot be used.
-bool ReadConfigFile(nvlcfg::CConfig& config, const std::string& path) {
+enum class EReadResult { Loaded, Unusable, UnknownClass };
+
+// Reads the file into `config`; anything but Loaded comes after an error line.
+EReadResult ReadConfigFile(nvlcfg::CConfig& config, const std::string& path) {
     CHCDLookupImpl lookup;
     std::list<std::string> messages;
     try {
         // A file that breaks the schema would load only in part: it is not used, so that
         // writing the active file again never drops what the part left out.
-        return CXmlConfigStore().XMLtoConfig(config, path, messages, &lookup);
+        if (!CXmlConfigStore().XMLtoConfig(config, path, messages, &lookup))
+            return EReadResult::Unusable;
     } catch (const CXmlConfigStoreException& e) {
         btl::LogErr(
             "Unable to parse running configuration file in location [%s]. Parser "
             "exception:\r\n%s",
             path.c_str(), e.what());
-        return false;
+        return EReadResult::Unusable;
     }
+    // A handler whose class no plug-in defines is left out by the reader (it logs why). Running
+    // without it, and writing the file again, would lose it: the file is kept as it is and the
+    // server does not start until the class is installed.
+    for (const std::string& message : messages) {
+        if (message.find("is unsupported.") != std::string::npos) return EReadResult::UnknownClass;
+    }
+    return EReadResult::Loaded;
 }
 
 }  // namespace
@@ -62,10 +72,12 @@ std::unique_ptr<nvlcfg::CConfig> CConfigFiles::LoadActiveFile(const std::string&
     std::error_code error;
     if (fs::exists(path, error)) {
         auto config = std::make_unique<nvlcfg::CConfig>();
-        if (ReadConfigFile(*config, path)) {
+        const EReadResult result = ReadConfigFile(*config, path);
+        if (result == EReadResult::Loaded) {
             btl::LogInfo("Loaded active configuration file [%s].", path.c_str());
             return config;
         }
+        if (result == EReadResult::UnknownClass) return nullptr;
         config.reset();
         if (RenameInvalidFile(path)) return std::make_unique<nvlcfg::CConfig>();
         return nullptr;

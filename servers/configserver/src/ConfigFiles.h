@@ -20,7 +20,8 @@ public:
     explicit CConfigFiles(const std::string& configFolder);
 
     // Reads the active file. A missing file is created empty; a file that cannot be used is
-    // set aside and replaced by an empty one. Null when neither works.
+    // set aside and replaced by an empty one. Null when neither works, and (the file left as
+    // it is) when it names a handler class that no plug-in defines.
     std::unique_ptr<nvlcfg::CConfig> LoadActiveFile(const std::string& path);
     bool CreateEmptyActiveFile(const std::string& path);
     // Renames the file to its "Invalid_Config_..." name (same folder and extension) and

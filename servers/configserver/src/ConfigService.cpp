@@ -4,11 +4,11 @@
 #include <Brantel/BTLExceptionHandler.h>
 #include <Brantel/BTLIpcAddress.h>
 #include <Brantel/BTLLogging.h>
-#include <Brantel/BTLProcessUtils.h>
-#include <Brantel/BTLThread.h>
 #include <Brantel/BTLPath.h>
+#include <Brantel/BTLProcessUtils.h>
 #include <Brantel/BTLRegistryKey.h>
 #include <Brantel/BTLStringUtils.h>
+#include <Brantel/BTLThread.h>
 #include <HcdKit/HcdManager.h>
 #include <PlexaroConst/NvlConst.h>
 #include <UserAdmin/Permissions.h>
@@ -20,10 +20,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "ActiveConfiguration.h"
 #include "ProviderConnections.h"

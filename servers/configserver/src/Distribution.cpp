@@ -67,8 +67,7 @@ void CActiveConfiguration::AssignIds(nvlcfg::CConfig& config, bool renumber) {
     for (nvlcfg::CHandler& handler : config.Handlers()) {
         auto& properties = handler.Properties();
         if (renumber || IsNullOr(properties, nvlcfg::CHandler::rt_HandId)) {
-            btl::LogDbg("Assigning handler [%s] ID[%d]", handler.GetName().c_str(),
-                        nextHandlerId_);
+            btl::LogDbg("Assigning handler [%s] ID[%d]", handler.GetName().c_str(), nextHandlerId_);
             properties.SetPropertyLong(nvlcfg::CHandler::rt_HandId, nextHandlerId_++, true);
         }
         const IHcdIdentity* identity =
@@ -130,8 +129,8 @@ bool CActiveConfiguration::SetPageDimensions(nvlcfg::CConfig& config) {
                 CPageBuilderLayoutProps layout;
                 if (GetRecordSetProperty(recordSet, nvlcfg::CRecordSet::PageBuildCfg, schema,
                                          layout)) {
-                    rs.SetPropertyLong(nvlcfg::CRecordSet::rt_PageHeight,
-                                       layout.GetConfig().rows, true);
+                    rs.SetPropertyLong(nvlcfg::CRecordSet::rt_PageHeight, layout.GetConfig().rows,
+                                       true);
                     rs.SetPropertyLong(nvlcfg::CRecordSet::rt_PageWidth, layout.GetConfig().cols,
                                        true);
                 }

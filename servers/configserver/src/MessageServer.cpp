@@ -131,9 +131,9 @@ void CMessageServerBase::OnIpcAccept(btl::IBTLIpcIO* io) {
 
 void CMessageServerBase::OnClientClosed(IClientConnection& connection) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    const auto found =
-        std::find_if(connections_.begin(), connections_.end(),
-                     [&](const std::unique_ptr<IClientConnection>& c) { return c.get() == &connection; });
+    const auto found = std::find_if(
+        connections_.begin(), connections_.end(),
+        [&](const std::unique_ptr<IClientConnection>& c) { return c.get() == &connection; });
     if (found == connections_.end()) return;
     btl::IBTLIpcIO* io = connection.GetConnectionIO();
     if (io->IsOpen()) io->Close();

@@ -132,7 +132,8 @@ template <class TCodec>
 class TClientConnection : private CConnectionIOHolder, public TCodec, public IClientConnection {
 public:
     template <class TSink>
-    TClientConnection(btl::IBTLIpcIO* io, TSink* sink) : CConnectionIOHolder(io), TCodec(io, sink) {}
+    TClientConnection(btl::IBTLIpcIO* io, TSink* sink)
+        : CConnectionIOHolder(io), TCodec(io, sink) {}
     ~TClientConnection() override = default;
     TClientConnection(const TClientConnection&) = delete;
     TClientConnection& operator=(const TClientConnection&) = delete;

@@ -48,8 +48,7 @@ void CConfigProviderConnection::PostUnsubscribe() {
 }
 
 CConfigProviderConnections::CConfigProviderConnections(IWorkItemPoster& activeConfiguration)
-    : CMessageServerBase("CConfigProviderConnections"),
-      activeConfiguration_(activeConfiguration) {}
+    : CMessageServerBase("CConfigProviderConnections"), activeConfiguration_(activeConfiguration) {}
 
 CConfigProviderConnections::~CConfigProviderConnections() {
     StopAndRelease();

@@ -10,9 +10,8 @@
 #include "MessageServer.h"
 #include "WorkItem.h"
 
-class CConfigProviderConnection
-    : public nvlcfg::TClientConnection<nvlcfg::CConfigProviderCodec>,
-      public nvlcfg::IConfigProviderSink {
+class CConfigProviderConnection : public nvlcfg::TClientConnection<nvlcfg::CConfigProviderCodec>,
+                                  public nvlcfg::IConfigProviderSink {
 public:
     // `io` is owned from now on; work items go to `activeConfiguration`.
     CConfigProviderConnection(btl::IBTLIpcIO* io, IWorkItemPoster& activeConfiguration);

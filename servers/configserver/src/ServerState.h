@@ -24,7 +24,9 @@ public:
     CConfigService* GetService() const { return service_; }
     // Written once during start-up (and cleared at shutdown), read afterwards.
     CActiveConfiguration* GetActiveConfiguration() const { return activeConfiguration_.load(); }
-    void SetActiveConfiguration(CActiveConfiguration* active) { activeConfiguration_.store(active); }
+    void SetActiveConfiguration(CActiveConfiguration* active) {
+        activeConfiguration_.store(active);
+    }
 
 private:
     std::atomic<CActiveConfiguration*> activeConfiguration_{nullptr};

@@ -134,8 +134,8 @@ void CConfigServerStatusController::Start() {
     CStatusEndpoint::InitParams params;
     params.controller = this;
     params.activeConfiguration = activeConfiguration_;
-    acceptor_ = std::make_unique<TSingleClientAcceptorDR<CStatusEndpoint>>(c_linkName, eventManager_,
-                                                                          address, params);
+    acceptor_ = std::make_unique<TSingleClientAcceptorDR<CStatusEndpoint>>(
+        c_linkName, eventManager_, address, params);
 }
 
 CStatusEndpoint& CConfigServerStatusController::ConnectedEndpoint() {
@@ -318,8 +318,7 @@ void CConfigServerStatusController::OnStatusEdit(CStatusDataItem& item) {
 }
 
 void CConfigServerStatusController::SendImage(CStatusEndpoint& endpoint, int32_t source,
-                                              CStatusDataItem& item,
-                                              const HierarchyItemID& path) {
+                                              CStatusDataItem& item, const HierarchyItemID& path) {
     nvlstatus::CStatusXact xact;
     nvlstatus::CStatusXactBuilder(item, xact, nvlstatus::CStatusXactBuilder::xact_Add)
         .BuildXact(path);
@@ -347,8 +346,7 @@ void CConfigServerStatusController::SendImage(CStatusEndpoint& endpoint, int32_t
 }
 
 void CConfigServerStatusController::OnSubscription(CStatusEndpoint& endpoint, int32_t source,
-                                                   const HierarchyItemID& path,
-                                                   bool open) {
+                                                   const HierarchyItemID& path, bool open) {
     CStatusDataItem* root = model_.GetStatusRoot();
     CStatusDataItem* item = nullptr;
     if (path.size() >= 2) {

@@ -58,8 +58,8 @@ public:
     void SetPasswordExpiryStatus(bool applies, int32_t days);
 
     // For the endpoint: a subscription request of `source`, and status from other processes.
-    void OnSubscription(CStatusEndpoint& endpoint, int32_t source,
-                        const HierarchyItemID& path, bool open);
+    void OnSubscription(CStatusEndpoint& endpoint, int32_t source, const HierarchyItemID& path,
+                        bool open);
     void ApplyStatus(const nvlstatus::CStatusXact& xact);
     // Ends every subscription of `source`.
     void UnsubscribeAll(int32_t source);
@@ -72,7 +72,8 @@ public:
     void OnStatusEdit(nvlstatus::CStatusDataItem& item) override;
     void OnStatusAdd(nvlstatus::CStatusDataItem&) override {}
     void OnStatusRemove(nvlstatus::CStatusDataItem&) override {}
-    void OnStatusRemoveFromGroup(nvlstatus::CStatusDataItem&, nvlstatus::CStatusDataItem&) override {}
+    void OnStatusRemoveFromGroup(nvlstatus::CStatusDataItem&,
+                                 nvlstatus::CStatusDataItem&) override {}
     void OnStatusRename(nvlstatus::CStatusDataItem&) override {}
     void OnStatusAddSubItem(nvlstatus::CStatusDataItem&, nvlstatus::CStatusDataItem&) override {}
     void OnXactBeginning(const nvlstatus::CStatusDataItem&) override {}

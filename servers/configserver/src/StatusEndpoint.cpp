@@ -5,7 +5,6 @@
 #include <PlexaroCore/StatusXact.h>
 #include <UserAdmin/Permissions.h>
 
-
 #include "StatusController.h"
 #include "WorkItems.h"
 
@@ -92,8 +91,7 @@ void CStatusEndpoint::SendStatus(const std::vector<int32_t>& recipients,
     });
 }
 
-void CStatusEndpoint::SubscriptionAnswer(int32_t source, const HierarchyItemID& path,
-                                         bool flag) {
+void CStatusEndpoint::SubscriptionAnswer(int32_t source, const HierarchyItemID& path, bool flag) {
     WithCodec([&](nvlstatus::CInfraStatusDataCodec& codec) {
         codec.SubscriptionRequestOK(nvldata::CRecipients{&source, 1}, path, flag);
     });
@@ -115,9 +113,8 @@ void CStatusEndpoint::OnClosed(btl::BTLIpcMsgDriverEx*) {
 
 void CStatusEndpoint::OnStatusSubscriberReady(int32_t source, bool reply) {
     if (reply) return;
-    WithCodec([&](nvlstatus::CInfraStatusDataCodec& codec) {
-        codec.StatusProviderReady(source, true);
-    });
+    WithCodec(
+        [&](nvlstatus::CInfraStatusDataCodec& codec) { codec.StatusProviderReady(source, true); });
 }
 
 void CStatusEndpoint::OnStatusProviderReady(int32_t source, bool) {
@@ -131,7 +128,8 @@ void CStatusEndpoint::OnStatusProviderReady(int32_t source, bool) {
 
 void CStatusEndpoint::OnStatusSubscriberLogon(int32_t source, const std::string& user) {
     if (IsReservedSource(source)) {
-        btl::LogErr("Server component attempted to authenticate on a connection when not required.");
+        btl::LogErr(
+            "Server component attempted to authenticate on a connection when not required.");
         WithCodec([&](nvlstatus::CInfraStatusDataCodec& codec) {
             codec.LogonResult(source, true, true);
         });
@@ -155,8 +153,8 @@ void CStatusEndpoint::OnStatusSubscriberLogon(int32_t source, const std::string&
 }
 
 void CStatusEndpoint::OnStatusSubscriberChallengeResponse(int32_t source, int32_t challengeId,
-                                                         const std::string& user,
-                                                         const std::string& response) {
+                                                          const std::string& user,
+                                                          const std::string& response) {
     std::string challenge;
     const auto pending = pendingChallenges_.find(challengeId);
     if (pending != pendingChallenges_.end()) {
@@ -181,9 +179,8 @@ void CStatusEndpoint::OnStatusSubscriberChallengeResponse(int32_t source, int32_
         return;
     }
     btl::LogWarn("Status provider connection from user [%s] rejected.", user.c_str());
-    WithCodec([&](nvlstatus::CInfraStatusDataCodec& codec) {
-        codec.LogonResult(source, false, false);
-    });
+    WithCodec(
+        [&](nvlstatus::CInfraStatusDataCodec& codec) { codec.LogonResult(source, false, false); });
 }
 
 bool CStatusEndpoint::IsLoggedOn(int32_t source) const {
@@ -197,15 +194,15 @@ bool CStatusEndpoint::HasRight(int32_t source, int ability) const {
            found->second.token->HasAbility(static_cast<nvl::permissions::EUserAbility>(ability));
 }
 
-void CStatusEndpoint::OnStatusDataSubscription(int32_t source, HierarchyItemID& path,
-                                               bool open, bool) {
+void CStatusEndpoint::OnStatusDataSubscription(int32_t source, HierarchyItemID& path, bool open,
+                                               bool) {
     if (!HasRight(source, nvl::permissions::eAbilityViewStatus)) return;
     if (params_.controller == nullptr) return;
     params_.controller->OnSubscription(*this, source, path, open);
 }
 
-void CStatusEndpoint::OnStatusSubscriberControl(int32_t source, uint16_t controlId,
-                                                uint16_t option, nvlstatus::ControlParams& params,
+void CStatusEndpoint::OnStatusSubscriberControl(int32_t source, uint16_t controlId, uint16_t option,
+                                                nvlstatus::ControlParams& params,
                                                 const nvlstatus::CCommandTarget&) {
     if (controlId != c_controlPassword) return;
     if (!IsLoggedOn(source)) return;

@@ -114,8 +114,8 @@ TEST_F(ActiveConfigurationTest, AChangeReachesTheHandlersOutputFirstAndTheKernel
     plexaro::testing::ChildProcess kernel(PLEXARO_KERNEL_PROGRAM, {PLEXARO_KERNEL_PROGRAM});
     const std::string kernelLog = logs_ + "PlexaroKernel_Current.log";
     ASSERT_TRUE(WaitFor([&] {
-        return ReadFile(kernelLog).find("Received initial configuration from Configuration Server") !=
-               std::string::npos;
+        return ReadFile(kernelLog).find(
+                   "Received initial configuration from Configuration Server") != std::string::npos;
     }));
 
     ConsumerPeer in(address_), outA(address_), outC(address_);
@@ -137,7 +137,8 @@ TEST_F(ActiveConfigurationTest, AChangeReachesTheHandlersOutputFirstAndTheKernel
     });
     ASSERT_TRUE(in.WaitForPublishes(2) && outA.WaitForPublishes(2) && outC.WaitForPublishes(2))
         << Log();
-    for (ConsumerPeer* peer : {&in, &outA, &outC}) EXPECT_EQ(peer->At(1).type, nvlcfg::PublishUpdate);
+    for (ConsumerPeer* peer : {&in, &outA, &outC})
+        EXPECT_EQ(peer->At(1).type, nvlcfg::PublishUpdate);
     const std::string log = Log();
     const size_t a = log.find("Sending update to handler [OutA]");
     const size_t c = log.find("Sending update to handler [OutC]");
@@ -146,8 +147,8 @@ TEST_F(ActiveConfigurationTest, AChangeReachesTheHandlersOutputFirstAndTheKernel
     EXPECT_LT(a, b);
     EXPECT_LT(c, b);
     ASSERT_TRUE(WaitFor([&] {
-        return ReadFile(kernelLog).find("Received updated configuration from Configuration Server") !=
-               std::string::npos;
+        return ReadFile(kernelLog).find(
+                   "Received updated configuration from Configuration Server") != std::string::npos;
     }));
 
     // Persisted, archived with its comment (line feeds stored as 0xAC), and a new version.
@@ -197,13 +198,13 @@ TEST_F(ActiveConfigurationTest, TwoActivationsInOneSecondKeepBothArchiveCopies) 
             x.EndEdit(nvlcfg::Handler);
         });
         // The next change is based on the version this one made.
-        ASSERT_TRUE(WaitFor([&] { return ArchiveCopies().size() == (comment[0] == 'o' ? 1u : 2u); }));
+        ASSERT_TRUE(
+            WaitFor([&] { return ArchiveCopies().size() == (comment[0] == 'o' ? 1u : 2u); }));
     }
     // The comment follows its copy.
     const std::string commentsFile = folder_ + "archive/comments.txt";
-    ASSERT_TRUE(WaitFor([&] {
-        return ReadFile(commentsFile).find("|two\r\n") != std::string::npos;
-    }));
+    ASSERT_TRUE(
+        WaitFor([&] { return ReadFile(commentsFile).find("|two\r\n") != std::string::npos; }));
     EXPECT_NE(ReadFile(commentsFile).find("|one\r\n"), std::string::npos);
 }
 

@@ -81,8 +81,9 @@ public:
     void SendRaw(const std::string& bytes) {
         Call([&] {
             uint64_t written = 0;
-            if (io_) io_->Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                                written);
+            if (io_)
+                io_->Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                           written);
         });
     }
 
@@ -136,8 +137,7 @@ public:
         xact.Apply(&applicator);
         if (notifications) {
             for (const auto& notification : *notifications)
-                publish->notifications.emplace_back(notification.GetName(),
-                                                    notification.GetId());
+                publish->notifications.emplace_back(notification.GetName(), notification.GetId());
         }
         std::lock_guard<std::mutex> lock(lock_);
         publishes_.push_back(std::move(publish));

@@ -21,7 +21,7 @@ uint16_t FreeTcpPort();
 
 struct Publish {
     nvlcfg::PublishType type = nvlcfg::PublishImage;
-    std::string text;  // the transaction as text
+    std::string text;                         // the transaction as text
     std::unique_ptr<nvlcfg::CConfig> config;  // the transaction applied to an empty config
     std::vector<std::pair<std::string, int32_t>> notifications;
 };
@@ -40,7 +40,8 @@ public:
     void SendRaw(const std::string& bytes);
 
     // Waits until `count` publishes have arrived; false at the time-out.
-    bool WaitForPublishes(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    bool WaitForPublishes(size_t count,
+                          std::chrono::milliseconds timeout = std::chrono::seconds(20));
     bool WaitForClose(std::chrono::milliseconds timeout = std::chrono::seconds(20));
     size_t PublishCount() const;
     // The publish at `index` (valid while the peer lives).

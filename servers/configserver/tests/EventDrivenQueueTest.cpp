@@ -1,9 +1,9 @@
 // The work queue: order across posting threads, one item per wake-up, items kept by the sink,
 // and items deleted unprocessed when the queue goes away.
 
-#include <atomic>
 #include <Brantel/BTLEventManager.h>
 #include <gtest/gtest.h>
+#include <atomic>
 
 #include <memory>
 #include <thread>

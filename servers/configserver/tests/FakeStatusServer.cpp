@@ -162,15 +162,14 @@ private:
         client->io = nvldata::testing::ConnectLx(c_routerAddress, 10000);
 
         if (!client->io) return nullptr;
-        client->codec = std::make_unique<nvlstatus::CInfraStatusDataCodec>(client->io.get(),
-                                                                          client.get());
+        client->codec =
+            std::make_unique<nvlstatus::CInfraStatusDataCodec>(client->io.get(), client.get());
         eventManager_->RegisterObject(client->io.get(), client->io.get());
         client->codec->GetDriver().WriteMsg(nvldata::testing::CHelloMsg(source));
         FakeStatusServerClient* raw = client.get();
         clients_[source] = std::move(client);
         return raw;
     }
-
 
     void Main(const std::string& address, std::promise<bool>& connected) {
         eventManager_ = std::make_unique<btl::BTLEventManager>();
@@ -185,10 +184,10 @@ private:
             connected.set_value(false);
             return;
         }
-        serverDriver_ = std::make_unique<btl::BTLIpcMsgDriverEx>(serverIo_.get(),
-                                                                 btl::eWriteImmediate, &toRouter_, 16);
-        routerDriver_ = std::make_unique<btl::BTLIpcMsgDriverEx>(routerIo_.get(),
-                                                                 btl::eWriteImmediate, &toServer_, 16);
+        serverDriver_ = std::make_unique<btl::BTLIpcMsgDriverEx>(
+            serverIo_.get(), btl::eWriteImmediate, &toRouter_, 16);
+        routerDriver_ = std::make_unique<btl::BTLIpcMsgDriverEx>(
+            routerIo_.get(), btl::eWriteImmediate, &toServer_, 16);
         toRouter_.SetPeer(routerDriver_.get());
         toServer_.SetPeer(serverDriver_.get());
         routerDriver_->WriteMsg(nvldata::testing::CHelloMsg(c_configServerSource));
@@ -241,8 +240,8 @@ void FakeStatusServerClient::OnStatusDataSubscription(int32_t, HierarchyItemID& 
     server.Changed();
 }
 
-void FakeStatusServerClient::OnStatusSubscriberControl(int32_t, uint16_t controlId,
-                                                       uint16_t option, nvlstatus::ControlParams&,
+void FakeStatusServerClient::OnStatusSubscriberControl(int32_t, uint16_t controlId, uint16_t option,
+                                                       nvlstatus::ControlParams&,
                                                        const nvlstatus::CCommandTarget& target) {
     std::lock_guard<std::mutex> lock(server.lock_);
     server.commands.push_back(
@@ -304,9 +303,11 @@ LogonResult FakeStatusServer::LogOn(int32_t source, const std::string& user,
     impl_->Call(source, [&](nvlstatus::CInfraStatusDataCodec& codec) {
         codec.Logon(c_configServer, user);
     });
-    impl_->WaitFor([&] {
-        return impl_->challenges.count(source) != 0 || impl_->logonResults.count(source) != 0;
-    }, std::chrono::seconds(20));
+    impl_->WaitFor(
+        [&] {
+            return impl_->challenges.count(source) != 0 || impl_->logonResults.count(source) != 0;
+        },
+        std::chrono::seconds(20));
     std::pair<int32_t, std::string> challenge;
     {
         std::lock_guard<std::mutex> lock(impl_->lock_);
@@ -331,6 +332,12 @@ LogonResult FakeStatusServer::LogOn(int32_t source, const std::string& user,
                    std::chrono::seconds(20));
     std::lock_guard<std::mutex> lock(impl_->lock_);
     return impl_->logonResults[source];
+}
+
+void FakeStatusServer::ProviderReady(int32_t source) {
+    impl_->Call(source, [&](nvlstatus::CInfraStatusDataCodec& codec) {
+        codec.StatusProviderReady(c_configServer, false);
+    });
 }
 
 void FakeStatusServer::SendCommand(int32_t source, uint16_t controlId, uint16_t option,
@@ -379,8 +386,7 @@ std::vector<CommandResponse> FakeStatusServer::Responses() const {
     return impl_->responses;
 }
 
-std::vector<std::pair<std::vector<uint64_t>, bool>> FakeStatusServer::SubscriptionAnswers()
-    const {
+std::vector<std::pair<std::vector<uint64_t>, bool>> FakeStatusServer::SubscriptionAnswers() const {
     std::lock_guard<std::mutex> lock(impl_->lock_);
     return impl_->subscriptionAnswers;
 }

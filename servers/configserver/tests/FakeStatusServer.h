@@ -48,6 +48,8 @@ public:
     // A Status Tool user's logon by challenge: logon, then the answer to the challenge made
     // from `password` (an empty password answers with nonsense). Waits for the result.
     LogonResult LogOn(int32_t source, const std::string& user, const std::string& password);
+    // A server component announces itself as a status provider.
+    void ProviderReady(int32_t source);
     void SendCommand(int32_t source, uint16_t controlId, uint16_t option,
                      const nvlstatus::ControlParams& params);
     void Subscribe(int32_t source, const std::vector<uint64_t>& path);

@@ -49,9 +49,7 @@ protected:
         nvlconst::DestroyInstance();
     }
 
-    void WriteActiveFile() {
-        ASSERT_TRUE(cfgsrvtest::WriteActiveFile(folder_ + "active.xml"));
-    }
+    void WriteActiveFile() { ASSERT_TRUE(cfgsrvtest::WriteActiveFile(folder_ + "active.xml")); }
 
     void StartServer() {
         server_ = std::make_unique<plexaro::testing::ChildProcess>(
@@ -147,7 +145,8 @@ TEST_F(ProviderLinkProcessTest, TheKernelAndAHandlerReceiveTheirImages) {
     // An unknown handler name gets nothing; the link stays up.
     ConsumerPeer stranger(address_);
     stranger.Subscribe(nvlcfg::SubscrHandler, "NoSuchHandler");
-    ASSERT_TRUE(WaitForLog("Request for initial handler config of unknown handler [NoSuchHandler]."));
+    ASSERT_TRUE(
+        WaitForLog("Request for initial handler config of unknown handler [NoSuchHandler]."));
     EXPECT_EQ(stranger.PublishCount(), 0u);
     StopServer();
 }
@@ -190,6 +189,29 @@ TEST_F(ProviderLinkProcessTest, AnUnusableActiveFileIsSetAsideAndTheServerRunsEm
     ASSERT_TRUE(kernel.WaitForPublishes(1));
     EXPECT_EQ(kernel.At(0).config->Handlers().GetCount(), 0u);
     StopServer();
+}
+
+TEST_F(ProviderLinkProcessTest, AClassThatNoPlugInDefinesStopsStartUpAndKeepsTheFile) {
+    WriteActiveFile();
+    std::string text = ReadFile(folder_ + "active.xml");
+    const std::string from = "name=\"OutC\" class=\"TESTO\"";
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, from.size(), "name=\"OutC\" class=\"NOSUCH\"");
+    std::ofstream(folder_ + "active.xml", std::ios::trunc) << text;
+
+    plexaro::testing::ChildProcess server(PLEXARO_CONFIGSERVER_PROGRAM,
+                                          {PLEXARO_CONFIGSERVER_PROGRAM, "cmd"});
+    EXPECT_EQ(server.Wait(std::chrono::seconds(60)), std::optional<int>(128));
+    const std::string log = ReadFile(logFile_);
+    EXPECT_NE(log.find("Handler [OutC] could not be added. Class [NOSUCH] is unsupported."),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Unable to load active configuration file [" + folder_ + "active.xml]."),
+              std::string::npos);
+    EXPECT_NE(log.find("Initialisation of Plexaro Configuration service failed."),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(folder_ + "active.xml"), text);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
 #include <thread>
 
 #include "ActiveConfiguration.h"
@@ -45,7 +45,8 @@ void AddUser(const std::string& name, const std::string& password,
              std::initializer_list<perm::EUserAbility> abilities) {
     perm::SetUserPassword(name, c_salt, password);
     auto user = perm::edit::CUserConfig::Instance()->GetUser(name);
-    for (perm::EUserAbility ability : abilities) user->AddRole(perm::GetRoleForAbility(ability), nullptr);
+    for (perm::EUserAbility ability : abilities)
+        user->AddRole(perm::GetRoleForAbility(ability), nullptr);
 }
 
 nvlstatus::ControlParams PasswordParams(const std::string& user) {
@@ -135,8 +136,9 @@ TEST_F(StatusLinkTest, StatusToolUsersLogOnByChallenge) {
     const std::string log = Log();
     EXPECT_NE(log.find("Status provider connection from user [operator] accepted."),
               std::string::npos);
-    EXPECT_NE(log.find("Status provider connection from user [viewer] accepted (View status only)."),
-              std::string::npos);
+    EXPECT_NE(
+        log.find("Status provider connection from user [viewer] accepted (View status only)."),
+        std::string::npos);
     EXPECT_NE(log.find("Status provider connection from user [viewer] rejected."),
               std::string::npos);
     EXPECT_NE(log.find("Status provider connection from user [configurer] rejected."),
@@ -159,16 +161,18 @@ TEST_F(StatusLinkTest, OnlyTheUserOrAHolderOfResetPasswordChangesAPassword) {
     EXPECT_EQ(status->Responses()[0].source, 101);
     EXPECT_EQ(status->Responses()[0].controlId, 53);
     EXPECT_FALSE(status->Responses()[0].success);
-    EXPECT_TRUE(WaitForLog("User [viewer] is not allowed to change the password of user [operator]."));
+    EXPECT_TRUE(
+        WaitForLog("User [viewer] is not allowed to change the password of user [operator]."));
 
-    status->SendCommand(101, 53, 0, PasswordParams("viewer"));    // their own
-    status->SendCommand(102, 53, 0, PasswordParams("operator"));  // "Reset Password"
+    status->SendCommand(101, 53, 0, PasswordParams("viewer"));         // their own
+    status->SendCommand(102, 53, 0, PasswordParams("operator"));       // "Reset Password"
     status->SendCommand(c_sysMgr, 53, 0, PasswordParams("operator"));  // reserved source
     EXPECT_TRUE(WaitForLog("Updated password sent to server", 3));
     status->SendCommand(150, 53, 0, PasswordParams("viewer"));  // never logged on: ignored
     status->SendCommand(101, 53, 7, PasswordParams("viewer"));
-    EXPECT_TRUE(WaitForLog("Unknown command received by config server.Source [101], Control ID "
-                           "[53], ControlOption [7]"));
+    EXPECT_TRUE(
+        WaitForLog("Unknown command received by config server.Source [101], Control ID "
+                   "[53], ControlOption [7]"));
     EXPECT_EQ(Count(Log(), "Updated password sent to server"), 3u);
     EXPECT_EQ(status->Responses().size(), 1u);
 }
@@ -208,9 +212,9 @@ TEST_F(StatusLinkTest, SubscribersGetTheServersStatusAndItsChanges) {
     EXPECT_TRUE(status->SubscriptionAnswers()[0].second);
     ASSERT_TRUE(status->WaitFor([&] { return status->StatusCount() == 1; }));
 
-    status->Subscribe(101, {7});           // unknown root item
-    status->Subscribe(101, {1, 3, 999});   // no such item
-    status->Subscribe(150, {1, 3, 84});    // never logged on: no answer
+    status->Subscribe(101, {7});          // unknown root item
+    status->Subscribe(101, {1, 3, 999});  // no such item
+    status->Subscribe(150, {1, 3, 84});   // never logged on: no answer
     ASSERT_TRUE(status->WaitFor([&] { return status->SubscriptionAnswers().size() == 3; }));
     EXPECT_FALSE(status->SubscriptionAnswers()[1].second);
     EXPECT_EQ(status->SubscriptionAnswers()[1].first, std::vector<uint64_t>{7});
@@ -248,11 +252,18 @@ TEST_F(StatusLinkTest, TheSystemManagerDecidesTheRole) {
             x.EndEdit(nvlstatus::Other, nvlstatus::posProcessSubItem);
         });
     };
-    // The System Manager's "decision available" item makes the server ask for the decision.
-    sendItem(78, 1, true);
+    // The System Manager as a provider is asked for its "decision available" item, once.
+    status->ProviderReady(c_sysMgr);
+    status->ProviderReady(c_sysMgr);
     ASSERT_TRUE(status->WaitFor([&] { return !status->SubscriptionsAsked().empty(); }));
     EXPECT_EQ(status->SubscriptionsAsked()[0].first, c_sysMgr);
-    EXPECT_EQ(status->SubscriptionsAsked()[0].second, (std::vector<uint64_t>{1, 79}));
+    EXPECT_EQ(status->SubscriptionsAsked()[0].second, (std::vector<uint64_t>{1, 78}));
+    // That item makes the server ask for the decision itself.
+    sendItem(78, 1, true);
+    ASSERT_TRUE(status->WaitFor([&] { return status->SubscriptionsAsked().size() >= 2; }));
+    EXPECT_EQ(status->SubscriptionsAsked().size(), 2u);
+    EXPECT_EQ(status->SubscriptionsAsked()[1].first, c_sysMgr);
+    EXPECT_EQ(status->SubscriptionsAsked()[1].second, (std::vector<uint64_t>{1, 79}));
     // The first decision for the active role switches even when the server is active already.
     sendItem(79, 1, true);
     EXPECT_TRUE(WaitForLog("Server role is now active."));
