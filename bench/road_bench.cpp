@@ -28,10 +28,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -128,8 +128,13 @@ bool ReadFull(int fd, char* data, std::size_t size) {
 
 // An InsertAck frame for record R<k> whose BID is the send time in ns.
 std::string InsertFrame(int record, std::int64_t sentNs) {
-    const std::string body = "\x1C" "11\x1E\x1DR" + std::to_string(record) + "\x1E" "BID\x1F" +
-                             std::to_string(sentNs) + "\x1C";
+    const std::string body =
+        "\x1C"
+        "11\x1E\x1DR" +
+        std::to_string(record) +
+        "\x1E"
+        "BID\x1F" +
+        std::to_string(sentNs) + "\x1C";
     const uint32_t length = htonl(static_cast<uint32_t>(body.size()));
     return std::string(reinterpret_cast<const char*>(&length), 4) + body;
 }
@@ -164,7 +169,8 @@ ContributorRun Contribute(int port, std::uint64_t updates, std::int64_t gapNs) {
             while (MonotonicNs() < due) {
             }
         } else {
-            while (k - acked.load() >= static_cast<std::uint64_t>(kWindow)) std::this_thread::yield();
+            while (k - acked.load() >= static_cast<std::uint64_t>(kWindow))
+                std::this_thread::yield();
         }
         const std::string frame = InsertFrame(static_cast<int>(k % kRecords) + 1, MonotonicNs());
         if (!WriteFull(fd, frame.data(), frame.size())) break;
@@ -222,7 +228,8 @@ bool Running(const fs::path& program) {
 void Report(benchmark::State& state, std::uint64_t received, std::int64_t p50, std::int64_t p99,
             const ContributorRun& run) {
     state.SetIterationTime(run.seconds);
-    state.counters["acked_per_s"] = run.seconds > 0 ? static_cast<double>(run.acked) / run.seconds : 0;
+    state.counters["acked_per_s"] =
+        run.seconds > 0 ? static_cast<double>(run.acked) / run.seconds : 0;
     state.counters["received"] = static_cast<double>(received);
     state.counters["p50_us"] = static_cast<double>(p50) / 1000.0;
     state.counters["p99_us"] = static_cast<double>(p99) / 1000.0;
@@ -236,8 +243,8 @@ void BM_Road(benchmark::State& state) {
         const fs::path bin = root.Path("bin");
         const fs::path built = plexaro::testing::BinDir();
         for (const char* program :
-             {"PlexaroSystemManager", "PlexaroKernel", "PlexaroConfigServer",
-              "PlexaroStatusServer", "TCPIHand", "TcpInDefs.hcd", "DummyOutDefs.hcd"}) {
+             {"PlexaroSystemManager", "PlexaroKernel", "PlexaroConfigServer", "PlexaroStatusServer",
+              "TCPIHand", "TcpInDefs.hcd", "DummyOutDefs.hcd"}) {
             fs::create_hard_link(built / program, bin / program);
         }
         fs::create_hard_link(built / "PrintOutHand", bin / "TESTOHand");
@@ -276,9 +283,8 @@ void BM_Road(benchmark::State& state) {
         unsetenv("PLEXARO_TEST_LATENCY");
 
         // Ready once the output handler runs and an insert is acked.
-        const bool ready =
-            WaitFor([&] { return Running(bin / "TESTOHand"); }, 60s) &&
-            WaitFor([&] { return Contribute(port, 1, 0).acked == 1; }, 60s);
+        const bool ready = WaitFor([&] { return Running(bin / "TESTOHand"); }, 60s) &&
+                           WaitFor([&] { return Contribute(port, 1, 0).acked == 1; }, 60s);
         ContributorRun run;
         if (ready) {
             std::this_thread::sleep_for(500ms);
@@ -306,14 +312,17 @@ void BM_Road(benchmark::State& state) {
         Report(state, received, p50, p99, run);
     }
 }
-BENCHMARK(BM_Road)->Arg(10000)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Road)->Arg(10000)->Arg(0)->Iterations(1)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
 
 // The raw relay's three processes: ingress (acks each body, forwards it), relay, sink.
 void Ingress(int listener, int next) {
     const int fd = accept(listener, nullptr, nullptr);
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    static const char ack[] = "\0\0\0\x05" "ACK.+";
+    static const char ack[] =
+        "\0\0\0\x05"
+        "ACK.+";
     char header[4];
     std::vector<char> body(256);
     while (ReadFull(fd, header, 4)) {
@@ -378,8 +387,8 @@ void BM_RawRelay(benchmark::State& state) {
             state.SkipWithError("no sockets");
             return;
         }
-        const std::vector<int> all{listener, first[0], first[1], second[0], second[1],
-                                   result[0], result[1]};
+        const std::vector<int> all{listener,  first[0],  first[1], second[0],
+                                   second[1], result[0], result[1]};
         // Each process keeps only its own ends, so that a close travels down the chain.
         const auto keepOnly = [&](std::initializer_list<int> keep) {
             for (int fd : all) {
@@ -411,7 +420,12 @@ void BM_RawRelay(benchmark::State& state) {
         Report(state, static_cast<std::uint64_t>(figures[0]), figures[1], figures[2], run);
     }
 }
-BENCHMARK(BM_RawRelay)->Arg(10000)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawRelay)
+    ->Arg(10000)
+    ->Arg(0)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

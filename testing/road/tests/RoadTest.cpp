@@ -90,8 +90,8 @@ std::vector<pid_t> ProcessesOf(const fs::path& program) {
         const std::string argv0 = cmdline.substr(0, cmdline.find('\0'));
         const std::string status = ReadFile(entry.path() / "stat");
         const size_t close = status.rfind(')');
-        const bool zombie = close != std::string::npos && status.size() > close + 2 &&
-                            status[close + 2] == 'Z';
+        const bool zombie =
+            close != std::string::npos && status.size() > close + 2 && status[close + 2] == 'Z';
         if (argv0 == program.string() && !zombie) pids.push_back(std::stoi(name));
     }
     return pids;
@@ -134,16 +134,16 @@ protected:
     void SetUp() override {
         const fs::path built = plexaro::testing::BinDir();
         for (const char* program :
-             {"PlexaroSystemManager", "PlexaroKernel", "PlexaroConfigServer",
-              "PlexaroStatusServer", "TCPIHand", "TcpInDefs.hcd", "DummyOutDefs.hcd"}) {
+             {"PlexaroSystemManager", "PlexaroKernel", "PlexaroConfigServer", "PlexaroStatusServer",
+              "TCPIHand", "TcpInDefs.hcd", "DummyOutDefs.hcd"}) {
             Link(built / program, Bin() / program);
         }
         // The test handler takes its direction from the name it was started under.
         Link(fs::canonical(built / "LoopTestIn"), Bin() / "TESTOHand");
 
         const std::string base = "tcp:127.0.0.1:";
-        btl::BTLRegistryKey config(btl::HKEY_LOCAL_MACHINE,
-                                   nvlconst::GetConfigServerBaseRegKey(), true, true);
+        btl::BTLRegistryKey config(btl::HKEY_LOCAL_MACHINE, nvlconst::GetConfigServerBaseRegKey(),
+                                   true, true);
         config.WriteString(base + std::to_string(FreePort()),
                            nvlconst::GetConfigServerRegValueServerAddress());
         btl::BTLRegistryKey kernel(btl::HKEY_LOCAL_MACHINE, nvlconst::GetKernelBaseRegKey(), true,
@@ -179,8 +179,8 @@ protected:
             Exit(10s);
         }
         // The System Manager kills its process group on the way out; anything left is ours.
-        for (const char* program : {"PlexaroKernel", "PlexaroConfigServer",
-                                    "PlexaroStatusServer", "TCPIHand", "TESTOHand"}) {
+        for (const char* program : {"PlexaroKernel", "PlexaroConfigServer", "PlexaroStatusServer",
+                                    "TCPIHand", "TESTOHand"}) {
             for (pid_t pid : ProcessesOf(Bin() / program)) kill(pid, SIGKILL);
         }
     }
@@ -203,8 +203,8 @@ protected:
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         std::vector<std::string> args{program, "cmd"};
         std::vector<char*> argv{args[0].data(), args[1].data(), nullptr};
-        ASSERT_EQ(0, posix_spawn(&sysmgr_, program.c_str(), &actions, nullptr, argv.data(),
-                                 environ));
+        ASSERT_EQ(0,
+                  posix_spawn(&sysmgr_, program.c_str(), &actions, nullptr, argv.data(), environ));
         posix_spawn_file_actions_destroy(&actions);
     }
 
@@ -277,20 +277,23 @@ protected:
 
 TEST_F(RoadTest, InsertReachesTheTestOutputHandlerAndSurvivesARestartedInputHandler) {
     Start();
-    ASSERT_TRUE(WaitFor([&] { return !ProcessesOf(Bin() / "TCPIHand").empty() &&
-                                     !ProcessesOf(Bin() / "TESTOHand").empty(); },
-                        60s))
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return !ProcessesOf(Bin() / "TCPIHand").empty() &&
+                   !ProcessesOf(Bin() / "TESTOHand").empty();
+        },
+        60s))
         << AllLogs();
 
     // The input handler listens once its configuration is in; the first insert may come early.
     std::string reply;
     ASSERT_TRUE(WaitFor([&] { return (reply = Insert(port_, "1.5")) == "ACK.+"; }, 30s))
         << reply << AllLogs();
-    // A record's first value reaches the output handler as its image, later ones as updates.
+    // The first value reaches the output handler in the record's image, or as an update when
+    // the image went out before the insert came in; later ones as updates.
     EXPECT_TRUE(WaitFor(
         [&] {
-            return Count("TESTOUT", "Image for Record Set [PRICES], Record [R1]:\n  BID = [1.5]") ==
-                   1;
+            return Count("TESTOUT", " for Record Set [PRICES], Record [R1]:\n  BID = [1.5]") == 1;
         },
         10s))
         << AllLogs();
@@ -316,8 +319,7 @@ TEST_F(RoadTest, InsertReachesTheTestOutputHandlerAndSurvivesARestartedInputHand
         << AllLogs();
     ASSERT_TRUE(WaitFor([&] { return (reply = Insert(port_, "2.5")) == "ACK.+"; }, 30s))
         << reply << AllLogs();
-    EXPECT_TRUE(WaitFor([&] { return Count("TESTOUT", "  BID = [2.5]") >= 1; }, 10s))
-        << AllLogs();
+    EXPECT_TRUE(WaitFor([&] { return Count("TESTOUT", "  BID = [2.5]") >= 1; }, 10s)) << AllLogs();
 
     // The System Manager restarts a killed Kernel, which starts the handlers again.
     const std::vector<pid_t> kernels = ProcessesOf(Bin() / "PlexaroKernel");
@@ -334,17 +336,15 @@ TEST_F(RoadTest, InsertReachesTheTestOutputHandlerAndSurvivesARestartedInputHand
         << AllLogs();
     ASSERT_TRUE(WaitFor([&] { return (reply = Insert(port_, "3.5")) == "ACK.+"; }, 60s))
         << reply << AllLogs();
-    EXPECT_TRUE(WaitFor([&] { return Count("TESTOUT", "  BID = [3.5]") >= 1; }, 10s))
-        << AllLogs();
+    EXPECT_TRUE(WaitFor([&] { return Count("TESTOUT", "  BID = [3.5]") >= 1; }, 10s)) << AllLogs();
 
     kill(sysmgr_, SIGINT);
     EXPECT_EQ(Exit(120s), 0) << AllLogs();
     const std::string output = ReadFile(root_.Path("sysmgr.out"));
     EXPECT_NE(output.find("SERVICE_STOPPED"), std::string::npos) << output;
-    for (const char* program : {"PlexaroKernel", "PlexaroConfigServer", "PlexaroStatusServer",
-                                "TCPIHand", "TESTOHand"}) {
-        EXPECT_TRUE(WaitFor([&] { return ProcessesOf(Bin() / program).empty(); }, 10s))
-            << program;
+    for (const char* program :
+         {"PlexaroKernel", "PlexaroConfigServer", "PlexaroStatusServer", "TCPIHand", "TESTOHand"}) {
+        EXPECT_TRUE(WaitFor([&] { return ProcessesOf(Bin() / program).empty(); }, 10s)) << program;
     }
 }
 
