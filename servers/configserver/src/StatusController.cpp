@@ -55,6 +55,18 @@ bool HasValue(const CStatusDataItem& item) {
     return item.GetDataType() != nvlstatus::CNVLStatusVariant::type_None;
 }
 
+// The System Manager publishes its role items as booleans; an integer is read as it stands.
+int32_t RoleValue(const CStatusDataItem& item) {
+    if (item.GetDataType() == nvlstatus::CNVLStatusVariant::type_Bool) {
+        bool value = false;
+        item.GetData(value);
+        return value ? 1 : 0;
+    }
+    int32_t value = 0;
+    item.GetData(value);
+    return value;
+}
+
 }  // namespace
 
 CConfigServerStatusController::CConfigServerStatusController(btl::BTLEventManager* eventManager,
@@ -245,8 +257,7 @@ void CConfigServerStatusController::ApplyStatus(const nvlstatus::CStatusXact& xa
     CStatusDataItem* root = model_.GetStatusRoot();
     CStatusDataItem* available = root->GetSubItem(c_itemActiveAvailable, true);
     if (available != nullptr && HasValue(*available)) {
-        int32_t value = 0;
-        available->GetData(value);
+        const int32_t value = RoleValue(*available);
         if (value != lastAvailable_) {
             lastAvailable_ = value;
             if (value != 0) OnActiveAvailable();
@@ -254,8 +265,7 @@ void CConfigServerStatusController::ApplyStatus(const nvlstatus::CStatusXact& xa
     }
     CStatusDataItem* active = root->GetSubItem(c_itemActive, true);
     if (active != nullptr && HasValue(*active)) {
-        int32_t value = 0;
-        active->GetData(value);
+        const int32_t value = RoleValue(*active);
         if (value != lastActive_) {
             lastActive_ = value;
             OnActiveDecision(value != 0);

@@ -248,10 +248,6 @@ protected:
                      at = log.find(level, at + 1)) {
                     if (at != 0 && log[at - 1] != '\n') continue;
                     const std::string text = log.substr(at, log.find("\n\n", at) - at);
-                    // Known: the Configuration Server reads the System Manager's role items
-                    // (published as booleans) as integers. Every other error fails the test.
-                    if (text.find("Correct type = BOOL Incorrect type = INT") != std::string::npos)
-                        continue;
                     found += entry.path().filename().string() + ": " + text + "\n";
                 }
             }
