@@ -138,6 +138,10 @@ const CHandlerBaseConfig& CHandlerBase::GetHandlerBaseConfig() const {
     return m_impl->Config();
 }
 
+CHandlerStatusManager& CHandlerBase::GetHandlerStatusManager() {
+    return m_impl->GetStatusManager();
+}
+
 CVPIManager& CHandlerBase::GetVPIManager() {
     return m_impl->GetVPIManager();
 }

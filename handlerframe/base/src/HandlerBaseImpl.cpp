@@ -41,6 +41,7 @@ CHandlerBaseImpl::CHandlerBaseImpl(CHandlerBase& base, std::int32_t id, const ch
     : m_base(base), m_id(id), m_name(name != nullptr ? name : ""), m_mode(mode), m_evtMgr(base) {
     m_statusManager = std::make_unique<CHandlerStatusManager>();
     m_statusTracker = std::make_unique<nvlstatus::CStatusTracker>(this, m_statusManager.get());
+    m_statusSync = std::make_unique<CDataStatusSync>(m_data, *m_statusManager, m_base, m_name);
     // The counts reach the status tree once the handler has one; until then they are kept.
     m_loggingHelper =
         std::make_unique<CLoggingHelper>([this](std::int32_t warnings, std::int32_t errors) {
@@ -179,8 +180,11 @@ void CHandlerBaseImpl::InitHandler() {
             handler.Properties().GetPropertyLong(nvlcfg::CHandler::rt_Type));
         m_ftolSettings.ApplyPipePorts(handler);
         if (m_statusManager->GetStatusRoot() == nullptr) {
-            m_statusManager->InitialiseHandlerItem(static_cast<std::uint64_t>(m_id), 1, 0,
-                                                   (m_mode & CHandlerBase::eModeOutput) != 0);
+            m_statusManager->InitialiseHandlerItem(
+                static_cast<std::uint64_t>(m_id), 1, 0, (m_mode & CHandlerBase::eModeOutput) != 0,
+                (m_mode & CHandlerBase::eModeManagedProcess) != 0);
+            m_base.OnSetHandlerControlID(*m_statusManager->GetStatusRoot());
+            if (nvldata::CHandler* own = GetDataHandler()) m_statusSync->CreateItems(*own);
             m_statusManager->SetLogCounts(m_loggingHelper->GetWarningCount(),
                                           m_loggingHelper->GetErrorCount());
         }

@@ -39,6 +39,7 @@
 
 #include "ConfigDecoder.h"
 #include "ConfigEndpoint.h"
+#include "DataStatusSync.h"
 #include "HandlerEP.h"
 #include "HandlerFtolSettings.h"
 #include "HandlerNotifier.h"
@@ -177,6 +178,17 @@ public:
     void RunRecordSetSuspensionCommand(std::uint64_t option, nvldata::CRecordSet& recordSet);
     void RunRecordSuspensionCommand(std::uint64_t option, nvldata::CRecordSet& recordSet,
                                     nvldata::CRecord& record);
+    // The status item of a record set (by its status ID property); null when it has none.
+    nvlstatus::CStatusDataItem* RecordSetStatusItem(const nvldata::CRecordSet& recordSet);
+
+    // Operator commands (HandlerCommands.cpp): audited, then run by the framework or passed
+    // to the handler. A negative record-set ID and an empty record name address neither.
+    void OnCommand(std::uint64_t command, std::uint64_t option,
+                   const nvlstatus::ControlParams& params, const HierarchyItemID& path,
+                   std::int32_t recordSetId, const std::string& recordName);
+    void RunProtoLogCommand(bool on);
+    void RunLogLevelCommand(std::int32_t level);
+    void RunLogFileSizeCommand(std::int32_t megabytes);
     nvlcfg::CHandler* GetConfigHandler();
     nvldata::CHandler* GetDataHandler();
     CHandlerBaseConfig& Config() { return m_baseConfig; }
@@ -211,6 +223,9 @@ private:
     // A stop request: from the Kernel (SIGRTMIN with its sent tick and allowance) or a
     // termination signal (no allowance stated).
     void OnStopRequest(bool fromKernel, std::uint32_t sentTick, std::uint32_t allowedMs);
+    void AuditCommand(std::uint64_t command, std::uint64_t option,
+                      const nvlstatus::ControlParams& params, const HierarchyItemID& path,
+                      const nvldata::CRecordSet* recordSet, const std::string& recordName);
     void Subscribe(nvlstatus::CStatusDataItem& item, std::int32_t client);
     void Unsubscribe(nvlstatus::CStatusDataItem& item, std::int32_t client);
     void BuildGroupImage(nvlstatus::CStatusDataItem& group, std::int32_t client,
@@ -247,6 +262,7 @@ private:
     std::unique_ptr<CConfigDecoder> m_configDecoder;
     std::unique_ptr<CHandlerStatusManager> m_statusManager;
     std::unique_ptr<nvlstatus::CStatusTracker> m_statusTracker;
+    std::unique_ptr<CDataStatusSync> m_statusSync;
     // Per status client, the items it is subscribed to.
     std::map<std::int32_t, std::set<nvlstatus::CStatusDataItem*>> m_statusSubscribers;
     std::unique_ptr<CLoggingHelper> m_loggingHelper;

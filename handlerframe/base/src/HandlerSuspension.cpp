@@ -6,6 +6,7 @@
 #include <Brantel/BTLRegistryKey.h>
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/DataModel.h>
+#include <PlexaroCore/StatusDataItem.h>
 
 #include "HandlerBaseImpl.h"
 
@@ -20,6 +21,20 @@ constexpr const char* kSuspended = "Suspended";
 template <class Item>
 Item& Own(const Item& item) {
     return const_cast<Item&>(item);
+}
+
+// A boolean property; false when null.
+template <class Props>
+bool Flag(const Props& props, std::uint32_t id) {
+    return !props.IsPropertyNull(id) && props.GetPropertyBool(id);
+}
+
+// Sets the suspension control (item 128) under `item`; nothing when either is missing.
+void ShowSuspended(nvlstatus::CStatusDataItem* item, bool suspended) {
+    if (item == nullptr) return;
+    if (nvlstatus::CStatusDataItem* control = item->GetSubItem(std::uint64_t{128})) {
+        control->SetData(suspended);
+    }
 }
 
 }  // namespace
@@ -38,7 +53,18 @@ void CHandlerBaseImpl::SuspendRecord(const nvldata::CRecord& record, bool suspen
 
 void CHandlerBaseImpl::SetHandlerSuspension(bool suspend) {
     nvldata::CHandler* handler = GetDataHandler();
-    if (handler != nullptr) SuspendHandler(*handler, suspend);
+    if (handler == nullptr) return;
+    SuspendHandler(*handler, suspend);
+    const auto& props = handler->Properties();
+    const bool shown = props.IsPropertyNull(nvldata::CHandler::prop_CacheStatus)
+                           ? suspend
+                           : props.GetPropertyBool(nvldata::CHandler::prop_CacheStatus);
+    ShowSuspended(m_statusManager->GetStatusRoot(), shown);
+}
+
+nvlstatus::CStatusDataItem* CHandlerBaseImpl::RecordSetStatusItem(
+    const nvldata::CRecordSet& recordSet) {
+    return m_statusSync->RecordSetItem(recordSet);
 }
 
 void CHandlerBaseImpl::ApplyStoredSuspension() {
@@ -55,12 +81,8 @@ void CHandlerBaseImpl::ApplyStoredSuspension() {
 void CHandlerBaseImpl::RunHandlerSuspensionCommand(std::uint64_t option) {
     SetHandlerSuspension(option == 0);
     nvldata::CHandler* handler = GetDataHandler();
-    bool suspended = false;
-    if (handler != nullptr) {
-        const auto& props = handler->Properties();
-        suspended = !props.IsPropertyNull(nvldata::CHandler::prop_CacheStatus) &&
-                    props.GetPropertyBool(nvldata::CHandler::prop_CacheStatus);
-    }
+    const bool suspended =
+        handler != nullptr && Flag(handler->Properties(), nvldata::CHandler::prop_CacheStatus);
     std::unique_ptr<btl::BTLRegistryKey> key;
     try {
         key = std::make_unique<btl::BTLRegistryKey>(btl::HKEY_LOCAL_MACHINE,
@@ -82,11 +104,16 @@ void CHandlerBaseImpl::RunHandlerSuspensionCommand(std::uint64_t option) {
 void CHandlerBaseImpl::RunRecordSetSuspensionCommand(std::uint64_t option,
                                                      nvldata::CRecordSet& recordSet) {
     SuspendRecordset(recordSet, option == 0);
+    ShowSuspended(RecordSetStatusItem(recordSet),
+                  Flag(recordSet.Properties(), nvldata::CRecordSet::prop_CacheStatus));
 }
 
-void CHandlerBaseImpl::RunRecordSuspensionCommand(std::uint64_t option, nvldata::CRecordSet&,
+void CHandlerBaseImpl::RunRecordSuspensionCommand(std::uint64_t option,
+                                                  nvldata::CRecordSet& recordSet,
                                                   nvldata::CRecord& record) {
     SuspendRecord(record, option == 0);
+    ShowSuspended(m_statusSync->RecordItem(recordSet, record),
+                  Flag(record.Properties(), nvldata::CRecord::prop_CacheStatus));
 }
 
 }  // namespace nvlhand::impl

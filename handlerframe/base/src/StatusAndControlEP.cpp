@@ -118,8 +118,9 @@ void CStatusAndControlEP::OnStatusSubItemsRequest(std::int32_t client, Hierarchy
     m_handler->OnStatusImageRequest(GetCodec(), client, path);
 }
 
-void CStatusAndControlEP::OnStatusSubscriberControl(std::int32_t client, std::uint16_t,
-                                                    std::uint16_t, nvlstatus::ControlParams&,
+void CStatusAndControlEP::OnStatusSubscriberControl(std::int32_t client, std::uint16_t controlId,
+                                                    std::uint16_t commandId,
+                                                    nvlstatus::ControlParams& params,
                                                     const nvlstatus::CCommandTarget& target) {
     if (!HasAbility(client, nvl::permissions::eAbilityControl) || target.IsDWORDBasedIdentifier()) {
         return;
@@ -128,7 +129,9 @@ void CStatusAndControlEP::OnStatusSubscriberControl(std::int32_t client, std::ui
         btl::LogErr("Received unrecognised command");
         return;
     }
-    // Operator commands reach the handler once its command handling exists.
+    const HierarchyItemID path(target.begin() + 2, target.end());
+    m_handler->OnCommand(controlId, commandId, params, path, target.GetRecSet(),
+                         target.GetRecord());
 }
 
 }  // namespace nvlhand::impl

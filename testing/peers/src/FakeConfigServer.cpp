@@ -163,6 +163,65 @@ private:
     std::set<Key> m_keys;
 };
 
+// Copies from a transaction only what concerns one handler, as the Configuration Server
+// publishes to each handler: operations inside other handlers are left out, while operations
+// on the configuration itself are kept.
+class HandlerFilter : public nvlcfg::IConfigXactApply {
+public:
+    HandlerFilter(const std::string& handler, nvlcfg::CConfigXact& out)
+        : m_handler(handler), m_out(out) {}
+
+    void OnXactBegin() override {}
+    void OnXactEnd() override {}
+    void OnBeginAdd(nvlcfg::Entity entity, const std::string& name) override {
+        Open(entity, name);
+        if (Kept()) m_out.BeginAdd(entity, name);
+    }
+    void OnBeginEdit(nvlcfg::Entity entity, const std::string& name) override {
+        Open(entity, name);
+        if (Kept()) m_out.BeginEdit(entity, name);
+    }
+    void OnEndEdit() override {
+        if (m_levels.empty()) return;
+        if (Kept()) m_out.EndEdit(m_levels.back().entity);
+        m_levels.pop_back();
+    }
+    void OnEditProperty(unsigned int id, const std::vector<std::int32_t>& values) override {
+        if (Kept()) m_out.EditProperty(id, values);
+    }
+    void OnEditProperty(unsigned int id, const std::string& value) override {
+        if (Kept()) m_out.EditProperty(id, value);
+    }
+    void OnEditProperty(unsigned int id, bool value) override {
+        if (Kept()) m_out.EditProperty(id, value);
+    }
+    void OnEditProperty(unsigned int id, std::int32_t value) override {
+        if (Kept()) m_out.EditProperty(id, value);
+    }
+    void OnEditPropertyNull(unsigned int id) override {
+        if (Kept()) m_out.EditPropertyNull(id);
+    }
+    void OnRemove(nvlcfg::Entity entity, const std::string& name) override {
+        const bool kept = entity == nvlcfg::Handler ? name == m_handler : Kept();
+        if (kept) m_out.Remove(entity, name);
+    }
+
+private:
+    struct Level {
+        nvlcfg::Entity entity;
+        bool kept;
+    };
+    bool Kept() const { return m_levels.empty() || m_levels.back().kept; }
+    void Open(nvlcfg::Entity entity, const std::string& name) {
+        const bool kept = entity == nvlcfg::Handler ? name == m_handler : Kept();
+        m_levels.push_back(Level{entity, kept});
+    }
+
+    const std::string& m_handler;
+    nvlcfg::CConfigXact& m_out;
+    std::vector<Level> m_levels;
+};
+
 }  // namespace
 
 class FakeConfigServer::Impl : public btl::IBTLEventManagerSink, public btl::IBTLIpcAcceptorSink {
@@ -224,8 +283,11 @@ public:
         }
         for (auto& client : m_clients) {
             if (!client->closed && client->subscribed) {
+                nvlcfg::CConfigXact built;
+                build(built);
                 nvlcfg::CConfigXact xact;
-                build(xact);
+                HandlerFilter filter(client->name, xact);
+                built.Apply(&filter);
                 changes.Write(*m_config, client->name, xact);
                 client->codec->Publish(type, xact, notifications);
             }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -55,6 +56,11 @@ public:
     }
     std::mutex& Lock() const { return m_lock; }
     std::size_t TransactionsLocked() const { return m_transactions; }
+    void QueueCommand(std::function<void(nvlstatus::CStatusSubscriberStatusDataCodec&)> send) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_commands.push_back(std::move(send));
+    }
+    std::int32_t HandlerId() const { return m_handlerId; }
 
     // --- the link ---
     void OnWriteMsg(btl::BTLIpcMsgDriverEx*) override {}
@@ -138,6 +144,12 @@ private:
                 m_codec->StatusSubscriberReady(m_handlerId, false);
                 lastReady = std::chrono::steady_clock::now();
             }
+            std::vector<std::function<void(nvlstatus::CStatusSubscriberStatusDataCodec&)>> queued;
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                queued.swap(m_commands);
+            }
+            for (auto& send : queued) send(*m_codec);
             nvldata::testing::PumpIo(*io, 50);
         }
         m_codec.reset();
@@ -160,6 +172,7 @@ private:
     std::optional<bool> m_logon;
     std::map<std::string, std::string> m_values;
     std::size_t m_transactions = 0;
+    std::vector<std::function<void(nvlstatus::CStatusSubscriberStatusDataCodec&)>> m_commands;
 };
 
 FakeStatusClient::FakeStatusClient(const std::string& kernelAddress, std::int32_t clientId,
@@ -192,6 +205,19 @@ bool FakeStatusClient::WaitForValue(const std::string& dottedAddress, const std:
 std::size_t FakeStatusClient::Transactions() const {
     std::lock_guard<std::mutex> lock(m_impl->Lock());
     return m_impl->TransactionsLocked();
+}
+
+void FakeStatusClient::SendCommand(std::uint16_t controlId, std::uint16_t commandId,
+                                   std::vector<std::uint64_t> path,
+                                   nvlstatus::ControlParams params, std::int32_t recordSet,
+                                   std::string record) {
+    HierarchyItemID address{1, 2};
+    address.insert(address.end(), path.begin(), path.end());
+    const std::int32_t handlerId = m_impl->HandlerId();
+    m_impl->QueueCommand([=](nvlstatus::CStatusSubscriberStatusDataCodec& codec) {
+        codec.SendCommand(handlerId, controlId, commandId, params,
+                          nvlstatus::CCommandTarget(address, recordSet, record));
+    });
 }
 
 }  // namespace plexaro::testing

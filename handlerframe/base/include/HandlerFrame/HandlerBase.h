@@ -19,6 +19,8 @@
 // low byte (173, 237, 255).
 
 #include <Brantel/BTLMessageQueue.h>
+#include <PlexaroCore/HierarchyItem.h>
+#include <PlexaroCore/StatusLinkMsgs.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -42,8 +44,13 @@ class CRecordSet;
 class CRecord;
 }  // namespace nvldata
 
+namespace nvlstatus {
+class CStatusDataItem;
+}
+
 namespace nvlhand {
 
+class CHandlerStatusManager;
 class CVPIManager;
 class CFullTickManager;
 
@@ -121,6 +128,9 @@ public:
     const CHandlerBaseConfig& GetHandlerBaseConfig() const;
 
     // The post-user manager (which post user output values carry) and the full-tick settings.
+    // The handler's status tree; its root exists once the configuration named this handler.
+    CHandlerStatusManager& GetHandlerStatusManager();
+
     CVPIManager& GetVPIManager();
     CFullTickManager& GetFullTickManager();
     // True when full-tick mode is off; otherwise whether the sending queue has room.
@@ -147,6 +157,26 @@ public:
     virtual void OnStopRequested(std::uint32_t ms) = 0;
     // After the event loop has ended, before the links close.
     virtual void OnShutdown() {}
+    // An operator command that the framework does not handle itself: the control ID of the
+    // addressed status item, the command ID sent with it, its parameters, the item's path below
+    // the handler, and the record set and record it names (null when none).
+    virtual void OnCommand(std::uint64_t command, std::uint64_t option,
+                           const nvlstatus::ControlParams& params, const HierarchyItemID& path,
+                           nvldata::CRecordSet* recordSet, nvldata::CRecord* record) {}
+    // The status items of the handler, a record set and a record were created: a handler that
+    // accepts commands on them sets their control IDs here (SetControlId).
+    virtual void OnSetHandlerControlID(nvlstatus::CStatusDataItem& item) {}
+    virtual void OnSetRecordSetControlID(nvlstatus::CStatusDataItem& item,
+                                         const nvldata::CRecordSet& recordSet) {}
+    virtual void OnSetRecordControlID(nvlstatus::CStatusDataItem& item,
+                                      const nvldata::CRecordSet& recordSet,
+                                      const nvldata::CRecord& record) {}
+    // A record set's or a record's status item is about to be removed with it.
+    virtual void OnStatusRecordSetRemove(const nvldata::CRecordSet& recordSet,
+                                         nvlstatus::CStatusDataItem& item) {}
+    virtual void OnStatusRecordRemove(const nvldata::CRecordSet& recordSet,
+                                      const nvldata::CRecord& record,
+                                      nvlstatus::CStatusDataItem& item) {}
 
 protected:
     // The same as a stop request from the Kernel with `ms` allowed.

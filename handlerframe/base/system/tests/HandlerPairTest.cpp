@@ -106,20 +106,12 @@ protected:
         EXPECT_EQ(0, handler->Wait(kSoon)) << handler->Log();
         handler.reset();
     }
-    // Publishes a change of the output handler's configuration. The fake server hands every
-    // subscriber the same transaction followed by the reverse lookup's changes of its own
-    // handler; the input handler (the first subscriber) must get only the latter, as from the
-    // real server.
-    void PublishForOut(const std::function<void(nvlcfg::CConfigXact&)>& build,
+    // Publishes a change of the configuration; each handler receives its own part.
+    void PublishUpdate(const std::function<void(nvlcfg::CConfigXact&)>& build,
                        const nvlcfg::CImageNotificationList* notifications = nullptr) {
-        int call = 0;
-        server.Publish(
-            [&](nvlcfg::CConfigXact& xact) {
-                if (call++ != 1) build(xact);
-            },
-            nvlcfg::PublishUpdate, notifications);
+        server.Publish(build, nvlcfg::PublishUpdate, notifications);
     }
-    // The input handler subscribes first (see PublishForOut).
+    // The input handler subscribes first.
     void StartInThenOut(std::unique_ptr<HandlerProcess>& in, std::unique_ptr<HandlerProcess>& out) {
         in = StartIn();
         ASSERT_TRUE(server.WaitForSubscriptions(1, kSoon)) << in->Log();
@@ -221,7 +213,7 @@ TEST_F(HandlerPair, ConfigurationChangesWhileUpdatesFlowKeepBothRunning) {
     };
 
     // Rename the source and the source mappings while updates go on.
-    PublishForOut([&](nvlcfg::CConfigXact& xact) {
+    PublishUpdate([&](nvlcfg::CConfigXact& xact) {
         xact.BeginEdit(nvlcfg::Handler, "Out");
         xact.BeginEdit(nvlcfg::RecordSet, "Quotes");
         xact.Remove(nvlcfg::Source, "S1");
@@ -245,7 +237,7 @@ TEST_F(HandlerPair, ConfigurationChangesWhileUpdatesFlowKeepBothRunning) {
     // Server has re-sent to the output handler.
     nvlcfg::CImageNotificationList resend;
     resend.push_back(nvlcfg::CImageNotification("Alt", 2));
-    PublishForOut(
+    PublishUpdate(
         [&](nvlcfg::CConfigXact& xact) {
             xact.BeginEdit(nvlcfg::Handler, "Out");
             xact.BeginEdit(nvlcfg::RecordSet, "Quotes");
@@ -261,7 +253,7 @@ TEST_F(HandlerPair, ConfigurationChangesWhileUpdatesFlowKeepBothRunning) {
         << out->Log() << in->Log();
 
     // Point a record's mapping at the other source record.
-    PublishForOut([&](nvlcfg::CConfigXact& xact) {
+    PublishUpdate([&](nvlcfg::CConfigXact& xact) {
         xact.BeginEdit(nvlcfg::Handler, "Out");
         xact.BeginEdit(nvlcfg::RecordSet, "Quotes");
         xact.BeginEdit(nvlcfg::Record, "EUR");
@@ -276,7 +268,7 @@ TEST_F(HandlerPair, ConfigurationChangesWhileUpdatesFlowKeepBothRunning) {
     EXPECT_TRUE(out->WaitForLog("Printed Quotes EUR BID = [3.4]", kSoon)) << out->Log();
 
     // Remove a source mapping: that record stops following.
-    PublishForOut([&](nvlcfg::CConfigXact& xact) {
+    PublishUpdate([&](nvlcfg::CConfigXact& xact) {
         xact.BeginEdit(nvlcfg::Handler, "Out");
         xact.BeginEdit(nvlcfg::RecordSet, "Quotes");
         mapRecord(xact, "GBP", false, "S2", nullptr);
@@ -288,7 +280,7 @@ TEST_F(HandlerPair, ConfigurationChangesWhileUpdatesFlowKeepBothRunning) {
     EXPECT_EQ(0u, out->CountInLog("Printed Quotes GBP BID = [3.5]")) << out->Log();
 
     // Remove the source altogether.
-    PublishForOut([&](nvlcfg::CConfigXact& xact) {
+    PublishUpdate([&](nvlcfg::CConfigXact& xact) {
         xact.BeginEdit(nvlcfg::Handler, "Out");
         xact.BeginEdit(nvlcfg::RecordSet, "Quotes");
         xact.Remove(nvlcfg::Source, "S2");
@@ -324,7 +316,7 @@ TEST_F(HandlerPair, ARenamedRecordSetMapsAgain) {
     // record set that the new one maps.
     nvlcfg::CImageNotificationList resend;
     resend.push_back(nvlcfg::CImageNotification("Prices", 2));
-    PublishForOut(
+    PublishUpdate(
         [&](nvlcfg::CConfigXact& xact) {
             xact.BeginEdit(nvlcfg::Handler, "Out");
             xact.Remove(nvlcfg::RecordSet, "Quotes");
@@ -372,9 +364,7 @@ TEST_F(HandlerPair, InFullTickModeEveryUpdateTravels) {
     CFullTickProps fullTick;
     fullTick.SetConfig(CFullTickProps::Config{true, false, 1000});
     const std::string xml = fullTick.toXML();
-    int call = 0;
     server.Publish([&](nvlcfg::CConfigXact& xact) {
-        if (call++ == 2) return;  // the output handler's copy (see PublishForOut)
         xact.BeginEdit(nvlcfg::Handler, "In");
         xact.EditProperty(nvlcfg::CHandler::FullTick, xml);
         xact.EndEdit(nvlcfg::Handler);

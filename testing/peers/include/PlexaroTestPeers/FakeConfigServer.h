@@ -94,8 +94,9 @@ public:
     // handler only; unknown names get an empty image).
     void SetHandlers(std::vector<FakeHandler> handlers);
     // Applies a transaction built by `build` to the configuration, runs the reverse lookup and
-    // publishes the transaction, with the lookup's changes of the subscriber's handler, to
-    // every subscriber (type 1 unless given; an image replaces handlers of the same name).
+    // publishes to every subscriber the operations of the transaction on the subscriber's own
+    // handler (and on the configuration itself), followed by the lookup's changes of that
+    // handler (type 1 unless given; an image replaces handlers of the same name).
     // `build` is called once more per subscriber.
     void Publish(const std::function<void(nvlcfg::CConfigXact&)>& build,
                  nvlcfg::PublishType type = nvlcfg::PublishUpdate,

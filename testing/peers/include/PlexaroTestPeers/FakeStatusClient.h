@@ -8,6 +8,8 @@
 //
 // It runs on a thread of its own; every public member may be called from the test's thread.
 
+#include <PlexaroCore/StatusLinkMsgs.h>
+
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -37,6 +39,12 @@ public:
                       std::chrono::milliseconds timeout) const;
     // Status transactions received.
     std::size_t Transactions() const;
+    // Sends a command to the item at `path` below the handler (the handler's ID first; the
+    // two leading identifiers 1 and 2 are added), naming record set `recordSet` (negative:
+    // none) and record `record` (empty: none). Sent from the client's thread, in call order.
+    void SendCommand(std::uint16_t controlId, std::uint16_t commandId,
+                     std::vector<std::uint64_t> path, nvlstatus::ControlParams params = {},
+                     std::int32_t recordSet = -1, std::string record = {});
 
 private:
     class Impl;
