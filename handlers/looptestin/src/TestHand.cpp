@@ -4,6 +4,7 @@
 #include <Brantel/BTLIpcAddress.h>
 #include <Brantel/BTLLogging.h>
 #include <Brantel/BTLRegistryKey.h>
+#include <HandlerFrame/HandlerStatusManager.h>
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/DataModel.h>
 
@@ -35,6 +36,7 @@ std::string ReadPartnerName() {
 }  // namespace
 
 CTESTHand::CTESTHand(std::int32_t mode) : CHandlerBase(mode), m_generatorTimer(false, nullptr) {
+    m_commands.SetStatusManager(&GetHandlerStatusManager());
     if (IsOutputHandler()) {
         GetDataModel().GetChangeNotifier().RegisterSchema(CLogAddsAndDrops::Instance());
         m_addsAndDropsRegistered = true;
@@ -101,6 +103,27 @@ void CTESTHand::OnTimerTick() {
 void CTESTHand::OnStopRequested(std::uint32_t) {
     m_commands.Clear();
     ShutdownComplete();
+}
+
+void CTESTHand::OnCommand(std::uint64_t command, std::uint64_t option,
+                          const nvlstatus::ControlParams& params, const HierarchyItemID& path,
+                          nvldata::CRecordSet* recordSet, nvldata::CRecord* record) {
+    m_commands.OnCommand(static_cast<std::uint16_t>(command), static_cast<std::uint16_t>(option),
+                         params, path, recordSet, record);
+}
+
+void CTESTHand::OnSetHandlerControlID(nvlstatus::CStatusDataItem& item) {
+    CTestCommands::OnSetHandlerControlID(item);
+}
+
+void CTESTHand::OnSetRecordSetControlID(nvlstatus::CStatusDataItem& item,
+                                        const nvldata::CRecordSet&) {
+    CTestCommands::OnSetRecordSetControlID(item);
+}
+
+void CTESTHand::OnSetRecordControlID(nvlstatus::CStatusDataItem& item, const nvldata::CRecordSet&,
+                                     const nvldata::CRecord&) {
+    CTestCommands::OnSetRecordControlID(item);
 }
 
 void CTESTHand::OpenFtolPipe() {

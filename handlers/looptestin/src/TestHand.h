@@ -39,10 +39,21 @@ public:
     // Frees the connection names and acknowledges at once.
     void OnStopRequested(std::uint32_t ms) override;
 
+    // Operator commands on the control IDs below are answered by CTestCommands.
+    void OnCommand(std::uint64_t command, std::uint64_t option,
+                   const nvlstatus::ControlParams& params, const HierarchyItemID& path,
+                   nvldata::CRecordSet* recordSet, nvldata::CRecord* record) override;
+    void OnSetHandlerControlID(nvlstatus::CStatusDataItem& item) override;
+    void OnSetRecordSetControlID(nvlstatus::CStatusDataItem& item,
+                                 const nvldata::CRecordSet& recordSet) override;
+    void OnSetRecordControlID(nvlstatus::CStatusDataItem& item,
+                              const nvldata::CRecordSet& recordSet,
+                              const nvldata::CRecord& record) override;
+
     bool OnObjectSignalled(const btl::IBTLKernelObject* object) override;
     bool OnObjectAbandoned(const btl::IBTLKernelObject*) override { return true; }
 
-    // The command entry points, for the framework's command routing.
+    // The command handling, on the handler's own status tree.
     CTestCommands& Commands() { return m_commands; }
 
 private:

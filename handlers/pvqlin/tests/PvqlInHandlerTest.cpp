@@ -1,5 +1,10 @@
 // The spreadsheet input handler object in this process: its value filter and its settings.
 
+#include <HandlerFrame/HandlerStatusManager.h>
+#include <PlexaroCore/StatusDataItem.h>
+
+#include <set>
+
 #include "PvqlInHandler.h"
 #include "Tc2iHandlerFixture.h"
 
@@ -66,6 +71,32 @@ TEST_F(PvqlInTest, TheSettingsSetTheValueFilter) {
     EXPECT_TRUE(handler_->IsIgnoredFieldValue(""));
     EXPECT_TRUE(handler_->IsClearingFieldValue("#DIV/0!"));
     EXPECT_FALSE(handler_->IsClearingFieldValue("1"));
+}
+
+}  // namespace
+
+namespace {
+
+// The spreadsheet handler's connection items sit under a status page of its own kind.
+TEST_F(PvqlInTest, ConnectionItemsSitUnderTheSpreadsheetStatusPage) {
+    handler_->GetHandlerStatusManager().InitialiseHandlerItem(7, 1, 0, false);
+    Start(PvqlSettings(FreePort(), 0, 0));
+    nvlstatus::CStatusDataItem* root = handler_->GetHandlerStatusManager().GetStatusRoot();
+    const nvlstatus::CStatusDataItem* page = nullptr;
+    for (auto it = root->GetSubItemBegin(); it != root->GetSubItemEnd(); ++it) {
+        if (it->second->IsGroup() && it->second->GetMetadataID() == 201) page = it->second;
+    }
+    ASSERT_NE(page, nullptr);
+    std::set<const nvlstatus::CStatusDataItem*> members;
+    for (auto it = page->GetSubItemBegin(); it != page->GetSubItemEnd(); ++it) {
+        members.insert(it->second);
+    }
+    const std::set<const nvlstatus::CStatusDataItem*> items = {
+        root->GetSubItem(handler_->GetPortItemId(), true),
+        root->GetSubItem(handler_->GetConnectedClientsItemId(), true),
+        root->GetSubItem(handler_->GetTracingItemId(), true)};
+    EXPECT_EQ(members, items);
+    EXPECT_EQ(items.count(nullptr), 0u);
 }
 
 }  // namespace

@@ -2,16 +2,19 @@
 
 #include <PlexaroCore/Config.h>
 #include <PlexaroCore/ConfigItems.h>
+#include <PlexaroCore/StatusModelBuilder.h>
 #include <XmlConfigStore/Nuvolar3HandlerProps.h>
 #include <XmlConfigStore/PersistDataProps.h>
 #include <XmlConfigStore/PrivatePropertyXML.h>
 #include <XmlConfigStore/RecordsetProps.h>
 
+#include <exception>
 #include <memory>
 #include <unordered_set>
 
 #include "Brantel/BTLLogging.h"
 #include "Brantel/BTLPersist.h"
+#include "HandlerFrame/HandlerStatusManager.h"
 #include "Strandel/QZMemDevices.h"
 #include "Strandel/QZStreams.h"
 #include "Strandel/QZString.h"
@@ -91,6 +94,25 @@ void CTc2iProgram::OnConfigureEngine() {
     if (PersistenceEnabled(*handler)) {
         GetEngine()->AddAllowedProtocol(tcpi::kRevision1_00b);
         GetEngine()->AddAllowedProtocol(tcpi::kRevision2_00b);
+    }
+    AddPrimaryStatusPage();
+}
+
+void CTc2iProgram::AddPrimaryStatusPage() {
+    nvlhand::CHandlerStatusManager& manager = GetHandlerStatusManager();
+    nvlstatus::CStatusDataItem* root = manager.GetStatusRoot();
+    if (root == nullptr) return;
+    const std::uint16_t metadataId = m_program == ETcpInProgram::ePvqlIn ? 201 : 200;
+    try {
+        const std::uint64_t id = root->AllocateID();
+        nvlstatus::CStatusModelBuilder builder(manager);
+        nvlstatus::CStatusDataItem* page = builder.AddStatusGroup(
+            nvlstatus::StatusGroupDef(id, metadataId, 0, nvlstatus::posHandlerSubItem, root),
+            false, nullptr, 0, true, false, true);
+        if (page != nullptr) SetPrimaryStatusPageId(id);
+    } catch (const std::exception& error) {
+        btl::LogFatal("Logic error:  Unable to allocate status ID for sub item for Handler (%s)",
+                      error.what());
     }
 }
 

@@ -47,6 +47,8 @@ protected:
                          nvlcfg::CRecordSet::PropIds id) override;
 
 private:
+    // The handler's status page, under which the base files its connection items.
+    void AddPrimaryStatusPage();
     std::string HandlerSettingsText(const nvlcfg::CHandler& handler);
     bool PersistenceEnabled(const nvlcfg::CHandler& handler);
     void ApplyActivityLogging(const STc2iSettings& settings);

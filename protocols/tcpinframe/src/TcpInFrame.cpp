@@ -125,7 +125,10 @@ void CTcpInFrame::SetClientCanContribute(const std::set<std::string>& addresses,
 
 void CTcpInFrame::OnStartup() {
     OnConfigureEngine();
-    OnUpdateConnectedClientCount(0);
+    BuildStatusItems();
+    static_cast<IEngineSink*>(this)->OnUpdateConnectedClientCount(0);
+    OnUpdateTCPPort();
+    UpdateTracingItem();
     GetConfigModel().GetChangeNotifier().Register(*this);
 }
 

@@ -13,7 +13,13 @@
 // set; all records can be cleared when the last client leaves.
 //
 // The concrete handler implements OnConfigureEngine: it reads its configuration, creates the
-// engine (SetEngine) and registers the allowed revisions.
+// engine (SetEngine), registers the allowed revisions and names its status page
+// (SetPrimaryStatusPageId).
+//
+// Status and control: at start-up the port (control 200: command 1 resets every connection),
+// connected-clients and tracing (control 201: command 2 traces, 3 stops) items join the
+// handler's status tree, grouped under the primary status page when it exists; every record
+// item takes control 202 (command 1 clears the record).
 //
 // Thread: the handler's event-loop thread; one object per process.
 
@@ -43,6 +49,11 @@ public:
         std::string timestampFieldName;
     };
 
+    static constexpr std::uint16_t c_portControlId = 200;
+    static constexpr std::uint16_t c_tracingControlId = 201;
+    static constexpr std::uint16_t c_recordControlId = 202;
+    static constexpr std::uint64_t c_noItem = ~std::uint64_t{0};
+
     explicit CTcpInFrame(std::int32_t mode);
     ~CTcpInFrame() override;
 
@@ -54,6 +65,12 @@ public:
     void SetEnableOverLengthFieldValidation(bool on) { m_overLengthValidation = on; }
     bool GetClearRecordsWhenNoClients() const { return m_clearWhenNoClients; }
     void SetClearRecordsWhenNoClients(bool on) { m_clearWhenNoClients = on; }
+    // The handler status item under which the port, clients and tracing items are grouped.
+    void SetPrimaryStatusPageId(std::uint64_t id) { m_primaryStatusPageId = id; }
+    // The IDs of those items below the handler's status root; c_noItem before start-up.
+    std::uint64_t GetPortItemId() const { return m_portItemId; }
+    std::uint64_t GetConnectedClientsItemId() const { return m_clientsItemId; }
+    std::uint64_t GetTracingItemId() const { return m_tracingItemId; }
 
     // The trigger field of a record set stamps the timestamp field (the last one added wins).
     void AddTimestampField(const STimestampSpec& spec);
@@ -75,8 +92,18 @@ public:
     bool ProtocolLoggingOn() override;
     void NoClientsConnected() override;
     void GetSink(IConversationSink_v1*& sink, bool& callerOwns) override;
-    void OnUpdateConnectedClientCount(uint64_t count) override { m_connectedClients = count; }
-    void OnUpdateTCPPort() override {}
+    void OnUpdateConnectedClientCount(uint64_t count) override;
+    void OnUpdateTCPPort() override;
+
+    // Operator commands on controls 200, 201 and 202; others are refused with an error line.
+    void OnCommand(std::uint64_t command, std::uint64_t option,
+                   const nvlstatus::ControlParams& params, const HierarchyItemID& path,
+                   nvldata::CRecordSet* recordSet, nvldata::CRecord* record) override;
+    void OnSetRecordControlID(nvlstatus::CStatusDataItem& item,
+                              const nvldata::CRecordSet& recordSet,
+                              const nvldata::CRecord& record) override;
+    // The record command (control 202): command 1 clears `record`.
+    void DoRecordOperation(std::uint64_t command, nvldata::CRecord* record);
 
     uint64_t GetConnectedClientCount() const { return m_connectedClients; }
 
@@ -100,10 +127,17 @@ protected:
 private:
     static CTcpInFrame* m_pInstance;
 
+    void BuildStatusItems();
+    void UpdateTracingItem();
+
     std::unique_ptr<CEngine> m_engine;
     bool m_clearWhenNoClients = false;
     bool m_overLengthValidation = true;
     uint64_t m_connectedClients = 0;
+    std::uint64_t m_portItemId = c_noItem;
+    std::uint64_t m_clientsItemId = c_noItem;
+    std::uint64_t m_primaryStatusPageId = c_noItem;
+    std::uint64_t m_tracingItemId = c_noItem;
     // Record set -> client row name -> row field name.
     std::map<std::string, std::map<std::string, std::string>> m_pageRows;
     // Record set -> trigger field -> timestamp field.
