@@ -188,4 +188,45 @@ void CHandlerBase::SetConfig(const CHandlerBaseConfig& config) {
     m_impl->Config() = config;
 }
 
+void CHandlerBase::ConfigureInputHandlerPersistence() { m_impl->ConfigureInputHandlerPersistence(); }
+
+void CHandlerBase::FinaliseRecordSetPersistence(nvldata::CRecordSet& recordSet) {
+    m_impl->FinaliseRecordSetPersistence(recordSet);
+}
+
+void CHandlerBase::FinaliseInputHandlerPersistence() { m_impl->FinaliseInputHandlerPersistence(); }
+
+void CHandlerBase::FlushPersistentData(const nvldata::CRecordSet& recordSet) {
+    m_impl->FlushPersistentData(recordSet);
+}
+
+void CHandlerBase::ConsolidatePersistentData(nvldata::CRecordSet& recordSet, bool flag) {
+    m_impl->ConsolidatePersistentData(recordSet, flag);
+}
+
+unsigned char* CHandlerBase::GetRecordPersistData(const nvldata::CRecordSet& recordSet,
+                                                  const nvldata::CRecord& record) {
+    return m_impl->GetRecordPersistData(recordSet, record);
+}
+
+unsigned char* CHandlerBase::GetFieldDefPersistData(const nvldata::CRecordSet& recordSet,
+                                                    const nvldata::CFieldDef& fieldDef) {
+    return m_impl->GetFieldDefPersistData(recordSet, fieldDef);
+}
+
+unsigned char* CHandlerBase::GetFieldPersistData(const nvldata::CRecordSet& recordSet,
+                                                 const nvldata::CRecord& record,
+                                                 const nvldata::CFieldDef& fieldDef) {
+    return m_impl->GetFieldPersistData(recordSet, record, fieldDef);
+}
+
+void CHandlerBase::UpdateRecordSetPersistChecksum(const nvldata::CRecordSet& recordSet) {
+    m_impl->UpdateRecordSetPersistChecksum(recordSet);
+}
+
+void CHandlerBase::UpdateRecordPersistChecksum(const nvldata::CRecordSet& recordSet,
+                                               const nvldata::CRecord& record) {
+    m_impl->UpdateRecordPersistChecksum(recordSet, record);
+}
+
 }  // namespace nvlhand

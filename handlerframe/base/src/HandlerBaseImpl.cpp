@@ -66,6 +66,7 @@ CHandlerBaseImpl::~CHandlerBaseImpl() {
     DestroyDataModel();
     m_transport.reset();
     m_mappingEngine.reset();
+    m_configListener.reset();
     m_configDecoder.reset();
     m_configDataSync.reset();
     m_layerHook.reset();
@@ -78,6 +79,7 @@ void CHandlerBaseImpl::Init() {
         m_data, m_name, [this](nvldata::CHandler& handler) { AllocateLayers(handler); });
     m_configDataSync = std::make_unique<nvldata::CConfigDataSync>(m_config, m_data, false);
     m_configDecoder = std::make_unique<CConfigDecoder>(m_config, m_data);
+    m_configListener = std::make_unique<CHandlerConfigListener>(*this, m_config);
     if (IsSender())
         m_notifier = std::make_unique<CHandlerNotifier>(*this, m_config, m_data, m_name);
     if ((m_mode & (CHandlerBase::eModeOutput | CHandlerBase::eModeBoth)) != 0) {
@@ -231,6 +233,7 @@ void CHandlerBaseImpl::DestroyDataModel() {
     m_fullTickTracker.reset();
     m_updateTracker.reset();
     nvldata::CScopedDataXact scope(m_data, nvldata::CDataXactInfo::type_ConfigChange, true);
+    m_inputPersist.reset();
     try {
         if (nvldata::CHandler* handler = m_data.Handlers().FindByName(m_name)) {
             std::vector<std::string> configured;
@@ -284,6 +287,7 @@ void CHandlerBaseImpl::OnTimerTick() {
     TickConnectorsEtc();
     if (m_state == ERunState::Running) {
         m_base.OnTimerTick();
+        if (m_inputPersist) m_inputPersist->DoTimerWork();
         RetryPendingAnnouncements();
     }
 }

@@ -19,6 +19,7 @@
 #include <HandlerFrame/FullTickManager.h>
 #include <HandlerFrame/HandlerBase.h>
 #include <HandlerFrame/HandlerStatusManager.h>
+#include <HandlerFrame/InputHandlerPersist.h>
 #include <HandlerFrame/MpgEngine.h>
 #include <HandlerFrame/VPIManager.h>
 #include <PlexaroCore/Config.h>
@@ -40,9 +41,11 @@
 #include "ConfigDecoder.h"
 #include "ConfigEndpoint.h"
 #include "DataStatusSync.h"
+#include "HandlerConfigListener.h"
 #include "HandlerEP.h"
 #include "HandlerFtolSettings.h"
 #include "HandlerNotifier.h"
+#include "InputPersistHostAdapter.h"
 #include "LayerAllocationHook.h"
 #include "LoggingHelper.h"
 #include "StatusAndControlEP.h"
@@ -198,6 +201,28 @@ public:
     const CHandlerFtolSettings& GetFtolSettings() const { return m_ftolSettings; }
     CConfigDecoder& GetConfigDecoder() { return *m_configDecoder; }
 
+    // Input persistence (HandlerPersistence.cpp). Creates, starts or stops the driver as the
+    // handler's persistence settings say; a start while starting up restores the files left by
+    // the last run, a later start begins new ones. The forwarders do nothing, or answer null,
+    // without a driver.
+    void ConfigureInputHandlerPersistence();
+    void FinaliseInputHandlerPersistence();
+    // The end of a configuration transaction: a driver still starting restores its records.
+    void OnConfigXactCompleteForPersistence();
+    void FinaliseRecordSetPersistence(nvldata::CRecordSet& recordSet);
+    void FlushPersistentData(const nvldata::CRecordSet& recordSet);
+    void ConsolidatePersistentData(nvldata::CRecordSet& recordSet, bool flag);
+    unsigned char* GetRecordPersistData(const nvldata::CRecordSet& recordSet,
+                                        const nvldata::CRecord& record);
+    unsigned char* GetFieldDefPersistData(const nvldata::CRecordSet& recordSet,
+                                          const nvldata::CFieldDef& fieldDef);
+    unsigned char* GetFieldPersistData(const nvldata::CRecordSet& recordSet,
+                                       const nvldata::CRecord& record,
+                                       const nvldata::CFieldDef& fieldDef);
+    void UpdateRecordSetPersistChecksum(const nvldata::CRecordSet& recordSet);
+    void UpdateRecordPersistChecksum(const nvldata::CRecordSet& recordSet,
+                                     const nvldata::CRecord& record);
+
 private:
     void Init();
     bool InitLogging();
@@ -260,6 +285,7 @@ private:
     std::unique_ptr<nvldata::CConfigDataSync> m_configDataSync;
     std::unique_ptr<CLayerAllocationHook> m_layerHook;
     std::unique_ptr<CConfigDecoder> m_configDecoder;
+    std::unique_ptr<CHandlerConfigListener> m_configListener;
     std::unique_ptr<CHandlerStatusManager> m_statusManager;
     std::unique_ptr<nvlstatus::CStatusTracker> m_statusTracker;
     std::unique_ptr<CDataStatusSync> m_statusSync;
@@ -286,6 +312,9 @@ private:
     std::unique_ptr<CFullTickManager> m_fullTickManager;
     std::unique_ptr<mpg::CMpgEngine> m_mappingEngine;
     std::unique_ptr<dxp::CDataTransport> m_transport;
+    CInputPersistHostAdapter m_persistHost{*this};
+    // Reset before the handler leaves the data model.
+    std::unique_ptr<ihpersist::CInputHandlerPersist> m_inputPersist;
 };
 
 }  // namespace nvlhand::impl

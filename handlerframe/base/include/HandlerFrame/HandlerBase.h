@@ -42,6 +42,7 @@ class CData;
 class CHandler;
 class CRecordSet;
 class CRecord;
+class CFieldDef;
 }  // namespace nvldata
 
 namespace nvlstatus {
@@ -143,6 +144,30 @@ public:
     void SuspendRecordset(const nvldata::CRecordSet& recordSet, bool suspend);
     void SuspendRecord(const nvldata::CRecord& record, bool suspend);
 
+    // Input persistence: an input handler keeps what it received in files below the cache
+    // folder and restores it at its next start. These do nothing, or answer null, while the
+    // handler has no input persistence. ConfigureInputHandlerPersistence is called by the
+    // framework whenever the handler's persistence settings change.
+    void ConfigureInputHandlerPersistence();
+    void FinaliseRecordSetPersistence(nvldata::CRecordSet& recordSet);
+    void FinaliseInputHandlerPersistence();
+    void FlushPersistentData(const nvldata::CRecordSet& recordSet);
+    // Rewrites the record set's file compactly (flag: also compact the text storage).
+    void ConsolidatePersistentData(nvldata::CRecordSet& recordSet, bool flag);
+    // The handler's own bytes kept beside a record, a field definition or a field.
+    unsigned char* GetRecordPersistData(const nvldata::CRecordSet& recordSet,
+                                        const nvldata::CRecord& record);
+    unsigned char* GetFieldDefPersistData(const nvldata::CRecordSet& recordSet,
+                                          const nvldata::CFieldDef& fieldDef);
+    unsigned char* GetFieldPersistData(const nvldata::CRecordSet& recordSet,
+                                       const nvldata::CRecord& record,
+                                       const nvldata::CFieldDef& fieldDef);
+    void UpdateRecordSetPersistChecksum(const nvldata::CRecordSet& recordSet);
+    void UpdateRecordPersistChecksum(const nvldata::CRecordSet& recordSet,
+                                     const nvldata::CRecord& record);
+
+    // True: the handler persists its input whatever its configuration says.
+    virtual bool UsesPersistence() { return false; }
     // Once, after the initial configuration was applied, before the Kernel links open.
     virtual void OnStartup() {}
     // After the standard layers of this handler's data-model node were allocated.
