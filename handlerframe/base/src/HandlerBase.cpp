@@ -229,4 +229,42 @@ void CHandlerBase::UpdateRecordPersistChecksum(const nvldata::CRecordSet& record
     m_impl->UpdateRecordPersistChecksum(recordSet, record);
 }
 
+nvldata::CRecordSet& CHandlerBase::OpenChain(IChainCustomiser& customiser,
+                                             nvldata::CRecordSet& recordSet) {
+    return m_impl->GetChainsAndPages().GetChainSubscriber().OpenChain(customiser, recordSet);
+}
+
+void CHandlerBase::RefreshChain(nvldata::CRecordSet& recordSet) {
+    m_impl->GetChainsAndPages().GetChainSubscriber().RefreshChain(recordSet);
+}
+
+void CHandlerBase::CloseChain(nvldata::CRecordSet& recordSet) {
+    m_impl->GetChainsAndPages().GetChainSubscriber().CloseChain(recordSet);
+}
+
+void CHandlerBase::ReParseChainFile(nvldata::CRecordSet& recordSet) {
+    m_impl->GetChainsAndPages().ReParseChainFile(recordSet);
+}
+
+void CHandlerBase::EnableAutomaticPageStripping(bool enable) {
+    m_impl->EnableAutomaticPageStripping(enable);
+}
+
+bool CHandlerBase::IsAutomaticPageStrippingEnabled() const {
+    return m_impl->IsAutomaticPageStrippingEnabled();
+}
+
+nvldata::CRecordSet* CHandlerBase::GetPageStrippingDestinationRecordSet(
+    const nvldata::CRecordSet& source) {
+    return m_impl->GetPageStrippingDestinationRecordSet(source);
+}
+
+void CHandlerBase::RegisterPageFormattingEngine(CPFSEngine* engine) {
+    m_impl->RegisterPageFormattingEngine(engine);
+}
+
+void CHandlerBase::DeregisterPageFormattingEngine(CPFSEngine* engine) {
+    m_impl->DeregisterPageFormattingEngine(engine);
+}
+
 }  // namespace nvlhand

@@ -7,6 +7,7 @@
 #include <Brantel/BTLStopRequest.h>
 
 #include <Brantel/BTLTick.h>
+#include <HandlerFrame/HandlerHelpers.h>
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/DataModel.h>
 #include <pthread.h>
@@ -79,6 +80,7 @@ void CHandlerBaseImpl::Init() {
         m_data, m_name, [this](nvldata::CHandler& handler) { AllocateLayers(handler); });
     m_configDataSync = std::make_unique<nvldata::CConfigDataSync>(m_config, m_data, false);
     m_configDecoder = std::make_unique<CConfigDecoder>(m_config, m_data);
+    m_chainsAndPages = std::make_unique<CChainsAndPages>(m_chainHost, &m_evtMgr);
     m_configListener = std::make_unique<CHandlerConfigListener>(*this, m_config);
     if (IsSender())
         m_notifier = std::make_unique<CHandlerNotifier>(*this, m_config, m_data, m_name);
@@ -195,6 +197,7 @@ void CHandlerBaseImpl::InitHandler() {
                       error.what());
         return;
     }
+    LoadTextSettingsFromRegistry();
     btl::LogInfo("Initializing handler...");
     m_base.OnStartup();
     if (m_fullTickManager->IsEnabled() && (m_mode & CHandlerBase::eModeInput) != 0 &&
@@ -229,6 +232,7 @@ void CHandlerBaseImpl::AllocateLayers(nvldata::CHandler& handler) {
 
 void CHandlerBaseImpl::DestroyDataModel() {
     if (m_dataModelDestroyed) return;
+    m_chainsAndPages.reset();
     m_notifier.reset();
     m_fullTickTracker.reset();
     m_updateTracker.reset();
@@ -287,6 +291,7 @@ void CHandlerBaseImpl::OnTimerTick() {
     TickConnectorsEtc();
     if (m_state == ERunState::Running) {
         m_base.OnTimerTick();
+        if (m_chainsAndPages) m_chainsAndPages->OnTimerTick();
         if (m_inputPersist) m_inputPersist->DoTimerWork();
         RetryPendingAnnouncements();
     }

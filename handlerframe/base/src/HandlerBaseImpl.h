@@ -13,6 +13,7 @@
 #include <Brantel/BTLSignalWatch.h>
 #include <Brantel/BTLWaitableTimer.h>
 #include <HandlerFrame/AuditClient.h>
+#include <HandlerFrame/ChainsAndPages.h>
 #include <HandlerFrame/DataTransport.h>
 #include <HandlerFrame/DataTransportHost.h>
 #include <HandlerFrame/DataXactBuilder.h>
@@ -38,6 +39,7 @@
 #include <set>
 #include <string>
 
+#include "ChainHostAdapter.h"
 #include "ConfigDecoder.h"
 #include "ConfigEndpoint.h"
 #include "DataStatusSync.h"
@@ -201,6 +203,16 @@ public:
     const CHandlerFtolSettings& GetFtolSettings() const { return m_ftolSettings; }
     CConfigDecoder& GetConfigDecoder() { return *m_configDecoder; }
 
+    // Chains and pages (HandlerChainsAndPages.cpp). The components exist from construction
+    // until the handler leaves the data model; the calls after that do nothing or answer null.
+    CChainsAndPages& GetChainsAndPages();
+    CChainsAndPages* FindChainsAndPages() { return m_chainsAndPages.get(); }
+    void EnableAutomaticPageStripping(bool enable);
+    bool IsAutomaticPageStrippingEnabled() const { return m_autoPageStripping; }
+    nvldata::CRecordSet* GetPageStrippingDestinationRecordSet(const nvldata::CRecordSet& source);
+    void RegisterPageFormattingEngine(CPFSEngine* engine);
+    void DeregisterPageFormattingEngine(CPFSEngine* engine);
+
     // Input persistence (HandlerPersistence.cpp). Creates, starts or stops the driver as the
     // handler's persistence settings say; a start while starting up restores the files left by
     // the last run, a later start begins new ones. The forwarders do nothing, or answer null,
@@ -276,6 +288,9 @@ private:
     } m_blockedSignals;
     btl::BTLSignalWatch m_stopSignal{SIGRTMIN, SIGTERM};
     CStoppingEvtMgr m_evtMgr;
+    CChainHostAdapter m_chainHost{*this, m_base};
+    std::unique_ptr<CChainsAndPages> m_chainsAndPages;
+    bool m_autoPageStripping = false;
     btl::BTLWaitableTimer m_timer;
     nvlcfg::CConfig m_config;
     // A handler is the master of its data: its record sets get their IDs here.
