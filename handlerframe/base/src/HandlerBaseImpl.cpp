@@ -8,6 +8,7 @@
 
 #include <Brantel/BTLTick.h>
 #include <HandlerFrame/HandlerHelpers.h>
+#include <PageComposer/PageComposer.h>
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/DataModel.h>
 #include <pthread.h>
@@ -81,6 +82,7 @@ void CHandlerBaseImpl::Init() {
     m_configDataSync = std::make_unique<nvldata::CConfigDataSync>(m_config, m_data, false);
     m_configDecoder = std::make_unique<CConfigDecoder>(m_config, m_data);
     m_chainsAndPages = std::make_unique<CChainsAndPages>(m_chainHost, &m_evtMgr);
+    m_pageComposer = std::make_unique<nvl::pagebuilder::CPageComposer>();
     m_configListener = std::make_unique<CHandlerConfigListener>(*this, m_config);
     if (IsSender())
         m_notifier = std::make_unique<CHandlerNotifier>(*this, m_config, m_data, m_name);
@@ -197,6 +199,12 @@ void CHandlerBaseImpl::InitHandler() {
                       error.what());
         return;
     }
+    if (m_pageComposer && (m_mode & CHandlerBase::eModePageBuilding) != 0 &&
+        GetConfigHandler() != nullptr && GetDataHandler() != nullptr) {
+        btl::LogInfo("Setting up page building.");
+        m_pageComposer->Initialise(*GetConfigHandler(), *GetDataHandler(), false);
+        btl::LogInfo("Completed page building setup.");
+    }
     LoadTextSettingsFromRegistry();
     btl::LogInfo("Initializing handler...");
     m_base.OnStartup();
@@ -232,6 +240,7 @@ void CHandlerBaseImpl::AllocateLayers(nvldata::CHandler& handler) {
 
 void CHandlerBaseImpl::DestroyDataModel() {
     if (m_dataModelDestroyed) return;
+    m_pageComposer.reset();
     m_chainsAndPages.reset();
     m_notifier.reset();
     m_fullTickTracker.reset();
@@ -293,6 +302,7 @@ void CHandlerBaseImpl::OnTimerTick() {
         m_base.OnTimerTick();
         if (m_chainsAndPages) m_chainsAndPages->OnTimerTick();
         if (m_inputPersist) m_inputPersist->DoTimerWork();
+        if (m_pageComposer) m_pageComposer->OnTimerTick();
         RetryPendingAnnouncements();
     }
 }

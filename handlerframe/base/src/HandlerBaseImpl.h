@@ -52,6 +52,10 @@
 #include "LoggingHelper.h"
 #include "StatusAndControlEP.h"
 
+namespace nvl::pagebuilder {
+class CPageComposer;
+}
+
 namespace nvlhand::impl {
 
 enum class ERunState {
@@ -327,6 +331,9 @@ private:
     std::unique_ptr<CFullTickManager> m_fullTickManager;
     std::unique_ptr<mpg::CMpgEngine> m_mappingEngine;
     std::unique_ptr<dxp::CDataTransport> m_transport;
+    // Builds the pages of a page-building handler (mode bit eModePageBuilding); left empty
+    // otherwise. Reset before the handler leaves the data model.
+    std::unique_ptr<nvl::pagebuilder::CPageComposer> m_pageComposer;
     CInputPersistHostAdapter m_persistHost{*this};
     // Reset before the handler leaves the data model.
     std::unique_ptr<ihpersist::CInputHandlerPersist> m_inputPersist;
