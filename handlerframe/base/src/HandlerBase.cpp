@@ -188,4 +188,83 @@ void CHandlerBase::SetConfig(const CHandlerBaseConfig& config) {
     m_impl->Config() = config;
 }
 
+void CHandlerBase::ConfigureInputHandlerPersistence() { m_impl->ConfigureInputHandlerPersistence(); }
+
+void CHandlerBase::FinaliseRecordSetPersistence(nvldata::CRecordSet& recordSet) {
+    m_impl->FinaliseRecordSetPersistence(recordSet);
+}
+
+void CHandlerBase::FinaliseInputHandlerPersistence() { m_impl->FinaliseInputHandlerPersistence(); }
+
+void CHandlerBase::FlushPersistentData(const nvldata::CRecordSet& recordSet) {
+    m_impl->FlushPersistentData(recordSet);
+}
+
+void CHandlerBase::ConsolidatePersistentData(nvldata::CRecordSet& recordSet, bool flag) {
+    m_impl->ConsolidatePersistentData(recordSet, flag);
+}
+
+unsigned char* CHandlerBase::GetRecordPersistData(const nvldata::CRecordSet& recordSet,
+                                                  const nvldata::CRecord& record) {
+    return m_impl->GetRecordPersistData(recordSet, record);
+}
+
+unsigned char* CHandlerBase::GetFieldDefPersistData(const nvldata::CRecordSet& recordSet,
+                                                    const nvldata::CFieldDef& fieldDef) {
+    return m_impl->GetFieldDefPersistData(recordSet, fieldDef);
+}
+
+unsigned char* CHandlerBase::GetFieldPersistData(const nvldata::CRecordSet& recordSet,
+                                                 const nvldata::CRecord& record,
+                                                 const nvldata::CFieldDef& fieldDef) {
+    return m_impl->GetFieldPersistData(recordSet, record, fieldDef);
+}
+
+void CHandlerBase::UpdateRecordSetPersistChecksum(const nvldata::CRecordSet& recordSet) {
+    m_impl->UpdateRecordSetPersistChecksum(recordSet);
+}
+
+void CHandlerBase::UpdateRecordPersistChecksum(const nvldata::CRecordSet& recordSet,
+                                               const nvldata::CRecord& record) {
+    m_impl->UpdateRecordPersistChecksum(recordSet, record);
+}
+
+nvldata::CRecordSet& CHandlerBase::OpenChain(IChainCustomiser& customiser,
+                                             nvldata::CRecordSet& recordSet) {
+    return m_impl->GetChainsAndPages().GetChainSubscriber().OpenChain(customiser, recordSet);
+}
+
+void CHandlerBase::RefreshChain(nvldata::CRecordSet& recordSet) {
+    m_impl->GetChainsAndPages().GetChainSubscriber().RefreshChain(recordSet);
+}
+
+void CHandlerBase::CloseChain(nvldata::CRecordSet& recordSet) {
+    m_impl->GetChainsAndPages().GetChainSubscriber().CloseChain(recordSet);
+}
+
+void CHandlerBase::ReParseChainFile(nvldata::CRecordSet& recordSet) {
+    m_impl->GetChainsAndPages().ReParseChainFile(recordSet);
+}
+
+void CHandlerBase::EnableAutomaticPageStripping(bool enable) {
+    m_impl->EnableAutomaticPageStripping(enable);
+}
+
+bool CHandlerBase::IsAutomaticPageStrippingEnabled() const {
+    return m_impl->IsAutomaticPageStrippingEnabled();
+}
+
+nvldata::CRecordSet* CHandlerBase::GetPageStrippingDestinationRecordSet(
+    const nvldata::CRecordSet& source) {
+    return m_impl->GetPageStrippingDestinationRecordSet(source);
+}
+
+void CHandlerBase::RegisterPageFormattingEngine(CPFSEngine* engine) {
+    m_impl->RegisterPageFormattingEngine(engine);
+}
+
+void CHandlerBase::DeregisterPageFormattingEngine(CPFSEngine* engine) {
+    m_impl->DeregisterPageFormattingEngine(engine);
+}
+
 }  // namespace nvlhand

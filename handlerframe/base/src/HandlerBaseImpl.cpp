@@ -7,6 +7,8 @@
 #include <Brantel/BTLStopRequest.h>
 
 #include <Brantel/BTLTick.h>
+#include <HandlerFrame/HandlerHelpers.h>
+#include <PageComposer/PageComposer.h>
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/DataModel.h>
 #include <pthread.h>
@@ -66,6 +68,7 @@ CHandlerBaseImpl::~CHandlerBaseImpl() {
     DestroyDataModel();
     m_transport.reset();
     m_mappingEngine.reset();
+    m_configListener.reset();
     m_configDecoder.reset();
     m_configDataSync.reset();
     m_layerHook.reset();
@@ -78,6 +81,9 @@ void CHandlerBaseImpl::Init() {
         m_data, m_name, [this](nvldata::CHandler& handler) { AllocateLayers(handler); });
     m_configDataSync = std::make_unique<nvldata::CConfigDataSync>(m_config, m_data, false);
     m_configDecoder = std::make_unique<CConfigDecoder>(m_config, m_data);
+    m_chainsAndPages = std::make_unique<CChainsAndPages>(m_chainHost, &m_evtMgr);
+    m_pageComposer = std::make_unique<nvl::pagebuilder::CPageComposer>();
+    m_configListener = std::make_unique<CHandlerConfigListener>(*this, m_config);
     if (IsSender())
         m_notifier = std::make_unique<CHandlerNotifier>(*this, m_config, m_data, m_name);
     if ((m_mode & (CHandlerBase::eModeOutput | CHandlerBase::eModeBoth)) != 0) {
@@ -193,6 +199,13 @@ void CHandlerBaseImpl::InitHandler() {
                       error.what());
         return;
     }
+    if (m_pageComposer && (m_mode & CHandlerBase::eModePageBuilding) != 0 &&
+        GetConfigHandler() != nullptr && GetDataHandler() != nullptr) {
+        btl::LogInfo("Setting up page building.");
+        m_pageComposer->Initialise(*GetConfigHandler(), *GetDataHandler(), false);
+        btl::LogInfo("Completed page building setup.");
+    }
+    LoadTextSettingsFromRegistry();
     btl::LogInfo("Initializing handler...");
     m_base.OnStartup();
     if (m_fullTickManager->IsEnabled() && (m_mode & CHandlerBase::eModeInput) != 0 &&
@@ -227,10 +240,13 @@ void CHandlerBaseImpl::AllocateLayers(nvldata::CHandler& handler) {
 
 void CHandlerBaseImpl::DestroyDataModel() {
     if (m_dataModelDestroyed) return;
+    m_pageComposer.reset();
+    m_chainsAndPages.reset();
     m_notifier.reset();
     m_fullTickTracker.reset();
     m_updateTracker.reset();
     nvldata::CScopedDataXact scope(m_data, nvldata::CDataXactInfo::type_ConfigChange, true);
+    m_inputPersist.reset();
     try {
         if (nvldata::CHandler* handler = m_data.Handlers().FindByName(m_name)) {
             std::vector<std::string> configured;
@@ -284,6 +300,9 @@ void CHandlerBaseImpl::OnTimerTick() {
     TickConnectorsEtc();
     if (m_state == ERunState::Running) {
         m_base.OnTimerTick();
+        if (m_chainsAndPages) m_chainsAndPages->OnTimerTick();
+        if (m_inputPersist) m_inputPersist->DoTimerWork();
+        if (m_pageComposer) m_pageComposer->OnTimerTick();
         RetryPendingAnnouncements();
     }
 }

@@ -13,12 +13,14 @@
 #include <Brantel/BTLSignalWatch.h>
 #include <Brantel/BTLWaitableTimer.h>
 #include <HandlerFrame/AuditClient.h>
+#include <HandlerFrame/ChainsAndPages.h>
 #include <HandlerFrame/DataTransport.h>
 #include <HandlerFrame/DataTransportHost.h>
 #include <HandlerFrame/DataXactBuilder.h>
 #include <HandlerFrame/FullTickManager.h>
 #include <HandlerFrame/HandlerBase.h>
 #include <HandlerFrame/HandlerStatusManager.h>
+#include <HandlerFrame/InputHandlerPersist.h>
 #include <HandlerFrame/MpgEngine.h>
 #include <HandlerFrame/VPIManager.h>
 #include <PlexaroCore/Config.h>
@@ -37,15 +39,22 @@
 #include <set>
 #include <string>
 
+#include "ChainHostAdapter.h"
 #include "ConfigDecoder.h"
 #include "ConfigEndpoint.h"
 #include "DataStatusSync.h"
+#include "HandlerConfigListener.h"
 #include "HandlerEP.h"
 #include "HandlerFtolSettings.h"
 #include "HandlerNotifier.h"
+#include "InputPersistHostAdapter.h"
 #include "LayerAllocationHook.h"
 #include "LoggingHelper.h"
 #include "StatusAndControlEP.h"
+
+namespace nvl::pagebuilder {
+class CPageComposer;
+}
 
 namespace nvlhand::impl {
 
@@ -198,6 +207,38 @@ public:
     const CHandlerFtolSettings& GetFtolSettings() const { return m_ftolSettings; }
     CConfigDecoder& GetConfigDecoder() { return *m_configDecoder; }
 
+    // Chains and pages (HandlerChainsAndPages.cpp). The components exist from construction
+    // until the handler leaves the data model; the calls after that do nothing or answer null.
+    CChainsAndPages& GetChainsAndPages();
+    CChainsAndPages* FindChainsAndPages() { return m_chainsAndPages.get(); }
+    void EnableAutomaticPageStripping(bool enable);
+    bool IsAutomaticPageStrippingEnabled() const { return m_autoPageStripping; }
+    nvldata::CRecordSet* GetPageStrippingDestinationRecordSet(const nvldata::CRecordSet& source);
+    void RegisterPageFormattingEngine(CPFSEngine* engine);
+    void DeregisterPageFormattingEngine(CPFSEngine* engine);
+
+    // Input persistence (HandlerPersistence.cpp). Creates, starts or stops the driver as the
+    // handler's persistence settings say; a start while starting up restores the files left by
+    // the last run, a later start begins new ones. The forwarders do nothing, or answer null,
+    // without a driver.
+    void ConfigureInputHandlerPersistence();
+    void FinaliseInputHandlerPersistence();
+    // The end of a configuration transaction: a driver still starting restores its records.
+    void OnConfigXactCompleteForPersistence();
+    void FinaliseRecordSetPersistence(nvldata::CRecordSet& recordSet);
+    void FlushPersistentData(const nvldata::CRecordSet& recordSet);
+    void ConsolidatePersistentData(nvldata::CRecordSet& recordSet, bool flag);
+    unsigned char* GetRecordPersistData(const nvldata::CRecordSet& recordSet,
+                                        const nvldata::CRecord& record);
+    unsigned char* GetFieldDefPersistData(const nvldata::CRecordSet& recordSet,
+                                          const nvldata::CFieldDef& fieldDef);
+    unsigned char* GetFieldPersistData(const nvldata::CRecordSet& recordSet,
+                                       const nvldata::CRecord& record,
+                                       const nvldata::CFieldDef& fieldDef);
+    void UpdateRecordSetPersistChecksum(const nvldata::CRecordSet& recordSet);
+    void UpdateRecordPersistChecksum(const nvldata::CRecordSet& recordSet,
+                                     const nvldata::CRecord& record);
+
 private:
     void Init();
     bool InitLogging();
@@ -251,6 +292,9 @@ private:
     } m_blockedSignals;
     btl::BTLSignalWatch m_stopSignal{SIGRTMIN, SIGTERM};
     CStoppingEvtMgr m_evtMgr;
+    CChainHostAdapter m_chainHost{*this, m_base};
+    std::unique_ptr<CChainsAndPages> m_chainsAndPages;
+    bool m_autoPageStripping = false;
     btl::BTLWaitableTimer m_timer;
     nvlcfg::CConfig m_config;
     // A handler is the master of its data: its record sets get their IDs here.
@@ -260,6 +304,7 @@ private:
     std::unique_ptr<nvldata::CConfigDataSync> m_configDataSync;
     std::unique_ptr<CLayerAllocationHook> m_layerHook;
     std::unique_ptr<CConfigDecoder> m_configDecoder;
+    std::unique_ptr<CHandlerConfigListener> m_configListener;
     std::unique_ptr<CHandlerStatusManager> m_statusManager;
     std::unique_ptr<nvlstatus::CStatusTracker> m_statusTracker;
     std::unique_ptr<CDataStatusSync> m_statusSync;
@@ -286,6 +331,12 @@ private:
     std::unique_ptr<CFullTickManager> m_fullTickManager;
     std::unique_ptr<mpg::CMpgEngine> m_mappingEngine;
     std::unique_ptr<dxp::CDataTransport> m_transport;
+    // Builds the pages of a page-building handler (mode bit eModePageBuilding); left empty
+    // otherwise. Reset before the handler leaves the data model.
+    std::unique_ptr<nvl::pagebuilder::CPageComposer> m_pageComposer;
+    CInputPersistHostAdapter m_persistHost{*this};
+    // Reset before the handler leaves the data model.
+    std::unique_ptr<ihpersist::CInputHandlerPersist> m_inputPersist;
 };
 
 }  // namespace nvlhand::impl

@@ -128,7 +128,10 @@ void CHandlerBaseImpl::OnCommand(std::uint64_t command, std::uint64_t option,
             }
             break;
         case cmd_ConsolidatePersistence:
-            // Only a handler with input persistence consolidates; this one has none.
+            if (option == 0 && recordSet != nullptr && params.size() == 1 &&
+                params[0].GetParamType() == nvlstatus::CControlParam::PT_Bool) {
+                ConsolidatePersistentData(*recordSet, params[0].GetBool());
+            }
             break;
         case cmd_MakeLive:
             if (option == 0) btl::LogInfo("Executing handler make-live command");

@@ -42,14 +42,18 @@ class CData;
 class CHandler;
 class CRecordSet;
 class CRecord;
+class CFieldDef;
 }  // namespace nvldata
 
 namespace nvlstatus {
 class CStatusDataItem;
 }
+class CPFSEngine;
 
 namespace nvlhand {
 
+struct ChainConfig;
+class IChainCustomiser;
 class CHandlerStatusManager;
 class CVPIManager;
 class CFullTickManager;
@@ -143,6 +147,62 @@ public:
     void SuspendRecordset(const nvldata::CRecordSet& recordSet, bool suspend);
     void SuspendRecord(const nvldata::CRecord& record, bool suspend);
 
+    // Input persistence: an input handler keeps what it received in files below the cache
+    // folder and restores it at its next start. These do nothing, or answer null, while the
+    // handler has no input persistence. ConfigureInputHandlerPersistence is called by the
+    // framework whenever the handler's persistence settings change.
+    void ConfigureInputHandlerPersistence();
+    void FinaliseRecordSetPersistence(nvldata::CRecordSet& recordSet);
+    void FinaliseInputHandlerPersistence();
+    void FlushPersistentData(const nvldata::CRecordSet& recordSet);
+    // Rewrites the record set's file compactly (flag: also compact the text storage).
+    void ConsolidatePersistentData(nvldata::CRecordSet& recordSet, bool flag);
+    // The handler's own bytes kept beside a record, a field definition or a field.
+    unsigned char* GetRecordPersistData(const nvldata::CRecordSet& recordSet,
+                                        const nvldata::CRecord& record);
+    unsigned char* GetFieldDefPersistData(const nvldata::CRecordSet& recordSet,
+                                          const nvldata::CFieldDef& fieldDef);
+    unsigned char* GetFieldPersistData(const nvldata::CRecordSet& recordSet,
+                                       const nvldata::CRecord& record,
+                                       const nvldata::CFieldDef& fieldDef);
+    void UpdateRecordSetPersistChecksum(const nvldata::CRecordSet& recordSet);
+    void UpdateRecordPersistChecksum(const nvldata::CRecordSet& recordSet,
+                                     const nvldata::CRecord& record);
+
+    // Chains: OpenChain fills the chain settings with their defaults, lets OnGetChainConfig
+    // adjust them and opens (or updates) the chain of `recordSet`; it returns the chain's link
+    // record set. Data-model errors reach the caller.
+    nvldata::CRecordSet& OpenChain(IChainCustomiser& customiser, nvldata::CRecordSet& recordSet);
+    void RefreshChain(nvldata::CRecordSet& recordSet);
+    void CloseChain(nvldata::CRecordSet& recordSet);
+    // Reads the record set's chain import file again at the next tick.
+    void ReParseChainFile(nvldata::CRecordSet& recordSet);
+    // Page stripping of the record sets whose configuration asks for it; the switch only
+    // takes effect before the handler starts up (the constructor of the handler program).
+    void EnableAutomaticPageStripping(bool enable);
+    bool IsAutomaticPageStrippingEnabled() const;
+    // The record set that receives the pages of `source`; null without page stripping.
+    nvldata::CRecordSet* GetPageStrippingDestinationRecordSet(const nvldata::CRecordSet& source);
+    // The handler program's page formatting engine receives the page formatting configuration
+    // now and after every configuration change, until it is deregistered; it stays the
+    // program's.
+    void RegisterPageFormattingEngine(CPFSEngine* engine);
+    void DeregisterPageFormattingEngine(CPFSEngine* engine);
+
+    // Chain and page customisation: the chain settings of a record set (defaults filled in),
+    // the name a record named `name` in a chain file gets, the destination and page size
+    // chosen for a page-stripped record set, and whether formatted pages carry time stamps.
+    virtual void OnGetChainConfig(nvldata::CRecordSet& recordSet, ChainConfig& config) {}
+    virtual std::string DecorateRecordName(const std::string& name, nvldata::CRecordSet& recordSet) {
+        return name;
+    }
+    virtual void OnNotifyPageStrippingSourceRecordSet(nvldata::CRecordSet& source,
+                                                      nvldata::CRecordSet* destination,
+                                                      std::int32_t width, std::int32_t height) {}
+    virtual bool OnIsGeneratePFSTimestamp(const nvldata::CRecordSet& recordSet) { return false; }
+
+    // True: the handler persists its input whatever its configuration says.
+    virtual bool UsesPersistence() { return false; }
     // Once, after the initial configuration was applied, before the Kernel links open.
     virtual void OnStartup() {}
     // After the standard layers of this handler's data-model node were allocated.

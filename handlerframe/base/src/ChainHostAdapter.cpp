@@ -1,0 +1,55 @@
+#include "ChainHostAdapter.h"
+
+#include <HandlerFrame/HandlerBase.h>
+
+#include "HandlerBaseImpl.h"
+
+namespace nvlhand::impl {
+
+nvldata::CData& CChainHostAdapter::GetDataModel() { return m_impl.GetData(); }
+
+nvldata::CHandler* CChainHostAdapter::GetDataHandler() { return m_impl.GetDataHandler(); }
+
+const std::string& CChainHostAdapter::GetHandlerName() const { return m_impl.GetName(); }
+
+nvlstatus::CStatusManager* CChainHostAdapter::GetStatusManager() {
+    return &m_impl.GetStatusManager();
+}
+
+nvlcfg::CRecordSet* CChainHostAdapter::GetConfigRecordSet(const nvldata::CRecordSet& recordSet) {
+    return m_impl.GetConfigDecoder().GetConfigRecordSet(recordSet);
+}
+
+void CChainHostAdapter::OnGetChainConfig(nvldata::CRecordSet& recordSet, ChainConfig& config) {
+    m_base.OnGetChainConfig(recordSet, config);
+}
+
+std::string CChainHostAdapter::DecorateRecordName(const std::string& name,
+                                                  nvldata::CRecordSet& recordSet) {
+    return m_base.DecorateRecordName(name, recordSet);
+}
+
+void CChainHostAdapter::FinaliseRecordSetPersistence(nvldata::CRecordSet& recordSet) {
+    m_impl.FinaliseRecordSetPersistence(recordSet);
+}
+
+void CChainHostAdapter::OnNotifyPageStrippingSourceRecordSet(nvldata::CRecordSet& source,
+                                                             nvldata::CRecordSet* destination,
+                                                             std::int32_t width,
+                                                             std::int32_t height) {
+    m_base.OnNotifyPageStrippingSourceRecordSet(source, destination, width, height);
+}
+
+void CChainHostAdapter::RegisterPageFormattingEngine(CPFSEngine* engine) {
+    m_impl.RegisterPageFormattingEngine(engine);
+}
+
+void CChainHostAdapter::DeregisterPageFormattingEngine(CPFSEngine* engine) {
+    m_impl.DeregisterPageFormattingEngine(engine);
+}
+
+bool CChainHostAdapter::OnIsGeneratePFSTimestamp(const nvldata::CRecordSet& recordSet) {
+    return m_base.OnIsGeneratePFSTimestamp(recordSet);
+}
+
+}  // namespace nvlhand::impl
