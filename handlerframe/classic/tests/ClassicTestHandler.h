@@ -145,12 +145,12 @@ inline nvlcfg::CRecordSet& AddRecordSet(nvlcfg::CHandler& handler, const std::st
                                         bool dynamic = false) {
     nvlcfg::CRecordSet& recordSet = handler.RecordSets().Add(name);
     recordSet.Properties().SetPropertyBool(nvlcfg::CRecordSet::DynRecdBased, dynamic, true);
-    for (const std::string& spec : fields) {
-        const auto colon = spec.find(':');
-        nvlcfg::CField& field = recordSet.Fields().Add(spec.substr(0, colon));
+    for (const std::string& entry : fields) {
+        const auto colon = entry.find(':');
+        nvlcfg::CField& field = recordSet.Fields().Add(entry.substr(0, colon));
         if (colon != std::string::npos) {
             field.Properties().SetPropertyLong(nvlcfg::CField::Length,
-                                               std::stoi(spec.substr(colon + 1)), true);
+                                               std::stoi(entry.substr(colon + 1)), true);
         }
     }
     for (const std::string& record : records) recordSet.Records().Add(record);

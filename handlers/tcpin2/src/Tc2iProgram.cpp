@@ -143,11 +143,11 @@ void CTc2iProgram::ReadRecordSet(const nvlcfg::CRecordSet& recordSet, bool defer
         SetClientCanContribute(config.ipFilter.GetAddresses(), name);
         if (deferTimestamps) ClearAllTimestampFields(name);
         for (const auto& [trigger, stamp] : config.timestampRules) {
-            const STimestampSpec spec{name, trigger, stamp};
+            const STimestampRule rule{name, trigger, stamp};
             if (deferTimestamps) {
-                m_pendingTimestamps.push_back(spec);
+                m_pendingTimestamps.push_back(rule);
             } else {
-                AddTimestampField(spec);
+                AddTimestampField(rule);
             }
         }
     } else {

@@ -60,20 +60,20 @@ void CTcpInFrame::ClearRecord(nvldata::CRecord& record) {
     record.Clear(GetInputLayer());
 }
 
-void CTcpInFrame::AddTimestampField(const STimestampSpec& spec) {
+void CTcpInFrame::AddTimestampField(const STimestampRule& rule) {
     nvldata::CHandler* dataHandler = GetHandler();
     nvldata::CRecordSet* set =
-        dataHandler == nullptr ? nullptr : dataHandler->RecordSets().FindByName(spec.recordSetName);
-    if (set == nullptr || set->FieldDefs().FindByName(spec.timestampFieldName) == nullptr ||
-        set->FieldDefs().FindByName(spec.triggerFieldName) == nullptr) {
+        dataHandler == nullptr ? nullptr : dataHandler->RecordSets().FindByName(rule.recordSetName);
+    if (set == nullptr || set->FieldDefs().FindByName(rule.timestampFieldName) == nullptr ||
+        set->FieldDefs().FindByName(rule.triggerFieldName) == nullptr) {
         btl::LogErr(
             "NotFoundException while adding timestamp field. RecordSet[%s] Field[%s] "
             "TimestampField[%s].\r\nException: %s",
-            spec.recordSetName.c_str(), spec.triggerFieldName.c_str(),
-            spec.timestampFieldName.c_str(), "Item not found");
+            rule.recordSetName.c_str(), rule.triggerFieldName.c_str(),
+            rule.timestampFieldName.c_str(), "Item not found");
         return;
     }
-    m_timestamps[spec.recordSetName][spec.triggerFieldName] = spec.timestampFieldName;
+    m_timestamps[rule.recordSetName][rule.triggerFieldName] = rule.timestampFieldName;
 }
 
 void CTcpInFrame::ClearAllTimestampFields(const std::string& recordSetName) {
@@ -135,7 +135,7 @@ void CTcpInFrame::OnStartup() {
 void CTcpInFrame::OnConfigXactComplete(const nvlcfg::CConfig&) {
     const auto pending = std::move(m_pendingTimestamps);
     m_pendingTimestamps.clear();
-    for (const auto& spec : pending) AddTimestampField(spec);
+    for (const auto& rule : pending) AddTimestampField(rule);
 }
 
 void CTcpInFrame::OnTimerTick() {

@@ -43,7 +43,7 @@ namespace tcpi {
 
 class CTcpInFrame : public nvlhand::CHandlerBase, public IEngineSink, public nvlcfg::IConfigChange {
 public:
-    struct STimestampSpec {
+    struct STimestampRule {
         std::string recordSetName;
         std::string triggerFieldName;
         std::string timestampFieldName;
@@ -73,7 +73,7 @@ public:
     std::uint64_t GetTracingItemId() const { return m_tracingItemId; }
 
     // The trigger field of a record set stamps the timestamp field (the last one added wins).
-    void AddTimestampField(const STimestampSpec& spec);
+    void AddTimestampField(const STimestampRule& rule);
     void ClearAllTimestampFields(const std::string& recordSetName);
     // Client row names "<prefix><i>" (i padded to two digits when asked) for rows 1..height.
     void SetPageRowMapping(const std::string& recordSetName, const std::string& prefix,
@@ -107,7 +107,7 @@ public:
 
     uint64_t GetConnectedClientCount() const { return m_connectedClients; }
 
-    // Adds the timestamp specifications queued while a configuration transaction ran.
+    // Adds the timestamp rules queued while a configuration transaction ran.
     void OnConfigXactComplete(const nvlcfg::CConfig& config) override;
 
     // Used by the conversation sink.
@@ -122,7 +122,7 @@ protected:
 
     virtual void OnConfigureEngine() = 0;
 
-    std::vector<STimestampSpec> m_pendingTimestamps;
+    std::vector<STimestampRule> m_pendingTimestamps;
 
 private:
     static CTcpInFrame* m_pInstance;
