@@ -6,8 +6,14 @@
 #include <atomic>
 #include <cstdint>
 
+#include "WorkItem.h"
+
 class CConfigService;
 class CActiveConfiguration;
+
+namespace nvlcfg {
+class CConfigServerFtolCodec;
+}
 
 class CServerState {
 public:
@@ -28,8 +34,23 @@ public:
         activeConfiguration_.store(active);
     }
 
+    // The editable configuration thread's queue; null until that thread runs.
+    IWorkItemPoster* GetEditableConfiguration() const { return editableConfiguration_.load(); }
+    void SetEditableConfiguration(IWorkItemPoster* editable) {
+        editableConfiguration_.store(editable);
+    }
+    // The codec of the link to the fault-tolerant partner, or null while none is connected.
+    // The accepted partner connection is set and cleared by the server thread while the
+    // configuration threads read it, hence the atomic exchange.
+    nvlcfg::CConfigServerFtolCodec* GetPartnerCodec() const { return partnerConnection_.load(); }
+    nvlcfg::CConfigServerFtolCodec* SetPartnerConnection(nvlcfg::CConfigServerFtolCodec* codec) {
+        return partnerConnection_.exchange(codec);
+    }
+
 private:
     std::atomic<CActiveConfiguration*> activeConfiguration_{nullptr};
+    std::atomic<IWorkItemPoster*> editableConfiguration_{nullptr};
+    std::atomic<nvlcfg::CConfigServerFtolCodec*> partnerConnection_{nullptr};
     std::atomic<int32_t> active_{1};
     CConfigService* service_;
 };
