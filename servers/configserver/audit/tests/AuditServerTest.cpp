@@ -1,0 +1,172 @@
+// The audit server thread with real audit clients (the handler framework's audit connector)
+// over local links: commands described from the control dictionary in both logs, unknown
+// commands, parameter names, masked password changes, and several clients at once.
+
+#include <PlexaroConst/NvlConst.h>
+#include <PlexaroTesting/TempInstallation.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "AuditTestSupport.h"
+#include "ConfigAudit/AuditServerThread.h"
+
+namespace {
+
+using audittest::AuditClient;
+using audittest::Time;
+using audittest::WaitFor;
+using plexaro::testing::ReadFile;
+namespace fs = std::filesystem;
+
+const std::string P = "\n09:05:03.007\t04/02/2031\t";
+const btl::SYSTEMTIME kWhen = Time(2031, 2, 4, 9, 5, 3, 7);
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+class AuditServerTest : public ::testing::Test {
+protected:
+    AuditServerTest() {
+        nvlconst::DestroyInstance();
+        // The control definitions lie beside the programs.
+        fs::create_directories(install_.Path("bin"));
+        fs::copy_file(plexaro::testing::BinDir() / "MetaResources.xml",
+                      install_.Path("bin/MetaResources.xml"));
+        server_ = std::make_unique<auditsrv::CAuditServerThread>();
+    }
+    ~AuditServerTest() override {
+        server_.reset();
+        nvlconst::DestroyInstance();
+    }
+
+    std::string Text() const { return ReadFile(audittest::AuditsFolder() / "Audit.txt"); }
+    bool WaitForEvents(size_t count) {
+        return WaitFor([&] { return Count(Text(), "End of Audit Event\n") >= count; });
+    }
+    audittest::AuditFile Binary() const {
+        return audittest::ReadAuditFile(audittest::AuditsFolder() / "Audit.aff",
+                                        auditsrv::GetBuiltInAuditCipherKey());
+    }
+    // The binary log holds `count` records once the count has gone up.
+    bool WaitForRecords(size_t count) {
+        return WaitFor([&] { return Binary().header.recordCount >= count; });
+    }
+
+    plexaro::testing::TempInstallation install_;
+    std::unique_ptr<auditsrv::CAuditServerThread> server_;
+};
+
+TEST_F(AuditServerTest, ACommandIsDescribedInBothLogs) {
+    AuditClient client;
+    ASSERT_TRUE(client.Connect());
+    client.SendCommand(52, 0, kWhen, {"4"}, "operator");
+    ASSERT_TRUE(WaitForEvents(1));
+    EXPECT_EQ(Text(), P + "Audit Event : ( User : operator , Action: Handler Command )" + P +
+                          "\tCommand :Logging level:Set logging level" + P + "\t\tTarget :Out" + P +
+                          "\t\tParam( Logging level ) : 4" + P + "End of Audit Event\n");
+
+    ASSERT_TRUE(WaitForRecords(1));
+    const audittest::AuditFile file = Binary();
+    ASSERT_EQ(file.records.size(), 1u);
+    const auto store = audittest::DecodeRecord(file.records[0]);
+    const nvlaudit::CAuditCommandLog* log = store->GetCommandLog();
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->GetDescription(), "Logging level:Set logging level");
+    EXPECT_EQ(log->GetIdentification(), nullptr) << "a described command drops its identification";
+    EXPECT_EQ(log->GetParameters().front().first, "Logging level");
+}
+
+TEST_F(AuditServerTest, UnknownCommandsKeepAnEmptyTextAndTheirIdentification) {
+    AuditClient client;
+    ASSERT_TRUE(client.Connect());
+    client.SendCommand(999, 0, kWhen, {});
+    client.SendCommand(52, 7, kWhen, {});
+    ASSERT_TRUE(WaitForEvents(2));
+    EXPECT_EQ(Count(Text(), P + "\tCommand :" + P), 2u);
+
+    ASSERT_TRUE(WaitForRecords(2));
+    const audittest::AuditFile file = Binary();
+    ASSERT_EQ(file.records.size(), 2u);
+    const auto store = audittest::DecodeRecord(file.records[0]);
+    ASSERT_NE(store->GetCommandLog()->GetIdentification(), nullptr);
+    EXPECT_EQ(store->GetCommandLog()->GetIdentification()->GetControlId(), 999u);
+}
+
+TEST_F(AuditServerTest, ParametersBeyondTheDefinitionKeepTheirNames) {
+    AuditClient client;
+    ASSERT_TRUE(client.Connect());
+    // "Set log file size" defines one parameter.
+    client.SendCommand(55, 0, kWhen, {"10", "extra"});
+    ASSERT_TRUE(WaitForEvents(1));
+    EXPECT_NE(Text().find(P + "\t\tParam( Log file size (MB) ) : 10" + P + "\t\tParam(  ) : extra"),
+              std::string::npos)
+        << Text();
+}
+
+TEST_F(AuditServerTest, APasswordChangeShowsNeitherSaltNorHash) {
+    AuditClient client;
+    ASSERT_TRUE(client.Connect());
+    client.SendCommand(53, 0, kWhen, {"alice", "c2FsdFNBTFQ=", "SECRETHASH", "2031-12-31", "True"});
+    ASSERT_TRUE(WaitForEvents(1));
+    const std::string text = Text();
+    EXPECT_NE(text.find("\t\tParam( User name ) : alice"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t\tParam( Salt ) : ********"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t\tParam( Password hash ) : ********"), std::string::npos) << text;
+    EXPECT_EQ(text.find("c2FsdFNBTFQ="), std::string::npos);
+    EXPECT_EQ(text.find("SECRETHASH"), std::string::npos);
+
+    ASSERT_TRUE(WaitForRecords(1));
+    const audittest::AuditFile file = Binary();
+    ASSERT_EQ(file.records.size(), 1u);
+    const std::string clear(file.records[0].clear.begin(), file.records[0].clear.end());
+    EXPECT_EQ(clear.find("SECRETHASH"), std::string::npos);
+    EXPECT_EQ(clear.find("c2FsdFNBTFQ="), std::string::npos);
+}
+
+TEST_F(AuditServerTest, ClientsAtOnceGiveWholeEventsAndALostClientCostsNothing) {
+    AuditClient first;
+    AuditClient second;
+    ASSERT_TRUE(first.Connect());
+    ASSERT_TRUE(second.Connect());
+    constexpr int kEach = 20;
+    for (int i = 0; i < kEach; ++i) {
+        first.SendCommand(100, 0, kWhen, {}, "first");
+        second.SendCommand(100, 1, kWhen, {}, "second");
+    }
+    ASSERT_TRUE(WaitForEvents(2 * kEach));
+    // Every event is whole: its header, its command and target lines, its end line.
+    const std::regex event(P +
+                           "Audit Event : \\( User : (first|second) , Action: Handler Command \\)" +
+                           P + "\tCommand :Handler suspension:(Suspend|Resume) handler" + P +
+                           "\t\tTarget :Out" + P + "End of Audit Event\n");
+    const std::string text = Text();
+    const std::string end = "End of Audit Event\n";
+    size_t events = 0;
+    for (size_t at = 0; at < text.size(); ++events) {
+        const size_t next = text.find(end, at);
+        ASSERT_NE(next, std::string::npos) << text.substr(at);
+        EXPECT_TRUE(std::regex_match(text.substr(at, next + end.size() - at), event))
+            << text.substr(at, next + end.size() - at);
+        at = next + end.size();
+    }
+    EXPECT_EQ(events, static_cast<size_t>(2 * kEach));
+    EXPECT_EQ(Count(Text(), "User : first"), static_cast<size_t>(kEach));
+
+    first.Disconnect();
+    second.Pump(
+        std::chrono::milliseconds(1500));  // the server releases the lost client on its next tick
+    second.SendCommand(100, 0, kWhen, {}, "after");
+    ASSERT_TRUE(WaitForEvents(2 * kEach + 1));
+    ASSERT_TRUE(WaitForRecords(2 * kEach + 1));
+    EXPECT_EQ(Binary().records.size(), static_cast<size_t>(2 * kEach + 1));
+}
+
+}  // namespace
