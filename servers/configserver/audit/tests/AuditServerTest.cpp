@@ -3,6 +3,8 @@
 // commands, parameter names, masked password changes, and several clients at once.
 
 #include <PlexaroConst/NvlConst.h>
+#include <PlexaroCore/Config.h>
+#include <PlexaroCore/ConfigItems.h>
 #include <PlexaroTesting/TempInstallation.h>
 
 #include <gtest/gtest.h>
@@ -12,7 +14,9 @@
 #include <string>
 
 #include "AuditTestSupport.h"
+#include "ConfigAudit/AuditClient.h"
 #include "ConfigAudit/AuditServerThread.h"
+#include "ConfigAudit/FeatureAudit.h"
 
 namespace {
 
@@ -167,6 +171,40 @@ TEST_F(AuditServerTest, ClientsAtOnceGiveWholeEventsAndALostClientCostsNothing) 
     ASSERT_TRUE(WaitForEvents(2 * kEach + 1));
     ASSERT_TRUE(WaitForRecords(2 * kEach + 1));
     EXPECT_EQ(Binary().records.size(), static_cast<size_t>(2 * kEach + 1));
+}
+
+TEST_F(AuditServerTest, TheServersOwnClientSendsTheFeatureSummary) {
+    nvlcfg::CConfig config;
+    nvlcfg::CHandler& out = config.Handlers().Add("OutA");
+    out.Properties().SetString(nvlcfg::CHandler::Class, "TESTO", false);
+    nvlcfg::CRecordSet& pages = out.RecordSets().Add("Pages");
+    pages.Properties().SetBool(nvlcfg::CRecordSet::PageBuildBased, true, false);
+    pages.Fields().Add("BID").Properties().SetBool(nvlcfg::CField::Calculated, true, false);
+    config.Handlers().Add("InB");  // no class
+
+    btl::BTLEventManager em;
+    auditsrv::CAuditClientConnector connector("Audit", &em, AuditClient::Address(), {}, nullptr,
+                                              100);
+    ASSERT_TRUE(audittest::RunUntil(em, [&] {
+        connector.Connect(false);
+        return connector.IsConnected();
+    }));
+    auditsrv::WriteFeatureAudit(*connector.Endpoint(), config);
+    ASSERT_TRUE(WaitForEvents(1));
+
+    const std::string text = Text();
+    EXPECT_NE(text.find("Audit Event : ( User :  , Action: Audit Handlers and Kernel features )"),
+              std::string::npos)
+        << text;
+    for (const char* line :
+         {"\t\tKernel features:\n", "\t\tPage Formatting / Page Building  is running.\n",
+          "\t\tDerived Fields  is running.\n", "\t\tHandlers:\n", "\t\tOutA ( TESTO ) is running\n",
+          "\t\tInB (  ) is running\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    }
+    EXPECT_EQ(text.find("Stripping"), std::string::npos);
+    EXPECT_EQ(text.find("Validation"), std::string::npos);
+    EXPECT_TRUE(WaitForRecords(1));
 }
 
 }  // namespace
