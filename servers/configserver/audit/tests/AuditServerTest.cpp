@@ -29,6 +29,48 @@ namespace fs = std::filesystem;
 const std::string P = "\n09:05:03.007\t04/02/2031\t";
 const btl::SYSTEMTIME kWhen = Time(2031, 2, 4, 9, 5, 3, 7);
 
+// A client that speaks the framing but sends whatever it is given, and records the IDs of what
+// comes back.
+class RawEndpoint : public btl::IBTLIpcMsgDriverExSink {
+public:
+    struct InitParams {
+        std::vector<uint32_t>* replies;
+        bool* closed;
+    };
+    explicit RawEndpoint(InitParams params) : m_params(params) {}
+    void Init_(IEndpointOwner* owner, btl::IBTLIpcIO* io) {
+        m_owner = owner;
+        m_driver = std::make_unique<btl::BTLIpcMsgDriverEx>(io, btl::eWriteImmediate, this, 16);
+    }
+    void TimerTick_() {}
+    void OnIpcDriverReadMsg(btl::BTLIpcMsgDriverEx*, uint32_t msgId, uint32_t) override {
+        m_params.replies->push_back(msgId);
+    }
+    void OnIpcDriverClose(btl::BTLIpcMsgDriverEx*) override {
+        *m_params.closed = true;
+        if (m_owner != nullptr) m_owner->OnEndpointClosed();
+    }
+    void Send(uint32_t msgId, const std::string& body) {
+        struct Message : btl::IBTLIpcMsg {
+            uint32_t id;
+            const std::string* bytes;
+            uint32_t GetMsgId() const override { return id; }
+            void Stream(btl::IBTLOutStream& out) const override {
+                out.WriteBytes(bytes->data(), bytes->size());
+            }
+            void Stream(btl::IBTLInStream&) override {}
+        } message;
+        message.id = msgId;
+        message.bytes = &body;
+        m_driver->WriteMsg(message);
+    }
+
+private:
+    InitParams m_params;
+    IEndpointOwner* m_owner = nullptr;
+    std::unique_ptr<btl::BTLIpcMsgDriverEx> m_driver;
+};
+
 size_t Count(const std::string& text, const std::string& what) {
     size_t count = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -205,6 +247,62 @@ TEST_F(AuditServerTest, TheServersOwnClientSendsTheFeatureSummary) {
     EXPECT_EQ(text.find("Stripping"), std::string::npos);
     EXPECT_EQ(text.find("Validation"), std::string::npos);
     EXPECT_TRUE(WaitForRecords(1));
+}
+
+TEST_F(AuditServerTest, OtherMessagesAreAnsweredAndABrokenEventDropsOnlyItsLink) {
+    std::vector<uint32_t> replies;
+    bool closed = false;
+    btl::BTLEventManager em;
+    TClientConnector<RawEndpoint> raw("Raw", &em, AuditClient::Address(),
+                                      RawEndpoint::InitParams{&replies, &closed}, nullptr, 100);
+    ASSERT_TRUE(audittest::RunUntil(em, [&] {
+        raw.Connect(false);
+        return raw.IsConnected();
+    }));
+
+    // Any other message is answered with the version and otherwise ignored.
+    raw.Endpoint()->Send(77, "whatever");
+    ASSERT_TRUE(audittest::RunUntil(em, [&] { return replies.size() == 1; }));
+    EXPECT_EQ(replies[0], 0u);
+
+    // An event that cannot be read (a change log of two kinds at once) closes that link.
+    raw.Endpoint()->Send(65537, std::string("\x05", 1));
+    ASSERT_TRUE(audittest::RunUntil(em, [&] { return closed; }));
+    EXPECT_EQ(replies.size(), 1u);
+
+    // Everyone else is served as before.
+    AuditClient client;
+    ASSERT_TRUE(client.Connect());
+    client.SendCommand(100, 0, kWhen, {}, "after");
+    ASSERT_TRUE(WaitForEvents(1));
+    EXPECT_EQ(Count(Text(), "Audit Event :"), 1u);
+    ASSERT_TRUE(WaitForRecords(1));
+    EXPECT_EQ(Binary().records.size(), 1u);
+}
+
+TEST_F(AuditServerTest, AnEventThatCannotBeWrittenCostsOnlyItself) {
+    AuditClient client;
+    ASSERT_TRUE(client.Connect());
+    client.SendCommand(100, 0, kWhen, {}, "first");
+    ASSERT_TRUE(WaitForRecords(1));
+
+    // A command with more parameters than its stream form can count cannot be enciphered. It
+    // is handed over as a client's event would be (the server is idle meanwhile).
+    nvlaudit::CAuditDataStore store;
+    nvlaudit::CAuditCommandLog* log =
+        store.CreateAuditCommandLog(CAuditChangeTypes::HandlerCommand, "huge", &kWhen);
+    for (size_t i = 0; i <= nvlaudit::CAuditCommandLog::c_nMaxParameters; ++i)
+        log->AddCommandParameter("p", "v");
+    store.CloseChangeLog();
+    server_->OnAuditEvent(store);
+    EXPECT_EQ(Binary().header.recordCount, 1u);
+    EXPECT_TRUE(Text().ends_with("End of Audit Event\n"));
+
+    client.SendCommand(100, 1, kWhen, {}, "next");
+    ASSERT_TRUE(WaitForRecords(2));
+    const audittest::AuditFile file = Binary();
+    ASSERT_EQ(file.records.size(), 2u);
+    EXPECT_EQ(audittest::DecodeRecord(file.records[1])->GetCommandLog()->GetUser(), "next");
 }
 
 }  // namespace
