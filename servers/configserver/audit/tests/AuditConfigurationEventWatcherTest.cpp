@@ -2,6 +2,7 @@
 // added, edited, renamed and removed item, in notification order, with changed-only edits,
 // and the whole log through the file writer.
 
+#include <HcdKit/HcdManager.h>
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/Config.h>
 #include <PlexaroCore/ConfigItems.h>
@@ -84,6 +85,28 @@ TEST_F(AuditConfigurationEventWatcherTest, EveryEditIsRecordedForTheAuditLog) {
     EXPECT_NE(text.find("\tComment set to ask from bid"), std::string::npos) << text;
     EXPECT_NE(text.find("\tComment set to bid from ask"), std::string::npos) << text;
     EXPECT_TRUE(text.ends_with("End of Audit Event\n"));
+}
+
+TEST_F(AuditConfigurationEventWatcherTest, PrivateSettingsOfAnUnknownClassShowOnlyTheirItem) {
+    CHandler& handler = config_.Handlers().Add("OutX");
+    handler.Properties().SetString(CHandler::Class, "NOSUCHCLASS", false);
+    nvlcfg::CRecordSet& pages = handler.RecordSets().Add("Pages");
+
+    std::string text;
+    CAuditTextWriter writer(0, CTextFileWriter::c_defaultFileName, &text);
+    CAuditConfigurationEventWatcher watcher(writer, false);
+    watcher.Start("editor", config_);
+    handler.Properties().SetString(CHandler::PrivCfg, "<property name=\"Mode\" value=\"2\"/>",
+                                   true);
+    pages.Properties().SetString(nvlcfg::CRecordSet::PrivCfg,
+                                 "<property name=\"Mode\" value=\"2\"/>", true);
+    watcher.Stop();
+    CHcdManager::DestroyInstance();
+
+    // No summary for the class: the items, and no value sets.
+    EXPECT_EQ(text.find("Value set"), std::string::npos) << text;
+    EXPECT_TRUE(text.starts_with("\nHandler at OutX Edited\n")) << text;
+    EXPECT_NE(text.find(" at OutX/Pages Edited"), std::string::npos) << text;
 }
 
 }  // namespace
