@@ -33,10 +33,10 @@ namespace auditsrv {
 
 class CAuditServerEndpoint;
 
-class CAuditServerThread : public btl::BTLThread,
-                           public btl::IBTLEventManagerSink,
-                           public nvlaudit::IAuditCommandIdentificationDecoder,
-                           public IAuditServerSink {
+class CAuditServerThread final : public btl::BTLThread,
+                                 public btl::IBTLEventManagerSink,
+                                 public nvlaudit::IAuditCommandIdentificationDecoder,
+                                 public IAuditServerSink {
 public:
     // The parameters of the password change command: control 53, command 0, whose second and
     // third parameters are the salt and the password hash.
