@@ -17,6 +17,9 @@
 
 class CActiveConfiguration;
 class CConfigProviderConnections;
+namespace auditsrv {
+class CAuditServerThread;
+}
 
 class CConfigService : public btl::IBTLEventManagerSink {
 public:
@@ -61,4 +64,5 @@ private:
     CServerState state_{this};
     std::unique_ptr<CActiveConfiguration> activeConfiguration_;
     std::unique_ptr<CConfigProviderConnections> providerConnections_;
+    std::unique_ptr<auditsrv::CAuditServerThread> auditServer_;
 };
