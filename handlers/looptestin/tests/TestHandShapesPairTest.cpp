@@ -126,6 +126,8 @@ TEST(TestHandShapesPair, TheTestChainIsFollowedWithItsPrefixAndNumberedRecordsRe
     EXPECT_NE(std::string::npos, update.find("DYN_REC_INDEX = [42]")) << update;
     EXPECT_NE(std::string::npos, update.find("ABSOLUTE_PAGE = [24]")) << update;
     EXPECT_NE(std::string::npos, update.find("ABSOLUTE_ROW = [6]")) << update;
+    // Only a record set named exactly "CHAIN" opens a chain.
+    EXPECT_EQ(0u, out.CountInLog("chain sample taken"));
     // The chain's own link records stay in the input handler.
     EXPECT_EQ(0u, out.CountInLog("ChainRec43"));
     EXPECT_EQ(0u, in.CountInLog("Failed to open chain")) << in.Log();
@@ -185,9 +187,11 @@ TEST(TestHandShapesPair, DynamicOutputRecordsFollowTheirSourceRecordsAndTheirNam
     // Named by their name field, renamed with each pass, and granted a name someone else held.
     EXPECT_TRUE(out.WaitForLog("] removed from record set [BYNAME]", kSoon, 20)) << out.Log();
     EXPECT_TRUE(
-        out.WaitForLog("Successfully assigned previously unavailable name to Dynamic "
-                       "Record [",
-                       kSoon))
+        out.WaitForLog("A Record with that name already exists. Will retry later if "
+                       "name becomes available.",
+                       kSoon));
+    EXPECT_TRUE(out.WaitForLog(
+        "Successfully assigned previously unavailable name to Dynamic Record [", kSoon))
         << out.Log();
     std::this_thread::sleep_for(3s);
 
