@@ -132,6 +132,15 @@ TEST(TestHandShapesPair, TheTestChainIsFollowedWithItsPrefixAndNumberedRecordsRe
     EXPECT_EQ(0u, out.CountInLog("ChainRec43"));
     EXPECT_EQ(0u, in.CountInLog("Failed to open chain")) << in.Log();
     EXPECT_EQ(0u, in.CountInLog("Failed to retrieve chain link")) << in.Log();
+
+    // Removing the record set closes its chain, link record set and all, while the handler
+    // runs on (and stops cleanly below).
+    const std::size_t errorsBefore = in.CountInLog("Error\t");
+    PublishTo(pair.server, "In",
+              [](nvlcfg::CConfigXact& xact) { xact.Remove(nvlcfg::RecordSet, "CHAIN"); });
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(errorsBefore, in.CountInLog("Error\t")) << in.Log();
+    EXPECT_EQ(0u, in.CountInLog("not closed")) << in.Log();
     pair.Stop();
 }
 
