@@ -39,8 +39,8 @@ void Replay(const Bytes& bytes, CData& data, bool image) {
     btl::BTLBinaryMemoryReader memory(bytes.data(), bytes.size());
     btl::BTLBinaryInStream in(&memory);
     xact.Stream(in);
-    data.XactBegin(image ? CDataXactInfo::type_DataImage : CDataXactInfo::type_DataUpdate,
-                   nullptr, 0);
+    data.XactBegin(image ? CDataXactInfo::type_DataImage : CDataXactInfo::type_DataUpdate, nullptr,
+                   0);
     CDataXactApplicator applicator(data, image, false);
     try {
         xact.Apply(&applicator, false);
@@ -62,8 +62,7 @@ void BuildSource(CData& data) {
     handler.Properties().SetPropertyLong(nvldata::CHandler::prop_LayerCount, 2, true);
     for (const char* name : {"Quotes", "Trades"}) {
         CRecordSet& rs = handler.RecordSets().Add(name);
-        rs.Properties().SetPropertyLong(CRecordSet::prop_RecordSetId, name[0] == 'Q' ? 4 : 5,
-                                        true);
+        rs.Properties().SetPropertyLong(CRecordSet::prop_RecordSetId, name[0] == 'Q' ? 4 : 5, true);
         rs.Properties().SetPropertyString(CRecordSet::prop_Comment, std::string("of ") + name,
                                           true);
         for (const char* field : {"BID", "ASK", "NAME"}) rs.FieldDefs().Add(field);
@@ -115,9 +114,9 @@ TEST(DataXactApplicator, AGoldenUpdateChangesTheValuesItNames) {
 
     // Edit handler "Src", record set ID 5, record "R2"; fid 0 layer 0 = long 7 at time 0.
     const Bytes golden = {
-        0x02, 0, 0, 0, 0x01, 0, 0, 0, 0x03, 0, 0, 0, 'S',  'r', 'c',  //
-        0x03, 0, 0, 0, 0x02, 0, 0, 0, 0x05, 0, 0, 0,                  //
-        0x02, 0, 0, 0, 0x04, 0, 0, 0, 0x02, 0, 0, 0, 'R',  '2',       //
+        0x02, 0, 0, 0, 0x01, 0, 0, 0, 0x03, 0, 0, 0, 'S', 'r', 'c',  //
+        0x03, 0, 0, 0, 0x02, 0, 0, 0, 0x05, 0, 0, 0,                 //
+        0x02, 0, 0, 0, 0x04, 0, 0, 0, 0x02, 0, 0, 0, 'R', '2',       //
     };
     CDataXact update;
     const CValue seven(7);

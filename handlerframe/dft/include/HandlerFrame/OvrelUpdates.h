@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <string>
 
 namespace nvldata {
@@ -32,6 +33,8 @@ class CRecord;
 namespace ovrel {
 
 class CRecordStatusTable;
+class CFtolManager;
+class IFtolHost;
 
 class COvrelUpdateException : public std::exception {
 public:
@@ -85,6 +88,9 @@ public:
     std::int32_t CancelLastUpdate();
     void CancelUpdate(std::int32_t sequence);
     ITagData* GetUpdateTag(std::int32_t sequence) const;
+    // Drops the entries from the oldest up to and including the first with `sequence`; none
+    // when no entry has it (feedback the active partner reports to the backup).
+    void DropUpTo(std::int32_t sequence);
     // Calls `answer` for each entry of the range of `sequence` (oldest first), then removes it.
     template <class Answer>
     void AnswerRange(std::int32_t sequence, Answer&& answer);
@@ -94,6 +100,7 @@ public:
 
 private:
     nvldata::CField& Field();
+    void CreateField(const std::string& name);
     void SetCurrent(std::int32_t sequence, bool writeField);
     size_t RangeEnd(std::int32_t sequence) const;
 
@@ -163,6 +170,17 @@ public:
     CNotificationManager(INotificationManagerSink* sink, nvldata::CData& data,
                          nvldata::CHandler& handler, std::uint64_t inputLayer,
                          CRecordStatusTable* table);
+    ~CNotificationManager();
+    CNotificationManager(const CNotificationManager&) = delete;
+    CNotificationManager& operator=(const CNotificationManager&) = delete;
+
+    // When the handler opens its Kernel links: creates the data fault-tolerance manager
+    // (replacing an earlier one) unless `ftolMode` is 'N'. `host` is not owned.
+    void Connect(IFtolHost& host, char ftolMode);
+    // The handler's timer tick and activation, passed to the fault-tolerance manager.
+    void OnTimer();
+    void OnActivated();
+    CFtolManager* GetFtolManager() { return m_pFtolManager.get(); }
 
     // The framework owns `tag` from here on. False: refused at once (NAK and drop requested).
     bool OvrelUpdate(nvldata::CRecord& record, TagDataPtr tag);
@@ -192,6 +210,8 @@ private:
     CUpdateManager m_updates;
     EOutputHandlerState m_eOutputState = EOutputHandlerState(0);
     IFtolUpdateObserver* m_pFtol = nullptr;
+    // Declared after the update manager, which it uses, so that it goes first.
+    std::unique_ptr<CFtolManager> m_pFtolManager;
 };
 
 }  // namespace ovrel
