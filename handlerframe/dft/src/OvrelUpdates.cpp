@@ -12,6 +12,7 @@
 #include <PlexaroCore/RecordSet.h>
 
 #include <limits>
+#include <utility>
 
 namespace ovrel {
 
@@ -226,9 +227,13 @@ ITagData* CUpdateManager::GetUpdateTag(nvldata::CRecord& record, std::int32_t se
 // ---- CNotificationManager
 
 CNotificationManager::CNotificationManager(INotificationManagerSink* sink, nvldata::CData& data,
-                                           nvldata::CHandler& handler, std::uint64_t inputLayer,
+                                           std::string handler, std::uint64_t inputLayer,
                                            CRecordStatusTable* table)
-    : m_pSink(sink), m_handler(handler), m_pTable(table), m_updates(data, inputLayer) {}
+    : m_pSink(sink),
+      m_data(data),
+      m_handler(std::move(handler)),
+      m_pTable(table),
+      m_updates(data, inputLayer) {}
 
 CNotificationManager::~CNotificationManager() = default;
 
@@ -293,7 +298,9 @@ void CNotificationManager::OvrelCancelUpdate(nvldata::CRecord& record) {
 
 void CNotificationManager::OvrelNAKAllQueuedInserts() {
     btl::LogProto("OVREL: Requesting handler send NAKs for all queued updates");
-    for (nvldata::CRecordSet& recordSet : m_handler.RecordSets()) {
+    nvldata::CHandler* handler = m_data.Handlers().FindByName(m_handler);
+    if (handler == nullptr) return;
+    for (nvldata::CRecordSet& recordSet : handler->RecordSets()) {
         for (nvldata::CRecord& record : recordSet.Records()) {
             if (CRecordUpdates* updates = m_updates.GetRecordUpdates(record))
                 updates->AnswerRange(CRecordUpdates::c_nAllUpdates,

@@ -246,7 +246,7 @@ TEST(FtolManager, TheNotificationManagerMakesOneOnlyForAPair) {
     btl::BTLEventManager em;
     Side primary(em, true);
     primary.pipe = btl::BTLIpcAddress();
-    ovrel::CNotificationManager notifications(&primary, primary.data, *primary.handler, 1, nullptr);
+    ovrel::CNotificationManager notifications(&primary, primary.data, "IH", 1, nullptr);
     notifications.Connect(primary, 'N');
     EXPECT_EQ(nullptr, notifications.GetFtolManager());
     notifications.OnTimer();

@@ -76,8 +76,7 @@ protected:
           input(tableName) {
         output.Initialise(ovrel::CRecordStatusTable::eRoleOutput);
         input.Initialise(ovrel::CRecordStatusTable::eRoleInput);
-        manager =
-            std::make_unique<ovrel::CNotificationManager>(&sink, data, handler, layer, &input);
+        manager = std::make_unique<ovrel::CNotificationManager>(&sink, data, "H", layer, &input);
         nvldata::CRecordSet& rs = handler.RecordSets().Add("RS");
         rs.FieldDefs().Add(nvlconst::GetNuvolarSequenceNumberField());
         rs.FieldDefs().Add("BID");
@@ -163,7 +162,7 @@ TEST_F(OvrelUpdatesTest, TheStatusTableRefusesAtOnce) {
 
     // No table at all: every update is refused with code 1.
     sink.calls.clear();
-    ovrel::CNotificationManager alone(&sink, data, handler, layer, nullptr);
+    ovrel::CNotificationManager alone(&sink, data, "H", layer, nullptr);
     nvldata::CRecord& fresh = sink.recordSet->Records().Add("CHF");
     EXPECT_FALSE(alone.OvrelUpdate(fresh, std::make_shared<OrderTag>(3)));
     EXPECT_EQ((std::vector<std::string>{"NAK CHF 3 1", "drop CHF"}), sink.calls);

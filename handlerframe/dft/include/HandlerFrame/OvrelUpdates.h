@@ -167,9 +167,9 @@ private:
 class CNotificationManager {
 public:
     // `table` (the handler's shared record status table) and the observer are not owned.
-    CNotificationManager(INotificationManagerSink* sink, nvldata::CData& data,
-                         nvldata::CHandler& handler, std::uint64_t inputLayer,
-                         CRecordStatusTable* table);
+    // `handler` names the handler's node of `data`, which may not exist yet.
+    CNotificationManager(INotificationManagerSink* sink, nvldata::CData& data, std::string handler,
+                         std::uint64_t inputLayer, CRecordStatusTable* table);
     ~CNotificationManager();
     CNotificationManager(const CNotificationManager&) = delete;
     CNotificationManager& operator=(const CNotificationManager&) = delete;
@@ -205,7 +205,8 @@ private:
     void Refuse(nvldata::CRecord& record, const TagDataPtr& tag, int code);
 
     INotificationManagerSink* m_pSink;
-    nvldata::CHandler& m_handler;
+    nvldata::CData& m_data;
+    std::string m_handler;
     CRecordStatusTable* m_pTable;
     CUpdateManager m_updates;
     EOutputHandlerState m_eOutputState = EOutputHandlerState(0);
