@@ -177,7 +177,12 @@ void CFtolManager::OnWriteReady() {
         endpoint->SendUpdateTag(record->GetParent().GetName(), entry.record, tag, entry.sequence);
         sent = true;
     }
-    if (!sent) m_data.SendNextUpdate();
+    if (sent) return;
+    try {
+        m_data.SendNextUpdate();
+    } catch (const std::exception& e) {
+        btl::LogErr("Data ftol manager could not send tracked changes: %s", e.what());
+    }
 }
 
 void CFtolManager::CreateUpdateTag(TagDataPtr& tag) {
@@ -242,6 +247,8 @@ void CFtolManager::OnData(std::int32_t type, nvldata::CDataXact& xact, std::uint
     } catch (const nvlcmn::CNotFoundException& e) {
         btl::LogErr("not found exception caught while update data model for active partner [%s]",
                     e.what());
+    } catch (const std::exception& e) {
+        btl::LogErr("Data ftol manager could not apply the partner's data: %s", e.what());
     }
 }
 
@@ -255,6 +262,10 @@ void CFtolManager::OnImageRequest(const std::string& recordSet, const std::strin
             "[%s] record[%s].  Request will be reattempted after next reconfiguration.",
             recordSet.c_str(), record.c_str());
         m_pendingImages.emplace_back(recordSet, record);
+    } catch (const std::exception& e) {
+        btl::LogErr(
+            "Data ftol manager could not build the image of record set [%s] record [%s]: %s",
+            recordSet.c_str(), record.c_str(), e.what());
     }
 }
 
