@@ -170,6 +170,19 @@ TEST_F(StatusLinkProcessTest, TheComponentItemOffersItsGroupsAndAGroupComesWithI
     ASSERT_TRUE(status_->WaitFor([&] { return status_->SubscriptionAnswers().size() == 3; }));
     EXPECT_EQ(status_->SubscriptionAnswers()[2].first, (std::vector<uint64_t>{1, 3, 999}));
     EXPECT_FALSE(status_->SubscriptionAnswers()[2].second);
+
+    // The root offers no groups: it comes alone, and is subscribed to itself.
+    const size_t before = status_->StatusCount();
+    status_->Subscribe(101, {1});
+    ASSERT_TRUE(status_->WaitFor([&] { return status_->SubscriptionAnswers().size() == 4; }));
+    EXPECT_EQ(status_->SubscriptionAnswers()[3].first, std::vector<uint64_t>{1});
+    EXPECT_TRUE(status_->SubscriptionAnswers()[3].second);
+    const auto statuses = status_->Statuses();
+    ASSERT_EQ(statuses.size(), before + 2);
+    for (size_t i = before; i < statuses.size(); ++i) {
+        EXPECT_TRUE(Contains(statuses[i], "Vec ID=\"1\"")) << statuses[i];
+        EXPECT_FALSE(Contains(statuses[i], "1.3")) << statuses[i];
+    }
 }
 
 TEST_F(StatusLinkProcessTest, SubscribersHearOfTheCountOfLoggedWarningsUntilTheyUnsubscribe) {
