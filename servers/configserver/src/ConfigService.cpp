@@ -29,6 +29,7 @@
 #include "ActiveConfiguration.h"
 #include "ProviderConnections.h"
 #include "ServiceExceptions.h"
+#include "ThreadShutdown.h"
 
 namespace {
 
@@ -257,22 +258,11 @@ void CConfigService::ShutdownThreads() {
     const bool accelerated = IsAcceleratedShutdown();
     const uint32_t configurationGrace = accelerated ? 5000 : 50000;
     const uint32_t serverGrace = accelerated ? 5000 : 30000;
-    struct Entry {
-        btl::BTLThread* thread;
-        uint32_t graceMs;
-    };
-    std::vector<Entry> threads;
+    // In this order: the configuration threads, the audit server, then the listening servers.
+    std::vector<ThreadStopEntry> threads;
     if (activeConfiguration_) threads.push_back({activeConfiguration_.get(), configurationGrace});
     if (providerConnections_) threads.push_back({providerConnections_.get(), serverGrace});
-    for (const Entry& entry : threads) entry.thread->RequestStop();
-    // Stop waits within the grace time and a second more, then ends the thread with 3358.
-    for (const Entry& entry : threads) {
-        try {
-            entry.thread->Stop(entry.graceMs + 1000);
-        } catch (const btl::BTLException& e) {
-            btl::LogErr("%s", e.what());
-        }
-    }
+    StopThreadsWithinGrace(threads);
     providerConnections_.reset();
     state_.SetActiveConfiguration(nullptr);
     activeConfiguration_.reset();
