@@ -1,5 +1,6 @@
 #include <Brantel/BTLLogging.h>
 #include <HandlerFrame/ChainSubscriber.h>
+#include <HandlerFrame/HandlerChainHost.h>
 #include <HandlerFrame/HandlerHelpers.h>
 #include <HandlerFrame/PFSEngineWithChainSnapping.h>
 #include <PlexaroConst/NvlConst.h>
@@ -145,6 +146,18 @@ CPFSEngineWithChainSnapping::CPFSEngineWithChainSnapping(IChainHost& host,
       m_type(type),
       m_subscriber(std::make_unique<impl::CPFSChainSubscriber>(*this, sink, host)),
       m_updateHandler(host.GetDataModel(), IChainHost::GetOutputLayer(), type) {
+    m_host.RegisterPageFormattingEngine(this);
+}
+
+CPFSEngineWithChainSnapping::CPFSEngineWithChainSnapping(CHandlerBase& handler,
+                                                         IPFSEngineWithChainSnappingSink& sink,
+                                                         EFlatteningType type)
+    : m_ownedHost(std::make_unique<CHandlerChainHost>(handler)),
+      m_host(*m_ownedHost),
+      m_sink(sink),
+      m_type(type),
+      m_subscriber(std::make_unique<impl::CPFSChainSubscriber>(*this, sink, m_host)),
+      m_updateHandler(m_host.GetDataModel(), IChainHost::GetOutputLayer(), type) {
     m_host.RegisterPageFormattingEngine(this);
 }
 

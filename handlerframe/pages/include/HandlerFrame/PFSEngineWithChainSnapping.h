@@ -20,6 +20,7 @@
 
 #include <HandlerFrame/ChainConfig.h>
 #include <HandlerFrame/ChainSnapper.h>
+#include <HandlerFrame/HandlerChainHost.h>
 #include <PLXPageFormatEngine/PFSEngine.h>
 #include <PlexaroCore/DataChange.h>
 
@@ -95,6 +96,10 @@ public:
 
     CPFSEngineWithChainSnapping(IChainHost& host, IPFSEngineWithChainSnappingSink& sink,
                                 EFlatteningType type);
+    // For a handler program: the engine answers through its own CHandlerChainHost over
+    // `handler`, which must outlive the engine.
+    CPFSEngineWithChainSnapping(CHandlerBase& handler, IPFSEngineWithChainSnappingSink& sink,
+                                EFlatteningType type);
     ~CPFSEngineWithChainSnapping() override;
     CPFSEngineWithChainSnapping(const CPFSEngineWithChainSnapping&) = delete;
     CPFSEngineWithChainSnapping& operator=(const CPFSEngineWithChainSnapping&) = delete;
@@ -136,6 +141,8 @@ private:
     void SubscribeToken(const char* recordSetName, nvldata::CRecordSet& synthetic,
                         const char* recordName, CPFSRecordToken* token);
 
+    // Set only by the handler constructor; declared first so that m_host may refer to it.
+    std::unique_ptr<CHandlerChainHost> m_ownedHost;
     IChainHost& m_host;
     IPFSEngineWithChainSnappingSink& m_sink;
     EFlatteningType m_type;

@@ -1,0 +1,58 @@
+#pragma once
+
+// The update counters of a handler, record set or record, and how they are copied into the
+// sub-items of its status item.
+//
+// PerfData is the statistics record that the handler's statistics publisher keeps as local
+// data on each handler, record set and record; CStatisticsLevel is what the copy reads of the
+// publisher: its statistics level and the local hour it is counting.
+//
+// Threads: the handler's event-loop thread.
+
+#include <PlexaroCore/LocalData.h>
+
+#include <array>
+#include <cstdint>
+
+namespace nvlstatus {
+class CStatusDataItem;
+}
+
+namespace nvlhand::impl {
+
+// All counts start at zero; times are seconds since 1970.
+struct PerfData : nvlcmn::ILocalData {
+    std::uint32_t updatesSinceSecondTick = 0;
+    std::uint32_t rate = 0;  // updates per second at the last tick
+    std::uint32_t updatesThisMinute = 0;
+    std::uint32_t updatesLastMinute = 0;
+    std::array<std::uint32_t, 24> updatesPerHour{};  // index: local hour
+    std::uint32_t updatesToday = 0;
+    std::uint32_t updatesYesterday = 0;
+    std::uint32_t updatesTotal = 0;
+    std::uint32_t maxMinute = 0;
+    std::int64_t maxMinuteTime = 0;
+    std::uint32_t maxHour = 0;
+    std::int64_t maxHourTime = 0;
+    std::uint32_t maxDay = 0;
+    std::int64_t maxDayTime = 0;
+    std::uint32_t maxRateThisMinute = 0;
+    std::uint32_t maxRateThisHour = 0;
+};
+
+// Statistics levels: 0 none, 1 day, 2 hour, 3 minute, 4 second.
+struct CStatisticsLevel {
+    std::int32_t level = 0;
+    std::int32_t currentHour = 0;  // 0 to 23
+};
+
+// Copies `perfData` into the sub-items of `item` that the level asks for, each set notifying;
+// sub-items that do not exist are skipped. Counts are set as unsigned 32-bit values, times as
+// 64-bit values. Level 4 sets 25 (rate; not on an item at handler position) and all of level
+// 3; level 3 sets 26, 29, 34, 22 and all of level 2; level 2 sets 23, 30, 35, 102 + hour and
+// all of level 1; level 1 sets 24, 31, 36 and 20. Any other level, or an hour outside 0 to 23
+// for the hourly items, sets nothing of that part.
+void UpdateStatusGroupItems(const CStatisticsLevel& publisher, nvlstatus::CStatusDataItem& item,
+                            const PerfData& perfData);
+
+}  // namespace nvlhand::impl
