@@ -203,6 +203,41 @@ TEST_F(DelayCache, ARestartWithTheDelaySwitchedOffReleasesEverythingAtTheFirstTi
     EXPECT_EQ(after.Pending(), 0u);
 }
 
+TEST_F(DelayCache, SwitchingTheDelayOffSendsWhatWasHeldAtTheNextTick) {
+    DelayPipeline p(root, clock);
+    p.SetDelay(10);
+    p.Write(*p.r1, {{"F0", "1"}});
+    p.Write(*p.r1, {{"F0", "2"}});
+    EXPECT_TRUE(TickAfter(p, 1'000).empty());
+    p.SetDelay(0);
+    EXPECT_EQ(p.transport.GetTimerPeriod(), 2000u);
+    Strings out = TickAfter(p, 100);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back(), "R1.F0=2");  // the record's current value
+    EXPECT_EQ(p.Pending(), 0u);
+    p.Write(*p.r1, {{"F0", "3"}});
+    EXPECT_EQ(p.watch.Take(), (Strings{"R1.F0=3"}));
+}
+
+TEST_F(DelayCache, ATriggeredRecordIsDelayedWithEverythingThatWaitedForTheTrigger) {
+    DelayPipeline p(root, clock);
+    COutputControlSettings settings;
+    settings.enableTriggering = true;
+    settings.triggerField = "F2";
+    settings.delayDataSeconds = 10;
+    p.SetCache().SetSettings(settings);
+    p.transport.OnConfigXactApplied(false);
+    p.Write(*p.r1, {{"F0", "a"}});
+    p.Write(*p.r1, {{"F1", "b"}});
+    EXPECT_EQ(p.Pending(), 0u);  // waiting for the trigger
+    p.Write(*p.r1, {{"F2", "go"}});
+    EXPECT_EQ(p.Pending(), 1u);
+    EXPECT_TRUE(TickAfter(p, 9'999).empty());
+    EXPECT_EQ(TickAfter(p, 1), (Strings{"R1.F0=a", "R1.F1=b", "R1.F2=go"}));
+    p.Write(*p.r1, {{"F0", "c"}});
+    EXPECT_EQ(p.Pending(), 0u);
+}
+
 TEST_F(DelayCache, AnUpdateThatCannotBeStoredWaitsAndIsStoredAtTheNextTick) {
     DelayPipeline p(root, clock);
     p.SetDelay(10);
