@@ -6,9 +6,12 @@
 // and the timer pass runs every 1,000 updates, so that after the warm-up each timed update is
 // both held and released: the figure is the sustained rate. Files live in a temporary folder.
 //
-// Beside it, the same updates through the pipeline without delay; and as the raw baseline,
-// the bytes of one held update (20 field names and values, 411 bytes) copied into a mapped
-// file region of the same size as a delay file.
+//   BM_PipelineDelayedTwentyFields    held and released (the sustained rate)
+//   BM_PipelineDelayedHoldOnly        held only (a delay of an hour releases nothing)
+//   BM_PipelineUndelayedTwentyFields  the same updates through the pipeline without delay
+//   BM_RawItemCopyIntoMappedFile      baseline: the bytes of one held update copied into fresh
+//                                     10 MB shared file mappings, as the delay files are made
+// Counters: updates/s, ns per update, and the bytes of one held update (item_bytes).
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +36,7 @@
 #include "CacheHandlerStatus.h"
 #include "CacheRecordSetStatus.h"
 #include "DelayDataCache.h"
+#include "DelayRecordUpdate.h"
 
 namespace {
 
@@ -40,7 +44,8 @@ using namespace nvldata;
 
 constexpr int kRecords = 10000;
 constexpr int kFields = 20;
-constexpr std::uint64_t kUnitsPerUpdate = 100;  // 10 us in 100-ns units
+constexpr std::uint64_t kUnitsPerSecond = 10'000'000;  // 100-ns units
+constexpr std::uint64_t kUnitsPerUpdate = 100;         // 10 us
 constexpr int kUpdatesPerPass = 1000;
 
 class BenchHost : public nvlhand::impl::dxp::IDataTransportHost {
@@ -125,52 +130,91 @@ void Report(benchmark::State& state) {
         benchmark::Counter(updates, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void Run(benchmark::State& state, std::uint32_t delay_s) {
+void Run(benchmark::State& state, std::uint32_t delay_s, std::uint64_t warmUp) {
     Pipeline p(delay_s);
     std::int32_t value = 0;
     std::uint64_t i = 0;
-    // Warm-up: two delay periods, so that the timed updates are released as fast as held.
-    const std::uint64_t warmUp =
-        delay_s != 0 ? 2 * 10'000'000ull * delay_s / kUnitsPerUpdate : kRecords;
     for (; i < warmUp; ++i) p.Update(i, value);
     for (auto _ : state) p.Update(i++, value);
     state.counters["held_at_end"] = static_cast<double>(p.Pending());
+    nvlhand::impl::dxp::CRecordUpdateBuffer item;
+    item.Write(*p.records[0], btl::BTLBitVec(kFields, 1), 1);
+    state.counters["item_bytes"] = static_cast<double>(item.GetSize());
     Report(state);
 }
 
+// Warm-up: two delay periods, so that the timed updates are released as fast as held.
 void BM_PipelineDelayedTwentyFields(benchmark::State& state) {
-    Run(state, 1);
+    Run(state, 1, 2 * kUnitsPerSecond / kUnitsPerUpdate);
 }
 BENCHMARK(BM_PipelineDelayedTwentyFields)->Unit(benchmark::kNanosecond);
 
+// Only the holding half: with a delay of an hour nothing is released while the loop runs.
+void BM_PipelineDelayedHoldOnly(benchmark::State& state) {
+    Run(state, 3600, kRecords);
+}
+BENCHMARK(BM_PipelineDelayedHoldOnly)->Unit(benchmark::kNanosecond);
+
 void BM_PipelineUndelayedTwentyFields(benchmark::State& state) {
-    Run(state, 0);
+    Run(state, 0, kRecords);
 }
 BENCHMARK(BM_PipelineUndelayedTwentyFields)->Unit(benchmark::kNanosecond);
 
-// Baseline: one held update's bytes copied into a 10,485,760-byte shared file mapping, in turn.
+// Baseline: one held update's bytes copied into shared file mappings of 10,485,760 bytes,
+// a fresh file (created, allocated and mapped) each time one is full, as the delay files are.
+class RawMappedFiles {
+public:
+    static constexpr std::size_t kFileBytes = 10'485'760;
+
+    explicit RawMappedFiles(const std::string& folder) : m_folder(folder) {}
+    ~RawMappedFiles() { Close(); }
+    // Room for `bytes` more, in a fresh file when the current one is full; null on failure.
+    unsigned char* Next(std::size_t bytes) {
+        if (m_view == nullptr || m_used + bytes > kFileBytes) {
+            Close();
+            const std::string path = m_folder + "/raw" + std::to_string(++m_count) + ".bin";
+            m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+            if (m_fd < 0 || ::posix_fallocate(m_fd, 0, kFileBytes) != 0) return nullptr;
+            ::unlink(path.c_str());
+            void* view = ::mmap(nullptr, kFileBytes, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+            if (view == MAP_FAILED) return nullptr;
+            m_view = static_cast<unsigned char*>(view);
+            m_used = 0;
+        }
+        unsigned char* at = m_view + m_used;
+        m_used += bytes;
+        return at;
+    }
+
+private:
+    void Close() {
+        if (m_view != nullptr) ::munmap(m_view, kFileBytes);
+        if (m_fd >= 0) ::close(m_fd);
+        m_view = nullptr;
+        m_fd = -1;
+    }
+
+    std::string m_folder;
+    int m_fd = -1;
+    unsigned char* m_view = nullptr;
+    std::size_t m_used = 0;
+    std::size_t m_count = 0;
+};
+
 void BM_RawItemCopyIntoMappedFile(benchmark::State& state) {
     plexaro::testing::TempInstallation installation;
-    constexpr std::size_t kFileBytes = 10'485'760;
-    constexpr std::size_t kItemBytes = 411 + 36;
-    const std::string path = installation.Path("raw.bin").string();
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-    if (fd < 0 || ::posix_fallocate(fd, 0, kFileBytes) != 0) {
-        state.SkipWithError("cannot create the mapped file");
-        return;
-    }
-    void* view = ::mmap(nullptr, kFileBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    auto* bytes = static_cast<unsigned char*>(view);
+    constexpr std::size_t kItemBytes = 566 + 36;  // a held 20-field update and its record
+    RawMappedFiles files(installation.Root().string());
     std::vector<unsigned char> item(kItemBytes, 0x5a);
-    std::size_t at = 0;
     for (auto _ : state) {
-        if (at + kItemBytes > kFileBytes) at = 0;
-        std::memcpy(bytes + at, item.data(), kItemBytes);
-        benchmark::DoNotOptimize(bytes + at);
-        at += kItemBytes;
+        unsigned char* at = files.Next(kItemBytes);
+        if (at == nullptr) {
+            state.SkipWithError("cannot create a mapped file");
+            break;
+        }
+        std::memcpy(at, item.data(), kItemBytes);
+        benchmark::DoNotOptimize(at);
     }
-    ::munmap(view, kFileBytes);
-    ::close(fd);
     Report(state);
 }
 BENCHMARK(BM_RawItemCopyIntoMappedFile);
