@@ -29,12 +29,33 @@ std::string SeriesPattern(const std::string& prefix) {
     return prefix + "*." + CDelayKit::kFileExtension;
 }
 
+// Whether `name` is a file of this prefix's series: the prefix as written, then only the
+// digits of the creation time. The wildcard search ignores case and takes any middle, so
+// without this an engine whose prefix begins another's ("Px" and "Px1_") would take, and
+// release as its own, the other engine's files.
+bool IsSeriesFile(const std::string& name, const std::string& prefix) {
+    const std::string extension = std::string(".") + CDelayKit::kFileExtension;
+    if (name.size() <= prefix.size() + extension.size()) return false;
+    if (name.compare(0, prefix.size(), prefix) != 0) return false;
+    const size_t end = name.size() - extension.size();
+    for (size_t i = prefix.size(); i < end; ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+}
+
+bool HasSeriesFile(const std::string& folder, const std::string& prefix) {
+    btl::BTLFindFile find(folder + "/" + SeriesPattern(prefix));
+    std::string name;
+    while (find.Find(name))
+        if (IsSeriesFile(name, prefix)) return true;
+    return false;
+}
+
 }  // namespace
 
 bool CDelayKit::PersistedDelayDataPossible(const std::string& folder, const std::string& prefix) {
     const std::string absolute = AbsoluteFolder(folder);
-    return btl::DirectoryExists(absolute) &&
-           btl::FileExists(SeriesPattern(prefix), absolute.c_str());
+    return btl::DirectoryExists(absolute) && HasSeriesFile(absolute, prefix);
 }
 
 bool CDelayKit::Initialise(const std::string& folder, const std::string& prefix,
@@ -65,6 +86,7 @@ void CDelayKit::RestoreFiles() {
     btl::BTLFindFile find(m_folder + "/" + SeriesPattern(m_prefix));
     std::string name;
     while (find.Find(name)) {
+        if (!IsSeriesFile(name, m_prefix)) continue;
         matched = true;
         const std::string path = m_folder + "/" + name;
         auto file = std::make_unique<CDelayDataFile>(*m_clock);

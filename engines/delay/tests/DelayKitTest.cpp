@@ -283,5 +283,29 @@ TEST_F(DelayKitTest, NoFileIsLeftBehindWhenFilesRollOver) {
     EXPECT_EQ(DelayFiles(Folder()).size(), 1u);
 }
 
+TEST_F(DelayKitTest, EnginesWhosePrefixesBeginOneAnotherKeepToTheirOwnFiles) {
+    RecordingCallback other;
+    {
+        auto kit = Engine(10);  // prefix "RS1_"
+        ASSERT_TRUE(Delay(*kit, "mine"));
+        CDelayKit longer;
+        longer.SetClock(&m_clock);
+        ASSERT_TRUE(longer.Initialise(Folder().string(), "RS1_B_", &other));
+        ASSERT_TRUE(Delay(longer, "theirs"));
+        CDelayKit upper;
+        upper.SetClock(&m_clock);
+        ASSERT_TRUE(upper.Initialise(Folder().string(), "rs1_", &other));
+        ASSERT_TRUE(Delay(upper, "case"));
+    }
+    EXPECT_EQ(DelayFiles(Folder()).size(), 3u);
+    auto kit = Engine(10);
+    EXPECT_EQ(kit->GetFileCount(), 1u);
+    EXPECT_EQ(kit->GetPendingCount(), 1u);
+    TickAt(*kit, At(10, 1, 0));
+    EXPECT_EQ(m_callback.All(), (Texts{"mine"}));
+    EXPECT_FALSE(CDelayKit::PersistedDelayDataPossible(Folder().string(), "RS1_B"));
+    EXPECT_TRUE(CDelayKit::PersistedDelayDataPossible(Folder().string(), "RS1_B_"));
+}
+
 }  // namespace
 }  // namespace delaytest

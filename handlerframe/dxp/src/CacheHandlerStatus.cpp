@@ -3,6 +3,7 @@
 #include <HandlerFrame/DataTransport.h>
 
 #include <Brantel/BTLLogging.h>
+#include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/ConfigItems.h>
 #include <PlexaroCore/DataModel.h>
 
@@ -11,6 +12,7 @@
 
 #include "CacheRecordSetStatus.h"
 #include "CacheRecordStatus.h"
+#include "DelayDataCache.h"
 #include "OutputGateConfiguration.h"
 #include "ValidationManager.h"
 
@@ -124,6 +126,16 @@ void CCacheHandlerStatus::ReleaseThrottledRecords() {
         if (!record.Release()) record.SetFailedPass(pass);
         if (!isDue(*candidates[chosen])) candidates.erase(candidates.begin() + chosen);
     }
+}
+
+std::string CCacheHandlerStatus::GetDelayFolderRoot() const {
+    return m_delayFolderRoot.empty() ? nvlconst::GetFileLocationCache() : m_delayFolderRoot;
+}
+
+void CCacheHandlerStatus::TickDelayCaches() {
+    for (nvldata::CRecordSet& recordSet : m_handler.RecordSets())
+        if (CCacheRecordSetStatus* cache = m_transport.RecordSetCacheOf(recordSet))
+            cache->GetDelayCache().Tick();
 }
 
 void CCacheHandlerStatus::RebuildDerivedFieldsAndTimer() {

@@ -8,6 +8,7 @@
 // Threads: the handler's event-loop thread.
 
 #include <Calcetta/Calcetta.h>
+#include <DelayKit/DelayTime.h>
 #include <HandlerFrame/LogSuppressor.h>
 
 #include <cstdint>
@@ -46,8 +47,19 @@ public:
 
     // Releases, one at a time and most overdue first, the throttled records that are due.
     void ReleaseThrottledRecords();
-    // The timer work of the record sets' delay caches (none while no record set delays data).
-    void TickDelayCaches() {}
+    // The timer work of the record sets' delay caches: held updates that are due go out.
+    void TickDelayCaches();
+    // The clock that the delay caches stamp and release held updates by: the system's
+    // real-time clock unless replaced (not owned; null restores the system clock).
+    void SetDelayClock(const nvl::delayengine::IDelayClock* clock) { m_delayClock = clock; }
+    const nvl::delayengine::IDelayClock& GetDelayClock() const {
+        return m_delayClock ? *m_delayClock : nvl::delayengine::SystemDelayClock();
+    }
+    // The folder below which the handler's delay files lie ("<root>/<handler>/DelayCache"):
+    // the cache folder of the runtime parameters unless replaced (for record sets added
+    // afterwards).
+    void SetDelayFolderRoot(const std::string& root) { m_delayFolderRoot = root; }
+    std::string GetDelayFolderRoot() const;
     // Orders every record set's derived fields and sets the transport's timer period.
     void RebuildDerivedFieldsAndTimer();
     // Writes the record sets' statistics lines that are due (only while the handler's own
@@ -98,6 +110,8 @@ private:
     CMappedStringFormattingManager m_mappedStrings;
     nvl::calcetta::CParser m_parser;
     CLogSuppressor m_releaseFailureLog{"failed record releases"};
+    const nvl::delayengine::IDelayClock* m_delayClock = nullptr;
+    std::string m_delayFolderRoot;
 };
 
 }  // namespace nvlhand::impl::dxp

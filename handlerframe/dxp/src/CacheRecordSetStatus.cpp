@@ -14,6 +14,7 @@
 #include "CacheFieldDefStatus.h"
 #include "CacheHandlerStatus.h"
 #include "CacheRecordStatus.h"
+#include "DelayDataCache.h"
 #include "OutputGateConfiguration.h"
 #include "Reconfiguration.h"
 #include "ValidationManager.h"
@@ -33,7 +34,8 @@ CCacheRecordSetStatus::CCacheRecordSetStatus(CCacheHandlerStatus& handlerCache,
     : m_handlerCache(handlerCache),
       m_recordSet(recordSet),
       m_lookup(handlerCache.GetTransport()),
-      m_validation(std::make_unique<CRecordSetValidationManager>(*this)) {
+      m_validation(std::make_unique<CRecordSetValidationManager>(*this)),
+      m_delayCache(std::make_unique<CDelayDataCache>(*this)) {
     for (const nvldata::CFieldDef& fieldDef : recordSet.FieldDefs())
         WatchFieldDef(fieldDef.GetName(), fieldDef.GetID(), false);
 }
@@ -161,6 +163,18 @@ void CCacheRecordSetStatus::SetSettings(const COutputControlSettings& settings) 
         else
             btl::LogInfo("Delay data disabled for record set [%s]", name.c_str());
     }
+    // An engine restored from an earlier run takes its first period here even when the delay
+    // did not change, so that its held updates can leave.
+    if (delay != oldDelay || (m_delayCache->HasEngine() && !m_delayCache->IsPeriodApplied()))
+        m_delayCache->SetDelayPeriod(delay);
+}
+
+void CCacheRecordSetStatus::OnDelayedRecordReleased(CCacheRecordStatus& recordCache,
+                                                    const btl::BTLBitVec& fields) {
+    CDataTransport& transport = m_handlerCache.GetTransport();
+    nvldata::CRecord& target = recordCache.PrepareRecordStore();
+    transport.GetOutputTracker()->MergeUpdatedFields(&target, fields, transport.GetXactType());
+    recordCache.RouteUnlessHeldByGate();
 }
 
 void CCacheRecordSetStatus::ResolveTriggerField() {

@@ -36,6 +36,7 @@ class CCacheRecordStatus;
 class CReconfigurationRecordsetFilter;
 class CRecordSetOutputGateConfiguration;
 class CRecordSetValidationManager;
+class CDelayDataCache;
 class CXmlStreamWriter;
 
 // Which routing stages a record set uses. All off by default: every record is released as
@@ -94,6 +95,11 @@ public:
         return m_settings.enableRecordThrottling ? m_settings.minimumUpdatePeriodMs : 0;
     }
     bool DelaysData() const { return m_settings.delayDataSeconds != 0; }
+    // The record set's held updates (made with the cache, destroyed with it).
+    CDelayDataCache& GetDelayCache() const { return *m_delayCache; }
+    // The delay cache hands back a held update: `fields` are merged into the output tracker
+    // for the record's copy record, which is then routed unless a gate holds it.
+    void OnDelayedRecordReleased(CCacheRecordStatus& recordCache, const btl::BTLBitVec& fields);
     bool IsTriggeringActive() const {
         return m_settings.enableTriggering && m_triggerFieldId != c_noField;
     }
@@ -176,6 +182,7 @@ private:
     CCalcettaRecordLookup m_lookup;
     nvldata::CValue m_result;
     std::unique_ptr<CRecordSetValidationManager> m_validation;
+    std::unique_ptr<CDelayDataCache> m_delayCache;
 };
 
 }  // namespace nvlhand::impl::dxp

@@ -15,6 +15,7 @@
 #include "CacheHandlerStatus.h"
 #include "CacheRecordSetStatus.h"
 #include "CacheTriggerRecordStore.h"
+#include "DelayDataCache.h"
 #include "FieldHistory.h"
 
 namespace nvlhand::impl::dxp {
@@ -88,11 +89,35 @@ bool CCacheRecordStatus::IsHeldByGate() {
 void CCacheRecordStatus::OnRecordUpdated(CUpdateTracker& tracker) {
     CDataTransport& transport = m_recordSetCache.GetHandlerCache().GetTransport();
     CUpdateTracker& output = *transport.GetOutputTracker();
+    if (m_recordSetCache.DelaysData()) {
+        DelayUpdate(tracker, output);
+        return;
+    }
     output.MergeUpdatedFields(&m_record, tracker, nullptr);
     if (m_recordSetCache.IsTriggeringActive()) {
         if (!m_store) return;
         if (m_store->IsTriggered()) m_store->Capture(output, transport.GetInputLayer());
     }
+    RouteUnlessHeldByGate();
+}
+
+void CCacheRecordStatus::DelayUpdate(CUpdateTracker& tracker, CUpdateTracker& output) {
+    CDelayDataCache& delayCache = m_recordSetCache.GetDelayCache();
+    if (!tracker.IsRecordDirty(&m_record)) return;
+    if (!m_recordSetCache.IsTriggeringActive()) {
+        delayCache.DelayRecord(m_record, tracker.GetBitVector(&m_record));
+        return;
+    }
+    // Until the trigger the changed fields wait in the output tracker; the trigger sends them
+    // all, with the fields of this update, into the delay.
+    output.MergeUpdatedFields(&m_record, tracker, nullptr);
+    if (!m_store || !m_store->IsTriggered()) return;
+    delayCache.DelayRecord(m_record, output.GetBitVector(&m_record));
+    output.PopRecord(&m_record);
+    m_store->SetTriggered(false);
+}
+
+void CCacheRecordStatus::RouteUnlessHeldByGate() {
     if (IsHeldByGate()) {
         m_recordSetCache.CountHeldUpdate();
         return;

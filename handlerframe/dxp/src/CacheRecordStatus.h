@@ -53,8 +53,12 @@ public:
     bool IsMoreOverdueThan(const CCacheQueueItem& other, std::uint32_t now) const override;
     bool IsDue(std::uint32_t now) const;
 
-    // The record was changed by the transaction whose changed fields `tracker` holds.
+    // The record was changed by the transaction whose changed fields `tracker` holds. While
+    // the record set delays data the update goes to its delay cache instead of being routed.
     void OnRecordUpdated(nvldata::utils::CUpdateTracker& tracker);
+    // Routes the record, unless the handler's or the record set's gate holds it back (the
+    // gate then counts the held update).
+    void RouteUnlessHeldByGate();
 
     void Trigger();
     nvldata::CRecord& PrepareRecordStore();
@@ -97,6 +101,8 @@ public:
 private:
     // The routing decision after an update, without the gate checks.
     bool IsHeldByGate();
+    void DelayUpdate(nvldata::utils::CUpdateTracker& tracker,
+                     nvldata::utils::CUpdateTracker& output);
     std::uint32_t Now() const;
     std::uint32_t Period() const;
 

@@ -11,6 +11,7 @@
 #include "CacheQueue.h"
 #include "CacheRecordSetStatus.h"
 #include "CacheRecordStatus.h"
+#include "DelayDataCache.h"
 #include "XmlStreamWriter.h"
 
 namespace nvlhand::impl::dxp {
@@ -54,6 +55,7 @@ void CCacheRecordSetStatus::WriteStatusReport(CXmlStreamWriter& writer) const {
         false);
     m_suspensionQueue.WriteStatusReport("Suspension", writer);
     m_throttleQueue.WriteStatusReport("Throttle", writer);
+    m_delayCache->WriteStatusReport(writer);
     writer.EndElement();
 }
 

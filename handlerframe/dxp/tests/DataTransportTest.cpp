@@ -172,7 +172,8 @@ TEST(DataTransport, TheStatusReportListsTheRecordSetsAndTheirQueues) {
     std::stringstream text;
     text << file.rdbuf();
     EXPECT_NE(text.str().find("<Queue Type=\"Suspension\"><Record record=\"R1\" refresh=\"0\"/>"
-                              "</Queue>\n<Queue Type=\"Throttle\"/></RecordSet>\n"),
+                              "</Queue>\n<Queue Type=\"Throttle\"/>"
+                              "<QueueDelay Initialised=\"No\" DelayPeriod=\"0\"/></RecordSet>\n"),
               std::string::npos)
         << text.str();
     EXPECT_EQ(p.log.Count(btl::LOG_LEVEL_INFO, "Written Data Transport status report to ["), 1);

@@ -59,8 +59,9 @@ public:
     // Sets folder, prefix and callback (not owned; it must outlive the engine), creates the
     // folder with its parents and restores the files an earlier run left there. False when
     // the folder cannot be created (a fatal log entry) or the prefix holds a path separator.
-    // A restore takes every "<prefix>*.nvldelay" file of the folder: engines sharing a folder
-    // need prefixes of which none begins another (end each with a separator such as '_').
+    // A restore takes every file of the folder named "<prefix><digits>.nvldelay" (the prefix
+    // compared byte for byte): engines sharing a folder need prefixes of which none is another
+    // followed by digits only (ending each with a separator such as '_' ensures it).
     bool Initialise(const std::string& folder, const std::string& prefix,
                     IDelayKitCallback* callback);
 
@@ -84,7 +85,7 @@ public:
     // Calls DumpItem for every pending item: files oldest first, items in delay order.
     void DumpPendingItems(IDelayDataDump* dump) const;
 
-    // True when `folder` exists and holds a file named "<prefix>*.nvldelay".
+    // True when `folder` exists and holds a file named "<prefix><digits>.nvldelay".
     static bool PersistedDelayDataPossible(const std::string& folder, const std::string& prefix);
 
     // The clock read for insert times, release cut-offs and file names (not owned; null: the
