@@ -26,6 +26,8 @@
 #include <vector>
 
 #include "ActiveConfiguration.h"
+#include "ConfigServerConnections.h"
+#include "EditableConfiguration.h"
 #include "ProviderConnections.h"
 #include "ServiceExceptions.h"
 
@@ -96,7 +98,10 @@ CConfigService::CConfigService() = default;
 
 CConfigService::~CConfigService() {
     if (quitSignals_) eventManager_.UnregisterObject(quitSignals_.get());
+    guiConnectionsView_.store(nullptr);
+    guiConnections_.reset();
     providerConnections_.reset();
+    editableConfiguration_.reset();
     state_.SetActiveConfiguration(nullptr);
     activeConfiguration_.reset();
 }
@@ -175,6 +180,7 @@ void CConfigService::ReadSettings() {
 void CConfigService::StartServers(const std::string& serverKeyName, bool serverKeyOpen) {
     activeConfiguration_ = CActiveConfiguration::Create(configFolder_, activeFile_, faultTolerant_);
     state_.SetActiveConfiguration(activeConfiguration_.get());
+    editableConfiguration_ = CEditableConfiguration::Create();
 
     std::string listenOn = nvlconst::GetConfigServerDefaultServerAddress();
     if (serverKeyOpen)
@@ -187,6 +193,24 @@ void CConfigService::StartServers(const std::string& serverKeyName, bool serverK
     providerConnections_ = std::make_unique<CConfigProviderConnections>(*activeConfiguration_);
     providerConnections_->StartListening(listenOn, 0);
     btl::LogInfo("Listening for Kernel/Handler connections on [%s].", listenOn.c_str());
+    StartGuiListening();
+}
+
+void CConfigService::StartGuiListening() {
+    const std::string& serverKeyName = nvlconst::GetConfigServerBaseRegKey();
+    std::string listenOn = "tcp::" + nvlconst::GetConfigServerDefaultGuiPort();
+    if (std::optional<btl::BTLRegistryKey> serverKey = OpenKeyOrDefaults(serverKeyName))
+        serverKey->ReadString(listenOn, nvlconst::GetConfigServerRegValueGuiAddress());
+    btl::BTLIpcAddress address;
+    if (!btl::BTLIpcAddress::ParseProtocolAddress(listenOn, address, true)) {
+        ThrowInitialise("Unable to parse GUI listen protocol address [%s].", listenOn.c_str());
+    }
+    guiConnectionsView_.store(nullptr);
+    guiConnections_.reset();
+    guiConnections_ = std::make_unique<CConfigServerConnections>();
+    guiConnections_->StartListening(listenOn, 0);
+    guiConnectionsView_.store(guiConnections_.get());
+    btl::LogInfo("Listening for Config GUI connections on [%s].", listenOn.c_str());
 }
 
 void CConfigService::ReadFaultToleranceSettings(const std::string& serverKeyName,
@@ -253,7 +277,10 @@ void CConfigService::ShutdownThreads() {
     };
     std::vector<Entry> threads;
     if (activeConfiguration_) threads.push_back({activeConfiguration_.get(), configurationGrace});
+    if (editableConfiguration_)
+        threads.push_back({editableConfiguration_.get(), configurationGrace});
     if (providerConnections_) threads.push_back({providerConnections_.get(), serverGrace});
+    if (guiConnections_) threads.push_back({guiConnections_.get(), serverGrace});
     for (const Entry& entry : threads) entry.thread->RequestStop();
     // Stop waits within the grace time and a second more, then ends the thread with 3358.
     for (const Entry& entry : threads) {
@@ -263,7 +290,10 @@ void CConfigService::ShutdownThreads() {
             btl::LogErr("%s", e.what());
         }
     }
+    guiConnectionsView_.store(nullptr);
+    guiConnections_.reset();
     providerConnections_.reset();
+    editableConfiguration_.reset();
     state_.SetActiveConfiguration(nullptr);
     activeConfiguration_.reset();
 }

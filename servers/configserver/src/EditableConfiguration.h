@@ -10,7 +10,6 @@
 // Threads: Create and destruction on the main thread; PostWorkItem from any thread; everything
 // else on the editable configuration's thread.
 
-#include <Brantel/BTLEvent.h>
 #include <Brantel/BTLEventManager.h>
 #include <Brantel/BTLKernelObject.h>
 #include <Brantel/BTLThread.h>
@@ -107,6 +106,9 @@ private:
     void OnTimer();
     void OnCancelScheduled(CWorkItemCancelScheduled& item);
     void OnPartnerScheduled(CWorkItemFtolReplaceEditableConfiguration& item);
+
+    // The lock check of a password change on its way to the active configuration.
+    void CheckPasswordLock(std::unique_ptr<IWorkItem> item);
 
     btl::BTLEventManager eventManager_;
     TEventDrivenQueue<IWorkItem> queue_;
