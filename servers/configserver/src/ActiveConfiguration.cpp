@@ -209,7 +209,8 @@ void CActiveConfiguration::ProcessItem(std::unique_ptr<IWorkItem>& item) {
                                      static_cast<CWorkItemRequestActiveConfig&>(*item));
                 break;
             case CWorkItemRequestArchiveList::c_type:
-                activegui::SendArchiveList(files_, static_cast<CWorkItemRequestArchiveList&>(*item));
+                activegui::SendArchiveList(files_,
+                                           static_cast<CWorkItemRequestArchiveList&>(*item));
                 break;
             case CWorkItemChangeActiveConfig::c_type:
                 activegui::OnChangeRequest(config_.get(), GetVersion(),

@@ -82,8 +82,8 @@ void SendToGui(nvlcfg::CConfig* config, const std::string& version,
     const auto xact = ToGuiXact(*config, withUsers ? &users : nullptr);
     btl::LogMsg("Sending active configuration to gui");
     if (item.reply.codec != nullptr)
-        item.reply.codec->ConfigurationDetails(static_cast<int32_t>(item.reply.requestId),
-                                               version, *xact);
+        item.reply.codec->ConfigurationDetails(static_cast<int32_t>(item.reply.requestId), version,
+                                               *xact);
 }
 
 void SendToEditable(nvlcfg::CConfig* config, const std::string& version) {
@@ -144,8 +144,8 @@ void SendArchiveList(const CConfigFiles& files, const CWorkItemRequestArchiveLis
     files.ReadComments(comments, true);
     // The pattern is "<folder>/*<extension>".
     const size_t star = item.pattern.rfind("/*");
-    const std::string folder = star == std::string::npos ? item.pattern
-                                                         : item.pattern.substr(0, star);
+    const std::string folder =
+        star == std::string::npos ? item.pattern : item.pattern.substr(0, star);
     const std::string extension =
         star == std::string::npos ? std::string() : item.pattern.substr(star + 2);
     nvlcfg::CArchiveFileList list;
@@ -174,9 +174,10 @@ void SendFile(const CWorkItemRequestActiveFile& item) {
         read = fs::is_regular_file(item.path, error) &&
                CXmlConfigStore().XMLtoConfig(config, item.path, messages, &lookup);
     } catch (const CXmlConfigStoreException& e) {
-        btl::LogErr("Unable to parse active configuration file in location [%s].Parser "
-                    "exception:\n%s",
-                    item.path.c_str(), e.what());
+        btl::LogErr(
+            "Unable to parse active configuration file in location [%s].Parser "
+            "exception:\n%s",
+            item.path.c_str(), e.what());
         read = false;
     }
     if (!read) {

@@ -59,8 +59,7 @@ void CConfigServerConnection::OnGuiLogon(int32_t requestId, const std::string& u
     nvl::permissions::CreateChallengeForUser(user, salt, challenge);
     if (challenge.empty()) {
         std::string text;
-        btl::FormatString(text, "Connection from user [%s] rejected - unknown user.",
-                          user.c_str());
+        btl::FormatString(text, "Connection from user [%s] rejected - unknown user.", user.c_str());
         btl::LogWarn("%s", text.c_str());
         loggedOn_ = 0;
         Refuse(requestId, c_notLoggedOn, text);
@@ -87,8 +86,8 @@ void CConfigServerConnection::OnLogonResponse(int32_t requestId, int32_t challen
     if (pending == pendingChallenges_.end()) {
         // A response to no challenge of ours is never tested: an empty challenge must not be
         // something a response can match.
-        btl::LogWarn("Logon response from user [%s] names no pending challenge [%d].",
-                     user.c_str(), challengeRequestId);
+        btl::LogWarn("Logon response from user [%s] names no pending challenge [%d].", user.c_str(),
+                     challengeRequestId);
         token_.reset();
         RejectLogon(requestId, user);
         return;
@@ -288,8 +287,8 @@ void CConfigServerConnection::OnUpdatePassword(int32_t requestId, const std::str
                                                const std::string& salt, const std::string& hash,
                                                const std::string& expiry,
                                                const bool& passwordManagement) {
-    const int32_t right = user == user_ && loggedOn_.load() != 0 ? c_noRight
-                                                          : EUserAbility::eAbilityResetPassword;
+    const int32_t right =
+        user == user_ && loggedOn_.load() != 0 ? c_noRight : EUserAbility::eAbilityResetPassword;
     if (!Admit(requestId, "CConfigServerConnection::OnUpdatePassword", true, right)) return;
     auto item = std::make_unique<CWorkItemUpdatePassword>();
     item->reply = ReplyTo(this, requestId);
@@ -318,8 +317,7 @@ void CConfigServerConnection::OnUpdateSecuritySettings(int32_t requestId,
 
 void CConfigServerConnection::OnRequestConfigChangeDetails(
     int32_t requestId, std::unique_ptr<nvlcfg::CConfigXact>& xact) {
-    if (!Admit(requestId, "CConfigServerConnection::OnRequestConfigChangeDetails", true,
-               c_noRight))
+    if (!Admit(requestId, "CConfigServerConnection::OnRequestConfigChangeDetails", true, c_noRight))
         return;
     auto item = std::make_unique<CWorkItemRequestChangeDetails>();
     item->reply = ReplyTo(this, requestId);

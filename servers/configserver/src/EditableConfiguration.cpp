@@ -90,9 +90,8 @@ uint32_t CEditableConfiguration::ThreadMain(void*) {
     try {
         eventManager_.Run();
     } catch (const std::exception& e) {
-        btl::LogErr(
-            "Exception thrown by eventManager.Run() in CEditableConfiguration::Run(): [%s]",
-            e.what());
+        btl::LogErr("Exception thrown by eventManager.Run() in CEditableConfiguration::Run(): [%s]",
+                    e.what());
         RequestServiceStop();
     } catch (...) {
         btl::LogErr(

@@ -201,9 +201,10 @@ void CEditableConfiguration::OnCancelScheduled(CWorkItemCancelScheduled& item) {
         } else {
             btl::LogMsg("No scheduled actions on the server");
             if (item.reply.codec != nullptr)
-                item.reply.codec->Failure(static_cast<int32_t>(item.reply.requestId),
-                                          static_cast<nvlcfg::EditorFailureCode>(c_nothingScheduled),
-                                          "No scheduled actions");
+                item.reply.codec->Failure(
+                    static_cast<int32_t>(item.reply.requestId),
+                    static_cast<nvlcfg::EditorFailureCode>(c_nothingScheduled),
+                    "No scheduled actions");
         }
         return;
     }

@@ -84,6 +84,7 @@ protected:
             std::vector<std::string>{PLEXARO_CONFIGSERVER_PROGRAM, "cmd"});
         ASSERT_TRUE(WaitForLog("Listening for Config GUI connections on [" + guiAddress_ + "]."))
             << Log();
+        ASSERT_TRUE(WaitForLog("Completed initialisation of Plexaro Configuration service."));
         // The editable configuration starts as a copy of the active one.
         ASSERT_TRUE(WaitForLog("Replacing editable configuration with active configuration."))
             << Log();
@@ -129,8 +130,8 @@ protected:
     }
 
     static const EditorAnswer* Apply(EditorPeer& tool, int64_t when) {
-        const int32_t id =
-            tool.Send([&](nvlcfg::CConfigEditorCodec& codec) { return codec.ApplyConfiguration(when); });
+        const int32_t id = tool.Send(
+            [&](nvlcfg::CConfigEditorCodec& codec) { return codec.ApplyConfiguration(when); });
         return tool.WaitFor(id);
     }
 
@@ -188,9 +189,9 @@ TEST_F(ConfigToolProcessTest, AToolLocksChangesAndAppliesWhileAnotherHearsOfIt) 
     const std::vector<std::string> copies = ArchiveCopies();
     ASSERT_EQ(copies.size(), 1u);
     // The comment's line feed is stored as 0xAC.
-    EXPECT_NE(ReadFile(folder_ + "archive/comments.txt")
-                  .find(copies[0] + "|price page\xACsecond line"),
-              std::string::npos);
+    EXPECT_NE(
+        ReadFile(folder_ + "archive/comments.txt").find(copies[0] + "|price page\xACsecond line"),
+        std::string::npos);
     EXPECT_NE(ReadFile(folder_ + "active.xml").find("price page"), std::string::npos);
 
     // The apply released the lock: bob may now take it.
@@ -204,9 +205,9 @@ TEST_F(ConfigToolProcessTest, TheGateRefusesWithTheToolsCodesAndTexts) {
         return tool.WaitFor(tool.Send(request));
     };
 
-    EXPECT_ANSWER(send([](auto& c) { return c.ReleaseConfigurationLock(false); }),
-                  EditorAnswer::Failure, 5,
-                  "Calling method CConfigServerConnection::OnReleaseLock before user is logged on.");
+    EXPECT_ANSWER(
+        send([](auto& c) { return c.ReleaseConfigurationLock(false); }), EditorAnswer::Failure, 5,
+        "Calling method CConfigServerConnection::OnReleaseLock before user is logged on.");
     EXPECT_ANSWER(send([](auto& c) { return c.Logon("mallory"); }), EditorAnswer::Failure, 5,
                   "Connection from user [mallory] rejected - unknown user.");
 
@@ -214,8 +215,9 @@ TEST_F(ConfigToolProcessTest, TheGateRefusesWithTheToolsCodesAndTexts) {
     const int32_t logon = tool.Send([](auto& c) { return c.Logon("alice"); });
     ASSERT_NE(tool.WaitFor(logon), nullptr);
     EXPECT_EQ(tool.WaitFor(logon)->kind, EditorAnswer::Challenge);
-    EXPECT_ANSWER(send([&](auto& c) { return c.SendChallengeResponse(logon, "alice", "d3Jvbmc="); }),
-                  EditorAnswer::Failure, 5, "Connection from user [alice] rejected.");
+    EXPECT_ANSWER(
+        send([&](auto& c) { return c.SendChallengeResponse(logon, "alice", "d3Jvbmc="); }),
+        EditorAnswer::Failure, 5, "Connection from user [alice] rejected.");
 
     // The right response to a challenge that was never sent, and a challenge used twice.
     const int32_t second = tool.Send([](auto& c) { return c.Logon("alice"); });
@@ -223,10 +225,12 @@ TEST_F(ConfigToolProcessTest, TheGateRefusesWithTheToolsCodesAndTexts) {
     ASSERT_NE(challenge, nullptr);
     std::string response;
     perm::RespondToChallengeForUser("alice", challenge->text, response);
-    EXPECT_ANSWER(send([&](auto& c) { return c.SendChallengeResponse(second + 1000, "alice", response); }),
-                  EditorAnswer::Failure, 5, "Connection from user [alice] rejected.");
-    EXPECT_EQ(send([&](auto& c) { return c.SendChallengeResponse(second, "alice", response); })->kind,
-              EditorAnswer::LogonSuccess);
+    EXPECT_ANSWER(
+        send([&](auto& c) { return c.SendChallengeResponse(second + 1000, "alice", response); }),
+        EditorAnswer::Failure, 5, "Connection from user [alice] rejected.");
+    EXPECT_EQ(
+        send([&](auto& c) { return c.SendChallengeResponse(second, "alice", response); })->kind,
+        EditorAnswer::LogonSuccess);
     EXPECT_ANSWER(send([&](auto& c) { return c.SendChallengeResponse(second, "alice", response); }),
                   EditorAnswer::Failure, 5, "Connection from user [alice] rejected.");
 
@@ -244,7 +248,8 @@ TEST_F(ConfigToolProcessTest, TheGateRefusesWithTheToolsCodesAndTexts) {
 
     // Named configurations: one plain name only.
     EXPECT_ANSWER(send([](auto& c) { return c.RequestNamedConfiguration("../active"); }),
-                  EditorAnswer::Failure, 9, "Unable to load active configuration file [../active].");
+                  EditorAnswer::Failure, 9,
+                  "Unable to load active configuration file [../active].");
     const EditorAnswer* active = send([](auto& c) { return c.RequestNamedConfiguration(""); });
     ASSERT_NE(active, nullptr);
     EXPECT_EQ(active->kind, EditorAnswer::Details);
@@ -271,14 +276,16 @@ TEST_F(ConfigToolProcessTest, ScheduledManualCancelledAndPastApplies) {
     EXPECT_TRUE(WaitForLog("Configuration changes to be applied manually"));
     std::this_thread::sleep_for(std::chrono::seconds(6));
     EXPECT_TRUE(ArchiveCopies().empty());
-    const int32_t editable = alice.Send([](auto& c) { return c.RequestConfiguration(false, true, false); });
+    const int32_t editable =
+        alice.Send([](auto& c) { return c.RequestConfiguration(false, true, false); });
     const EditorAnswer* scheduled = alice.WaitFor(editable);
     ASSERT_NE(scheduled, nullptr);
     EXPECT_EQ(scheduled->kind, EditorAnswer::Details);
     EXPECT_NE(scheduled->xact.find("too late"), std::string::npos);
     const int32_t cancel = alice.Send([](auto& c) { return c.CancelScheduledConfiguration(); });
     EXPECT_ANSWER(alice.WaitFor(cancel), EditorAnswer::Cancelled, 0, "");
-    const int32_t nothing = alice.Send([](auto& c) { return c.RequestConfiguration(false, true, false); });
+    const int32_t nothing =
+        alice.Send([](auto& c) { return c.RequestConfiguration(false, true, false); });
     EXPECT_ANSWER(alice.WaitFor(nothing), EditorAnswer::Failure, 13, "No scheduled actions");
     EXPECT_TRUE(ArchiveCopies().empty());
 

@@ -151,8 +151,7 @@ public:
     void OnSecuritySettingsUpdated(int32_t requestId) override {
         Add(EditorAnswer::Other, requestId);
     }
-    void OnConfigChangeDetails(int32_t requestId, const std::string&,
-                               const std::string&) override {
+    void OnConfigChangeDetails(int32_t requestId, const std::string&, const std::string&) override {
         Add(EditorAnswer::Other, requestId);
     }
     void OnOtherUserEdit(const std::string& user) override {
@@ -232,7 +231,8 @@ int32_t EditorPeer::Send(const std::function<int32_t(nvlcfg::CConfigEditorCodec&
 }
 
 bool EditorPeer::Logon(const std::string& user) {
-    const int32_t logon = Send([&](nvlcfg::CConfigEditorCodec& codec) { return codec.Logon(user); });
+    const int32_t logon =
+        Send([&](nvlcfg::CConfigEditorCodec& codec) { return codec.Logon(user); });
     const EditorAnswer* challenge = WaitFor(logon);
     if (challenge == nullptr || challenge->kind != EditorAnswer::Challenge) return false;
     std::string response;
@@ -251,8 +251,7 @@ const EditorAnswer* EditorPeer::WaitFor(int32_t requestId, std::chrono::millisec
 
 const EditorAnswer* EditorPeer::WaitForKind(EditorAnswer::Kind kind,
                                             std::chrono::milliseconds timeout) {
-    return impl_->WaitFor([&](const EditorAnswer& answer) { return answer.kind == kind; },
-                          timeout);
+    return impl_->WaitFor([&](const EditorAnswer& answer) { return answer.kind == kind; }, timeout);
 }
 
 size_t EditorPeer::AnswerCount() const {

@@ -32,9 +32,9 @@ struct EditorAnswer {
     Kind kind = Other;
     int32_t requestId = 0;
     int32_t code = 0;
-    std::string text;     // failure text, version, challenge or user
-    std::string salt;     // challenge only
-    std::string xact;     // configuration details: the transaction as text
+    std::string text;  // failure text, version, challenge or user
+    std::string salt;  // challenge only
+    std::string xact;  // configuration details: the transaction as text
     std::vector<std::pair<std::string, std::string>> files;  // archive list
 };
 
