@@ -198,6 +198,46 @@ TEST_F(ConfigToolProcessTest, AToolLocksChangesAndAppliesWhileAnotherHearsOfIt) 
     EXPECT_FALSE(TakeForEdit(bob).empty());
 }
 
+TEST_F(ConfigToolProcessTest, TheLockMovesOnlyWhenAskedAndBadChangesAreRefused) {
+    StartServer();
+    EditorPeer alice(guiAddress_);
+    EditorPeer bob(guiAddress_);
+    ASSERT_TRUE(alice.Logon("alice"));
+    ASSERT_TRUE(bob.Logon("bob"));
+    const std::string version = TakeForEdit(alice);
+    ASSERT_FALSE(version.empty());
+
+    // Taking the lock one holds already is not answered; taking it over is.
+    const int32_t again = alice.Send([](auto& c) { return c.ReleaseConfigurationLock(true); });
+    EXPECT_EQ(alice.WaitFor(again, std::chrono::milliseconds(500)), nullptr);
+    const int32_t takeOver = bob.Send([](auto& c) { return c.ReleaseConfigurationLock(true); });
+    EXPECT_ANSWER(bob.WaitFor(takeOver), EditorAnswer::LockReleased, 0, "");
+    EXPECT_ANSWER(Submit(alice, version, "mine"), EditorAnswer::Failure, 6, "bob");
+    const int32_t release = alice.Send([](auto& c) { return c.ReleaseConfigurationLock(false); });
+    EXPECT_ANSWER(alice.WaitFor(release), EditorAnswer::Failure, 7,
+                  "User [alice] attempted to release lock held by user [bob].");
+
+    // A change on a version the server never had is refused and frees the lock.
+    EXPECT_ANSWER(Submit(bob, "12345", "stale"), EditorAnswer::Failure, 4,
+                  "Config GUI attempting to apply changes to incorrect config version.");
+    EXPECT_FALSE(TakeForEdit(alice).empty());
+
+    // A whole replacement leaves scheduled actions behind: the active configuration is
+    // refused until the Tool ignores them.
+    const int32_t replace = alice.Send([](nvlcfg::CConfigEditorCodec& codec) {
+        nvlcfg::CConfigXact whole;
+        return codec.ReplaceConfiguration(whole, false, c_manual, "empty");
+    });
+    EXPECT_ANSWER(alice.WaitFor(replace), EditorAnswer::UpdateSuccess, 0, "");
+    const int32_t active =
+        alice.Send([](auto& c) { return c.RequestConfiguration(true, false, false); });
+    EXPECT_ANSWER(alice.WaitFor(active), EditorAnswer::Failure, 10, "Scheduled actions");
+    const int32_t ignoring =
+        alice.Send([](auto& c) { return c.RequestConfiguration(true, false, true); });
+    ASSERT_NE(alice.WaitFor(ignoring), nullptr);
+    EXPECT_EQ(alice.WaitFor(ignoring)->kind, EditorAnswer::Details);
+}
+
 TEST_F(ConfigToolProcessTest, TheGateRefusesWithTheToolsCodesAndTexts) {
     StartServer();
     EditorPeer tool(guiAddress_);
