@@ -130,6 +130,8 @@ bool CConfigService::ServiceInitialise() {
     // Written as an error entry: a fatal entry would end the process with the crash code, and
     // the supervisor must see the "failed to initialise" code so that it does not restart us.
     btl::LogErr("Initialisation of Plexaro Configuration service failed.");
+    // Threads started before the failure must not outlive what they use.
+    ShutdownThreads();
     DestroySingletons();
     return false;
 }
@@ -207,8 +209,10 @@ void CConfigService::StartGuiListening() {
     }
     guiConnectionsView_.store(nullptr);
     guiConnections_.reset();
-    guiConnections_ = std::make_unique<CConfigServerConnections>();
-    guiConnections_->StartListening(listenOn, 0);
+    // Kept only once it listens, so that shutdown never stops a thread that did not start.
+    auto server = std::make_unique<CConfigServerConnections>();
+    server->StartListening(listenOn, 0);
+    guiConnections_ = std::move(server);
     guiConnectionsView_.store(guiConnections_.get());
     btl::LogInfo("Listening for Config GUI connections on [%s].", listenOn.c_str());
 }
