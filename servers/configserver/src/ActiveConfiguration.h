@@ -10,6 +10,7 @@
 // Threads: Create, RequestStop and destruction on the main thread; PostWorkItem and
 // GetVersion from any thread; everything else on the configuration thread.
 
+#include <Brantel/BTLClientConnector.h>
 #include <Brantel/BTLEventManager.h>
 #include <Brantel/BTLKernelObject.h>
 #include <Brantel/BTLThread.h>
@@ -34,6 +35,9 @@ class CCompareConfigurations;
 class CHandlerImageNotify;
 class CConfigServerStatusController;
 struct CWorkItemApplyConfig;
+namespace auditsrv {
+class CAuditClientEndpoint;
+}
 
 class CActiveConfiguration : public btl::BTLThread,
                              public TEventDrivenQueue<IWorkItem>::ISink,
@@ -77,6 +81,8 @@ private:
     void Initialise();
     void NewVersion();
     void OnTimer();
+    // The feature summary audit record, on the audit link when it is up.
+    void WriteFeatureAudit();
 
     // Changes.
     void ApplyChanges(CWorkItemApplyConfig& item);
@@ -116,5 +122,6 @@ private:
     std::unique_ptr<CConfigServerStatusController> statusController_;
     nvlcfg::CConfigProviderCodec* kernelCodec_ = nullptr;
     int32_t summaryState_ = 0;
+    std::unique_ptr<TClientConnector<auditsrv::CAuditClientEndpoint>> auditConnector_;
     bool started_ = false;
 };

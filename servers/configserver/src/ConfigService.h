@@ -20,6 +20,9 @@ class CActiveConfiguration;
 class CConfigProviderConnections;
 class CConfigServerConnections;
 class CEditableConfiguration;
+namespace auditsrv {
+class CAuditServerThread;
+}
 
 class CConfigService : public btl::IBTLEventManagerSink {
 public:
@@ -72,4 +75,5 @@ private:
     std::unique_ptr<CEditableConfiguration> editableConfiguration_;
     std::unique_ptr<CConfigServerConnections> guiConnections_;
     std::atomic<CConfigServerConnections*> guiConnectionsView_{nullptr};
+    std::unique_ptr<auditsrv::CAuditServerThread> auditServer_;
 };
