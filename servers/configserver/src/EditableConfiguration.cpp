@@ -1,11 +1,15 @@
 #include "EditableConfiguration.h"
 
+#include <Brantel/BTLIpcAddress.h>
 #include <Brantel/BTLLogging.h>
 #include <Brantel/BTLStringUtils.h>
+#include <ConfigAudit/AuditClient.h>
+#include <ConfigAudit/AuditConfigurationEventWatcher.h>
 #include <ConfigModelKit/ConfigEnumToXact.h>
 #include <ConfigModelKit/ConfigModelHelpers.h>
 #include <ConfigModelKit/ConfigValidation.h>
 #include <ConfigModelKit/ConfigXactApplicator.h>
+#include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/Config.h>
 #include <PlexaroCore/ConfigEditorCodecs.h>
 #include <PlexaroCore/ConfigXact.h>
@@ -22,6 +26,8 @@ namespace {
 
 constexpr int64_t c_firstTickDue = -50000000;  // 5 s, relative, in 100 ns units
 constexpr int32_t c_tickPeriodMs = 5000;
+// At least this long between two attempts to reach the audit server.
+constexpr unsigned int c_auditRetryMs = 10000;
 // 100 ns intervals between 1601-01-01 and 1970-01-01.
 constexpr uint64_t c_epochDifference = 116444736000000000ULL;
 
@@ -85,6 +91,17 @@ void CEditableConfiguration::PostWorkItem(std::unique_ptr<IWorkItem> item) {
 }
 
 uint32_t CEditableConfiguration::ThreadMain(void*) {
+    btl::BTLIpcAddress auditAddress;
+    if (btl::BTLIpcAddress::ParseProtocolAddress(nvlconst::GetAuditServerClientIPC(), auditAddress,
+                                                 true)) {
+        auditConnector_ = std::make_unique<auditsrv::CAuditClientConnector>(
+            "Audit", &eventManager_, auditAddress, auditsrv::CAuditClientEndpoint::InitParams{},
+            nullptr, c_auditRetryMs);
+        auditConnector_->Connect(true);
+    } else {
+        btl::LogErr("Invalid audit server address [%s]",
+                    nvlconst::GetAuditServerClientIPC().c_str());
+    }
     // Start as a copy of the active configuration.
     PostToActive(std::make_unique<CWorkItemRequestReplaceEditableConfigWithActive>());
     try {
@@ -98,6 +115,7 @@ uint32_t CEditableConfiguration::ThreadMain(void*) {
             "Unhandled exception thrown by eventManager.Run() in CEditableConfiguration::Run().");
         RequestServiceStop();
     }
+    auditConnector_.reset();
     eventManager_.UnregisterObject(&timer_);
     return 0;
 }
@@ -373,6 +391,13 @@ void CEditableConfiguration::ApplyGuiChanges(CWorkItemChangeConfig& item) {
         return;
     }
     ClearScheduled();
+    // Every change the transaction makes goes into one audit change record.
+    std::unique_ptr<CAuditConfigurationEventWatcher> watcher;
+    if (auditConnector_ && auditConnector_->IsConnected()) {
+        watcher =
+            std::make_unique<CAuditConfigurationEventWatcher>(*auditConnector_->Endpoint(), false);
+        watcher->Start(item.user, *config_);
+    }
     if (!baseCopy_) {
         baseCopy_ = std::make_unique<nvlcfg::CConfig>();
         CopyConfiguration(config_.get(), baseCopy_.get(), true);
@@ -381,6 +406,8 @@ void CEditableConfiguration::ApplyGuiChanges(CWorkItemChangeConfig& item) {
         CConfigXactApplicator applicator(*config_);
         item.xact->Apply(&applicator);
     }
+    if (watcher) watcher->Stop();
+    watcher.reset();
     if (Validate(item.reply)) {
         pendingComment_ = item.comment;
         NewVersion();
@@ -391,8 +418,12 @@ void CEditableConfiguration::ApplyGuiChanges(CWorkItemChangeConfig& item) {
 }
 
 void CEditableConfiguration::RefuseChange(const std::string& user, int32_t changeType) {
-    // The refusal's audit record is written by the audit link once this thread has one.
-    btl::LogDbg("Change by user [%s] refused (change type %d).", user.c_str(), changeType);
+    if (auditConnector_ && auditConnector_->IsConnected()) {
+        auditsrv::CAuditClientEndpoint* audit = auditConnector_->Endpoint();
+        audit->CreateAuditChangeLog(static_cast<CAuditChangeTypes::EConfigChangeType>(changeType),
+                                    user);
+        audit->CloseChangeLog();
+    }
     ReleaseLock();
 }
 

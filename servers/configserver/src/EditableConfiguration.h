@@ -10,6 +10,7 @@
 // Threads: Create and destruction on the main thread; PostWorkItem from any thread; everything
 // else on the editable configuration's thread.
 
+#include <Brantel/BTLClientConnector.h>
 #include <Brantel/BTLEventManager.h>
 #include <Brantel/BTLKernelObject.h>
 #include <Brantel/BTLThread.h>
@@ -36,6 +37,9 @@ struct CWorkItemReleaseLock;
 struct CWorkItemRequestActiveConfig;
 struct CWorkItemReplaceAndChangeEditableConfig;
 struct CWorkItemFtolReplaceEditableConfiguration;
+namespace auditsrv {
+class CAuditClientEndpoint;
+}
 
 class CEditableConfiguration : public btl::BTLThread,
                                public TEventDrivenQueue<IWorkItem>::ISink,
@@ -123,5 +127,7 @@ private:
     bool replacedByUser_ = false;
     std::string pendingComment_;
     std::unique_ptr<CWorkItemApplyConfig> scheduled_;
+    // The link to the audit server; exists while the thread runs.
+    std::unique_ptr<TClientConnector<auditsrv::CAuditClientEndpoint>> auditConnector_;
     bool started_ = false;
 };

@@ -3,6 +3,7 @@
 // partner. All of it runs on the editable configuration's thread.
 
 #include <Brantel/BTLLogging.h>
+#include <ConfigAudit/AuditClient.h>
 #include <ConfigModelKit/CompareConfigurations.h>
 #include <ConfigModelKit/ConfigModelHelpers.h>
 #include <PlexaroConst/NvlConst.h>
@@ -173,6 +174,7 @@ void CEditableConfiguration::AnnounceScheduled() {
 }
 
 void CEditableConfiguration::OnTimer() {
+    if (auditConnector_) auditConnector_->Connect(false);
     if (!scheduled_ || !IsDue(scheduled_->applyTime)) return;
     if (CServerState::Instance().IsActive()) {
         btl::LogInfo("Delayed configuration changes sent to active configuration");

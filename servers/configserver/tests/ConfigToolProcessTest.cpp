@@ -19,6 +19,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -91,6 +92,19 @@ protected:
     }
 
     std::string Log() const { return ReadFile(logFile_); }
+    static size_t Count(const std::string& text, const std::string& what) {
+        size_t count = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++count;
+        return count;
+    }
+    static bool WaitFor(const std::function<bool()>& done, int seconds) {
+        for (int i = 0; i < seconds * 100; ++i) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
     bool WaitForLog(const std::string& text, int seconds = 30) {
         for (int i = 0; i < seconds * 100; ++i) {
             if (Log().find(text) != std::string::npos) return true;
@@ -236,6 +250,32 @@ TEST_F(ConfigToolProcessTest, TheLockMovesOnlyWhenAskedAndBadChangesAreRefused) 
         alice.Send([](auto& c) { return c.RequestConfiguration(true, false, true); });
     ASSERT_NE(alice.WaitFor(ignoring), nullptr);
     EXPECT_EQ(alice.WaitFor(ignoring)->kind, EditorAnswer::Details);
+}
+
+TEST_F(ConfigToolProcessTest, ChangesAndRefusedChangesAreAudited) {
+    StartServer();
+    // Both configuration threads reach the audit server once it runs.
+    ASSERT_TRUE(WaitFor([&] { return Count(Log(), "Opened connection [Audit] to [") >= 2; }, 40))
+        << Log();
+    EditorPeer alice(guiAddress_);
+    ASSERT_TRUE(alice.Logon("alice"));
+    const std::string version = TakeForEdit(alice);
+    ASSERT_EQ(Submit(alice, version, "audited")->kind, EditorAnswer::UpdateSuccess) << Log();
+    EXPECT_EQ(Submit(alice, "12345", "stale")->code, 4);
+
+    const std::string audit = nvlconst::GetFileLocationAudits() + "Audit.txt";
+    ASSERT_TRUE(WaitFor([&] { return Count(ReadFile(audit), "End of Audit Event") >= 2; }, 20))
+        << ReadFile(audit);
+    const std::string text = ReadFile(audit);
+    const size_t change =
+        text.find("Audit Event : ( User : alice , Action: Dynamic Configuration Event )");
+    const size_t refusal = text.find(
+        "Audit Event : ( User : alice , Action: Dynamic Configuration Mismatched Version "
+        "Failure )");
+    ASSERT_NE(change, std::string::npos) << text;
+    ASSERT_NE(refusal, std::string::npos) << text;
+    EXPECT_LT(change, refusal);
+    EXPECT_NE(text.find("Handler at OutA Edited", change), std::string::npos) << text;
 }
 
 TEST_F(ConfigToolProcessTest, TheGateRefusesWithTheToolsCodesAndTexts) {
