@@ -236,6 +236,27 @@ TEST_F(ConfigToolProcessTest, TheLockMovesOnlyWhenAskedAndBadChangesAreRefused) 
                   "Config GUI attempting to apply changes to incorrect config version.");
     EXPECT_FALSE(TakeForEdit(alice).empty());
 
+    // A change that leaves the configuration invalid is refused and the editable configuration
+    // is the active one again.
+    const std::string current = TakeForEdit(alice);
+    const int32_t invalid = alice.Send([&](nvlcfg::CConfigEditorCodec& codec) {
+        nvlcfg::CConfigXact change;
+        change.BeginAdd(nvlcfg::Handler, "Broken");
+        change.EditProperty(nvlcfg::CHandler::Class, "NOSUCHCLASS");
+        change.EndEdit(nvlcfg::Handler);
+        return codec.SubmitConfigChanges(current, change, false, c_manual, "broken");
+    });
+    EXPECT_ANSWER(alice.WaitFor(invalid), EditorAnswer::Failure, 1,
+                  "Invalid editable configuration");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return Count(Log(), "Replacing editable configuration with active configuration.") >= 2;
+        },
+        20));
+    const int32_t editable =
+        alice.Send([](auto& c) { return c.RequestConfiguration(false, true, false); });
+    EXPECT_ANSWER(alice.WaitFor(editable), EditorAnswer::Failure, 13, "No scheduled actions");
+
     // A whole replacement leaves scheduled actions behind: the active configuration is
     // refused until the Tool ignores them.
     const int32_t replace = alice.Send([](nvlcfg::CConfigEditorCodec& codec) {
