@@ -383,6 +383,22 @@ TEST_F(ConfigToolProcessTest, ScheduledManualCancelledAndPastApplies) {
     ASSERT_NE(scheduled, nullptr);
     EXPECT_EQ(scheduled->kind, EditorAnswer::Details);
     EXPECT_NE(scheduled->xact.find("too late"), std::string::npos);
+    // Changes laid on the active configuration take the place of what was scheduled.
+    const int32_t laid = alice.Send([&](nvlcfg::CConfigEditorCodec& codec) {
+        nvlcfg::CConfigXact change;
+        change.BeginEdit(nvlcfg::Handler, "OutC");
+        change.EditProperty(nvlcfg::CHandler::Comment, std::string("laid on active"));
+        change.EndEdit(nvlcfg::Handler);
+        return codec.SubmitConfigChanges(version, change, true, c_manual, "laid");
+    });
+    ASSERT_NE(alice.WaitFor(laid), nullptr);
+    EXPECT_EQ(alice.WaitFor(laid)->kind, EditorAnswer::UpdateSuccess) << alice.WaitFor(laid)->text;
+    const int32_t replaced =
+        alice.Send([](auto& c) { return c.RequestConfiguration(false, true, false); });
+    const EditorAnswer* now = alice.WaitFor(replaced);
+    ASSERT_NE(now, nullptr);
+    EXPECT_NE(now->xact.find("laid on active"), std::string::npos);
+    EXPECT_EQ(now->xact.find("too late"), std::string::npos);
     const int32_t cancel = alice.Send([](auto& c) { return c.CancelScheduledConfiguration(); });
     EXPECT_ANSWER(alice.WaitFor(cancel), EditorAnswer::Cancelled, 0, "");
     const int32_t nothing =
