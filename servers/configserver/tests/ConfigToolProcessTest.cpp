@@ -271,6 +271,11 @@ TEST_F(ConfigToolProcessTest, TheLockMovesOnlyWhenAskedAndBadChangesAreRefused) 
         alice.Send([](auto& c) { return c.RequestConfiguration(true, false, true); });
     ASSERT_NE(alice.WaitFor(ignoring), nullptr);
     EXPECT_EQ(alice.WaitFor(ignoring)->kind, EditorAnswer::Details);
+    // Applying it replaces the active configuration whole.
+    EXPECT_ANSWER(Apply(alice, 0), EditorAnswer::ApplySuccess, 0, "");
+    EXPECT_TRUE(WaitForLog("Active configuration replaced with editable.")) << Log();
+    EXPECT_EQ(ReadFile(folder_ + "active.xml").find("OutA"), std::string::npos);
+    EXPECT_EQ(ArchiveCopies().size(), 1u);
 }
 
 TEST_F(ConfigToolProcessTest, ChangesAndRefusedChangesAreAudited) {
