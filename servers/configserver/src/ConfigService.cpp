@@ -27,6 +27,8 @@
 #include <vector>
 
 #include "ActiveConfiguration.h"
+#include "ConfigServerConnections.h"
+#include "EditableConfiguration.h"
 #include "ProviderConnections.h"
 #include "ServiceExceptions.h"
 #include "ThreadShutdown.h"
@@ -98,8 +100,11 @@ CConfigService::CConfigService() = default;
 
 CConfigService::~CConfigService() {
     if (quitSignals_) eventManager_.UnregisterObject(quitSignals_.get());
+    guiConnectionsView_.store(nullptr);
+    guiConnections_.reset();
     auditServer_.reset();
     providerConnections_.reset();
+    editableConfiguration_.reset();
     state_.SetActiveConfiguration(nullptr);
     activeConfiguration_.reset();
 }
@@ -128,6 +133,8 @@ bool CConfigService::ServiceInitialise() {
     // Written as an error entry: a fatal entry would end the process with the crash code, and
     // the supervisor must see the "failed to initialise" code so that it does not restart us.
     btl::LogErr("Initialisation of Plexaro Configuration service failed.");
+    // Threads started before the failure must not outlive what they use.
+    ShutdownThreads();
     DestroySingletons();
     return false;
 }
@@ -178,6 +185,7 @@ void CConfigService::ReadSettings() {
 void CConfigService::StartServers(const std::string& serverKeyName, bool serverKeyOpen) {
     activeConfiguration_ = CActiveConfiguration::Create(configFolder_, activeFile_, faultTolerant_);
     state_.SetActiveConfiguration(activeConfiguration_.get());
+    editableConfiguration_ = CEditableConfiguration::Create();
 
     std::string listenOn = nvlconst::GetConfigServerDefaultServerAddress();
     if (serverKeyOpen)
@@ -190,6 +198,26 @@ void CConfigService::StartServers(const std::string& serverKeyName, bool serverK
     providerConnections_ = std::make_unique<CConfigProviderConnections>(*activeConfiguration_);
     providerConnections_->StartListening(listenOn, 0);
     btl::LogInfo("Listening for Kernel/Handler connections on [%s].", listenOn.c_str());
+    StartGuiListening();
+}
+
+void CConfigService::StartGuiListening() {
+    const std::string& serverKeyName = nvlconst::GetConfigServerBaseRegKey();
+    std::string listenOn = "tcp::" + nvlconst::GetConfigServerDefaultGuiPort();
+    if (std::optional<btl::BTLRegistryKey> serverKey = OpenKeyOrDefaults(serverKeyName))
+        serverKey->ReadString(listenOn, nvlconst::GetConfigServerRegValueGuiAddress());
+    btl::BTLIpcAddress address;
+    if (!btl::BTLIpcAddress::ParseProtocolAddress(listenOn, address, true)) {
+        ThrowInitialise("Unable to parse GUI listen protocol address [%s].", listenOn.c_str());
+    }
+    guiConnectionsView_.store(nullptr);
+    guiConnections_.reset();
+    // Kept only once it listens, so that shutdown never stops a thread that did not start.
+    auto server = std::make_unique<CConfigServerConnections>();
+    server->StartListening(listenOn, 0);
+    guiConnections_ = std::move(server);
+    guiConnectionsView_.store(guiConnections_.get());
+    btl::LogInfo("Listening for Config GUI connections on [%s].", listenOn.c_str());
 }
 
 void CConfigService::ReadFaultToleranceSettings(const std::string& serverKeyName,
@@ -261,9 +289,15 @@ void CConfigService::ShutdownThreads() {
     // In this order: the configuration threads, the audit server, then the listening servers.
     std::vector<ThreadStopEntry> threads;
     if (activeConfiguration_) threads.push_back({activeConfiguration_.get(), configurationGrace});
+    if (editableConfiguration_)
+        threads.push_back({editableConfiguration_.get(), configurationGrace});
     if (providerConnections_) threads.push_back({providerConnections_.get(), serverGrace});
+    if (guiConnections_) threads.push_back({guiConnections_.get(), serverGrace});
     StopThreadsWithinGrace(threads);
+    guiConnectionsView_.store(nullptr);
+    guiConnections_.reset();
     providerConnections_.reset();
+    editableConfiguration_.reset();
     state_.SetActiveConfiguration(nullptr);
     activeConfiguration_.reset();
 }

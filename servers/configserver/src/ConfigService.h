@@ -10,6 +10,7 @@
 #include <Brantel/BTLKernelObject.h>
 #include <Brantel/BTLSignalWatch.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,8 @@
 
 class CActiveConfiguration;
 class CConfigProviderConnections;
+class CConfigServerConnections;
+class CEditableConfiguration;
 namespace auditsrv {
 class CAuditServerThread;
 }
@@ -40,6 +43,11 @@ public:
     const std::string& GetArchiveCommentsFile() const { return archiveCommentsFile_; }
     const std::string& GetPartnerAddress() const { return partnerAddress_; }
     bool IsFaultTolerant() const { return faultTolerant_; }
+    // The Configuration Tools' server, or null while it does not run. Any thread.
+    CConfigServerConnections* GetGuiConnections() const { return guiConnectionsView_.load(); }
+    // Starts the Configuration Tools' server on "GuiListenOn" (replacing one that runs). Main
+    // thread; throws ServiceInitialiseException or MessageServerException when it cannot.
+    void StartGuiListening();
     CServerState& GetServerState() { return state_; }
     btl::BTLEventManager& GetEventManager() { return eventManager_; }
 
@@ -64,5 +72,8 @@ private:
     CServerState state_{this};
     std::unique_ptr<CActiveConfiguration> activeConfiguration_;
     std::unique_ptr<CConfigProviderConnections> providerConnections_;
+    std::unique_ptr<CEditableConfiguration> editableConfiguration_;
+    std::unique_ptr<CConfigServerConnections> guiConnections_;
+    std::atomic<CConfigServerConnections*> guiConnectionsView_{nullptr};
     std::unique_ptr<auditsrv::CAuditServerThread> auditServer_;
 };

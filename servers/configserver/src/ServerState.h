@@ -39,18 +39,33 @@ public:
     void SetEditableConfiguration(IWorkItemPoster* editable) {
         editableConfiguration_.store(editable);
     }
-    // The codec of the link to the fault-tolerant partner, or null while none is connected.
-    // The accepted partner connection is set and cleared by the server thread while the
-    // configuration threads read it, hence the atomic exchange.
-    nvlcfg::CConfigServerFtolCodec* GetPartnerCodec() const { return partnerConnection_.load(); }
+    // The codec of the link to the fault-tolerant partner, or null while none is connected:
+    // the accepted partner connection (secondary) when there is one, else the codec of the
+    // connector's live link (primary). Both are set and cleared by the thread that owns the
+    // link while the configuration threads read them, hence the atomics.
+    nvlcfg::CConfigServerFtolCodec* GetPartnerCodec() const {
+        nvlcfg::CConfigServerFtolCodec* accepted = partnerConnection_.load();
+        return accepted != nullptr ? accepted : connectorCodec_.load();
+    }
     nvlcfg::CConfigServerFtolCodec* SetPartnerConnection(nvlcfg::CConfigServerFtolCodec* codec) {
         return partnerConnection_.exchange(codec);
+    }
+    // Clears the accepted partner connection only when it is still `codec`.
+    void ClearPartnerConnection(nvlcfg::CConfigServerFtolCodec* codec) {
+        partnerConnection_.compare_exchange_strong(codec, nullptr);
+    }
+    // The connector's live link: set when its endpoint has a codec, cleared (only when still
+    // `codec`) when that link closes or its endpoint goes.
+    void SetConnectorCodec(nvlcfg::CConfigServerFtolCodec* codec) { connectorCodec_.store(codec); }
+    void ClearConnectorCodec(nvlcfg::CConfigServerFtolCodec* codec) {
+        connectorCodec_.compare_exchange_strong(codec, nullptr);
     }
 
 private:
     std::atomic<CActiveConfiguration*> activeConfiguration_{nullptr};
     std::atomic<IWorkItemPoster*> editableConfiguration_{nullptr};
     std::atomic<nvlcfg::CConfigServerFtolCodec*> partnerConnection_{nullptr};
+    std::atomic<nvlcfg::CConfigServerFtolCodec*> connectorCodec_{nullptr};
     std::atomic<int32_t> active_{1};
     CConfigService* service_;
 };

@@ -79,7 +79,9 @@ struct CWorkItemFtolReplaceActiveConfiguration : TWorkItem<8> {
 struct CWorkItemFtolReplaceEditableConfiguration : TWorkItem<9> {
     uint32_t messageId = 0;
     XactPtr xact;
-    std::string text;
+    int64_t applyTime = 0;  // seconds since 1970; the largest value for a manual apply
+    std::string text;       // the user
+    int32_t noScheduled = 0;  // 1: the partner has no scheduled configuration any more
 };
 struct CWorkItemFtolStateChangeFromShell : TWorkItem<10> {};
 struct CWorkItemRequestReplaceEditableConfigWithActive : TWorkItem<11> {};

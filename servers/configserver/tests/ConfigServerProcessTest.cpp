@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -32,6 +36,27 @@ size_t Count(const std::string& text, const std::string& what) {
     return count;
 }
 
+// A loopback port that somebody else listens on.
+class ListeningSocket {
+public:
+    ListeningSocket() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+            listen(fd_, 1) == 0 &&
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~ListeningSocket() { close(fd_); }
+    uint16_t Port() const { return port_; }
+
+private:
+    int fd_;
+    uint16_t port_ = 0;
+};
+
 class ConfigServerProcessTest : public ::testing::Test {
 protected:
     ConfigServerProcessTest() {
@@ -45,6 +70,8 @@ protected:
         // Every server listens on a port of its own, never the fixed default.
         listenOn_ = "tcp:localhost:" + std::to_string(cfgsrvtest::FreeTcpPort());
         ServerKey().WriteString(listenOn_, "ServerListenOn");
+        ServerKey().WriteString("tcp:localhost:" + std::to_string(cfgsrvtest::FreeTcpPort()),
+                                "GuiListenOn");
     }
     ~ConfigServerProcessTest() override { nvlconst::DestroyInstance(); }
 
@@ -113,6 +140,7 @@ TEST_F(ConfigServerProcessTest, AFailedStartUpLogsWhyAndExitsWithTheInitialisati
         std::function<void()> setUp;
         std::string expected;
     };
+    ListeningSocket busy;
     const Case cases[] = {
         {"unknown log level", [this] { ServerKey().WriteString("Loud", "LogLevel"); },
          "Unknown log level registry key [Loud]."},
@@ -130,6 +158,13 @@ TEST_F(ConfigServerProcessTest, AFailedStartUpLogsWhyAndExitsWithTheInitialisati
              ServerKey().WriteString(install_.Path("blocker").string(), "Folder");
          },
          "Unable to create configuration folder ["},
+        // After the configuration threads have started: they are stopped before the process
+        // ends.
+        {"GUI port taken",
+         [this, &busy] {
+             ServerKey().WriteString("tcp:localhost:" + std::to_string(busy.Port()), "GuiListenOn");
+         },
+         "Unable to start listening on address tcp:localhost:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
