@@ -249,10 +249,12 @@ void BM_Road(benchmark::State& state) {
         }
         fs::create_hard_link(built / "PrintOutHand", bin / "TESTOHand");
         const std::string base = "tcp:127.0.0.1:";
-        btl::BTLRegistryKey(btl::HKEY_LOCAL_MACHINE, nvlconst::GetConfigServerBaseRegKey(), true,
-                            true)
-            .WriteString(base + std::to_string(FreePort()),
-                         nvlconst::GetConfigServerRegValueServerAddress());
+        btl::BTLRegistryKey configServer(btl::HKEY_LOCAL_MACHINE,
+                                         nvlconst::GetConfigServerBaseRegKey(), true, true);
+        configServer.WriteString(base + std::to_string(FreePort()),
+                                 nvlconst::GetConfigServerRegValueServerAddress());
+        configServer.WriteString(base + std::to_string(FreePort()),
+                                 nvlconst::GetConfigServerRegValueGuiAddress());
         btl::BTLRegistryKey kernel(btl::HKEY_LOCAL_MACHINE, nvlconst::GetKernelBaseRegKey(), true,
                                    true);
         kernel.WriteString(base + std::to_string(FreePort()),

@@ -146,6 +146,8 @@ protected:
                                    true, true);
         config.WriteString(base + std::to_string(FreePort()),
                            nvlconst::GetConfigServerRegValueServerAddress());
+        config.WriteString(base + std::to_string(FreePort()),
+                           nvlconst::GetConfigServerRegValueGuiAddress());
         btl::BTLRegistryKey kernel(btl::HKEY_LOCAL_MACHINE, nvlconst::GetKernelBaseRegKey(), true,
                                    true);
         kernel.WriteString(base + std::to_string(FreePort()),
