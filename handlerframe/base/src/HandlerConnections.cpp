@@ -57,11 +57,13 @@ void CHandlerBaseImpl::ConnectOther() {
     m_statusConnector = std::make_unique<TClientConnector<CStatusAndControlEP>>(
         "Kernel-StatusAndControl", &m_evtMgr, control, this, this, kRetryPeriod_ms);
     ConnectHandlerData(kRetryPeriod_ms);
+    ConnectStatusTool(kRetryPeriod_ms);
 }
 
 void CHandlerBaseImpl::Disconnect() {
     m_configConnector.reset();
     m_handlerConnector.reset();
+    m_statusToolConnector.reset();
     m_statusConnector.reset();
     m_auditConnector.reset();
 }
@@ -70,6 +72,7 @@ void CHandlerBaseImpl::TickConnectorsEtc() {
     if (m_configConnector) m_configConnector->Connect(false);
     if (m_statusConnector) m_statusConnector->Connect(false);
     if (m_handlerConnector) m_handlerConnector->Connect(false);
+    if (m_statusToolConnector) m_statusToolConnector->Connect(false);
     if (m_auditConnector) m_auditConnector->Connect(false);
     if (m_transport) m_transport->OnHandlerTimer();
     if (m_mappingEngine) m_mappingEngine->OnTick();
