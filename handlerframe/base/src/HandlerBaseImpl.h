@@ -129,6 +129,8 @@ public:
     void OnStatusAddSubItem(nvlstatus::CStatusDataItem& group,
                             nvlstatus::CStatusDataItem& member) override;
     CHandlerStatusManager& GetStatusManager() { return *m_statusManager; }
+    // Whether a status subscriber watches the record's status item.
+    bool IsStatusSubscriptionOpenForRecord(const nvlstatus::CStatusDataItem& item) const;
 
     // The "Kernel-StatusTool" link (HandlerStatusTool.cpp): the data-model image for a client
     // whose logon was accepted (add) or the end of its watches (remove); the pull of watched
@@ -307,6 +309,13 @@ private:
                       const nvldata::CRecordSet* recordSet, const std::string& recordName);
     void Subscribe(nvlstatus::CStatusDataItem& item, std::int32_t client);
     void Unsubscribe(nvlstatus::CStatusDataItem& item, std::int32_t client);
+    // A record item gained a subscriber (its groups are built for the first) or lost its last
+    // (the groups it was given go).
+    void OnRecordItemSubscribed(nvlstatus::CStatusDataItem& item);
+    void OnRecordItemUnwatched(nvlstatus::CStatusDataItem& item);
+    void CreateRecordGroups(nvlstatus::CStatusDataItem& item);
+    void RemoveRecordGroups(nvlstatus::CStatusDataItem& item);
+    nvldata::CRecord* FindDataRecord(const nvlstatus::CStatusDataItem& item);
     void BuildGroupImage(nvlstatus::CStatusDataItem& group, std::int32_t client,
                          nvlstatus::CStatusXact& xact);
 
@@ -348,6 +357,11 @@ private:
     std::unique_ptr<CDataStatusSync> m_statusSync;
     // Per status client, the items it is subscribed to.
     std::map<std::int32_t, std::set<nvlstatus::CStatusDataItem*>> m_statusSubscribers;
+    // The records watched by at least one status subscriber, by address (an address cannot
+    // dangle when the item goes with its record set), in order of first subscription.
+    std::vector<HierarchyItemID> m_subscribedRecords;
+    // The sub-items the framework gives a watched record (taken from the first one built).
+    std::set<std::uint64_t> m_knownRecordSubItems;
     std::unique_ptr<CLoggingHelper> m_loggingHelper;
     CHandlerFtolSettings m_ftolSettings;
     std::unique_ptr<TClientConnector<CConfigEP>> m_configConnector;
