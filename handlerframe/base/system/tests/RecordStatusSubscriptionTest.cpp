@@ -3,6 +3,9 @@
 // record suspension command moves it.
 
 #include <PlexaroConst/NvlConst.h>
+#include <PlexaroCore/StatusLinkCodecs.h>
+#include <PlexaroCoreTesting/TestKernelRouter.h>
+#include <PlexaroCoreTesting/XactPipeline.h>
 #include <PlexaroTestPeers/FakeConfigServer.h>
 #include <PlexaroTestPeers/FakeKernel.h>
 #include <PlexaroTestPeers/FakeStatusClient.h>
@@ -34,6 +37,33 @@ constexpr std::int32_t kOut = 2;
 constexpr std::uint64_t kRecordSetItem = 145;
 constexpr std::uint64_t kEurItem = 145;
 const std::string kEurSuspended = "1.2.2.145.145.128";
+
+// A server component behind the Kernel (no logon needed) that opens and closes one
+// subscription, driven from the test's thread.
+struct ServerComponent : nvlstatus::IStatusSubscriberStatusDataSink {
+    explicit ServerComponent(const std::string& address)
+        : io(nvldata::testing::ConnectLx(address, 5000)), codec(io.get(), this) {
+        codec.GetDriver().WriteMsg(nvldata::testing::CHelloMsg(2147483643));
+    }
+    void Pump() {
+        for (int k = 0; k < 10; ++k) nvldata::testing::PumpIo(*io, 20);
+    }
+    void OnWriteMsg(btl::BTLIpcMsgDriverEx*) override {}
+    void OnPeerDisconnected(std::int32_t) override {}
+    void OnClosed(btl::BTLIpcMsgDriverEx*) override {}
+    void OnStatusProviderReady(std::int32_t, bool) override {}
+    void OnLogonChallenge(std::int32_t, std::int32_t, const std::string&, const std::string&,
+                          const std::string&) override {}
+    void OnLogonResult(std::int32_t, bool, bool) override {}
+    void OnSend(std::int32_t, const nvlstatus::CStatusXact&) override {}
+    void OnSubscriptionResponse(std::uint32_t, bool) override {}
+    void OnSubscriptionResponse(HierarchyItemID&, bool) override {}
+    void OnControlResponse(std::int32_t, std::uint16_t, std::uint16_t, nvlstatus::ControlParams&,
+                           const nvlstatus::CCommandTarget&, bool, std::uint32_t) override {}
+
+    std::unique_ptr<btl::IBTLIpcIO> io;
+    nvlstatus::CStatusSubscriberStatusDataCodec codec;
+};
 
 TEST(RecordStatusSubscription, OpeningARecordBuildsItsGroupsAndShowsItsSuspension) {
     TempInstallation installation;
@@ -84,6 +114,31 @@ TEST(RecordStatusSubscription, OpeningARecordBuildsItsGroupsAndShowsItsSuspensio
     watcher.SendCommand(102, 0, {kOut, kRecordSetItem, kEurItem, 128}, {}, 1, "EUR");
     EXPECT_TRUE(group->WaitForValue(kEurSuspended, "true", kSoon)) << out.Log();
     EXPECT_EQ(0u, out.CountInLog("Unable to set suspension state for record"));
+
+    // A second watcher of another record opens and closes it: its groups come and go, and
+    // they come again for the next watcher.
+    const HierarchyItemID gbp{1, 2, kOut, kRecordSetItem, kEurItem + 1};
+    const std::string gbpGroup = "1.2.2.145.146.128";
+    ServerComponent component(kernel.ClientAddress());
+    ASSERT_TRUE(component.io);
+    auto gbpShown = [&](std::int32_t clientId) {
+        FakeStatusClient client(kernel.ClientAddress(), clientId, kOut, "operator",
+                                {kOut, kRecordSetItem, kEurItem + 1, 101});
+        return client.WaitForValue(gbpGroup, "false", 2s);
+    };
+    component.codec.OpenStatusDataSubscription(kOut, gbp, false);
+    component.Pump();
+    EXPECT_TRUE(gbpShown(1100)) << out.Log();
+    component.codec.CloseStatusDataSubscription(kOut, gbp);
+    component.Pump();
+    EXPECT_FALSE(gbpShown(1101));
+    component.codec.OpenStatusDataSubscription(kOut, gbp, false);
+    component.Pump();
+    EXPECT_TRUE(gbpShown(1102)) << out.Log();
+    // The first record's groups stayed with its watcher, suspended.
+    FakeStatusClient eur(kernel.ClientAddress(), 1103, kOut, "operator",
+                         {kOut, kRecordSetItem, kEurItem, 101});
+    EXPECT_TRUE(eur.WaitForValue(kEurSuspended, "true", kSoon));
 
     ASSERT_TRUE(out.SendStop(5000));
     EXPECT_EQ(0, out.Wait(kSoon));
