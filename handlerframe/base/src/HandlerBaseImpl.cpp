@@ -65,6 +65,7 @@ CHandlerBaseImpl::~CHandlerBaseImpl() {
     nvl::permissions::DestroyUserConfig();
     m_evtMgr.UnregisterObject(&m_loggingHelper->GetEvent());
     m_statusConnector.reset();
+    m_statusToolConnector.reset();
     m_auditConnector.reset();
     m_configConnector.reset();
     DestroyDataModel();
@@ -245,6 +246,9 @@ void CHandlerBaseImpl::AllocateLayers(nvldata::CHandler& handler) {
     if (IsSender() && !m_updateTracker)
         m_updateTracker = std::make_unique<nvldata::utils::CUpdateTracker>(
             handler, CHandlerBase::GetOutputLayer());
+    CreateStatusToolTrackers(handler);
+    if (!m_statusToolNotifier)
+        m_statusToolNotifier = std::make_unique<CStatusToolNotifier>(*this, m_data);
 }
 
 void CHandlerBaseImpl::DestroyDataModel() {
@@ -255,6 +259,7 @@ void CHandlerBaseImpl::DestroyDataModel() {
     m_notifier.reset();
     m_fullTickTracker.reset();
     m_updateTracker.reset();
+    DestroyStatusTool();
     nvldata::CScopedDataXact scope(m_data, nvldata::CDataXactInfo::type_ConfigChange, true);
     m_inputPersist.reset();
     try {

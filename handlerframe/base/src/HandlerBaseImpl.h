@@ -39,6 +39,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ChainHostAdapter.h"
 #include "ConfigDecoder.h"
@@ -52,6 +53,9 @@
 #include "LayerAllocationHook.h"
 #include "LoggingHelper.h"
 #include "StatusAndControlEP.h"
+#include "StatusToolEP.h"
+#include "StatusToolNotifier.h"
+#include "StatusToolSubMgr.h"
 
 namespace nvl::pagebuilder {
 class CPageComposer;
@@ -88,6 +92,7 @@ class CHandlerBaseImpl : public btl::IBTLEventManagerSink,
                          public TClientConnector<CStatusAndControlEP>::Sink,
                          public nvldata::IDataChangeXact,
                          public IHandlerNotifierSink,
+                         public IStatusToolXactSink,
                          public dxp::IDataTransportHost {
 public:
     // Throws btl::BTLWTmrCreateException when the timer cannot be created.
@@ -127,6 +132,32 @@ public:
     void OnStatusAddSubItem(nvlstatus::CStatusDataItem& group,
                             nvlstatus::CStatusDataItem& member) override;
     CHandlerStatusManager& GetStatusManager() { return *m_statusManager; }
+    // Whether a status subscriber watches the record's status item.
+    bool IsStatusSubscriptionOpenForRecord(const nvlstatus::CStatusDataItem& item) const;
+
+    // The "Kernel-StatusTool" link (HandlerStatusTool.cpp): the data-model image for a client
+    // whose logon was accepted (add) or the end of its watches (remove); the pull of watched
+    // records, one record per write notice; schema changes from the Status Tool notifier.
+    void AnnounceStatusTool(std::int32_t client, bool add, const std::string& user,
+                            nvldata::CStatusProviderDataCodec& codec);
+    void StatusToolOnWriteMsg(nvldata::CStatusProviderDataCodec& codec);
+    void SendStatusToolXact_(const std::vector<std::int32_t>& recipients,
+                             const nvldata::CDataXact& xact) override;
+    // A new link: the clients of the last one are gone.
+    void ResetStatusToolClients();
+    CStatusToolSubMgr* GetStatusToolSubMgr() { return m_statusToolSubMgr.get(); }
+
+    // Record services of the Status Tool link (HandlerRecordServices.cpp). SubscribeRecord
+    // answers the client itself (a failure is a negative response); the look-ups throw
+    // nvlcmn::CNotFoundException for a missing name and keep what they appended until then.
+    void SubscribeRecord(std::int32_t client, const std::string& handler,
+                         const std::string& recordSet, const std::string& record, bool subscribe,
+                         nvldata::CStatusProviderDataCodec& codec);
+    void LookupRecordSources(const std::string& handler, const std::string& recordSet,
+                             const std::string& record, nvldata::CRecordSourceMappingDetails& out);
+    void LookupRecordDestinations(const std::string& handler, const std::string& recordSet,
+                                  const std::string& record,
+                                  nvldata::CRecordSourceMappingDetails& out);
 
     // The Kernel data link between handlers (HandlerDataLink.cpp, HandlerDataPull.cpp).
     // Sends this handler's image to a peer whose link came up (up) or notes it gone.
@@ -253,6 +284,15 @@ private:
     void Disconnect();
     void TickConnectorsEtc();
     void ConnectHandlerData(unsigned int retryPeriodMs);
+    void ConnectStatusTool(unsigned int retryPeriodMs);
+    // One Status Tool update tracker per data layer of `handler`, filtered to watched records.
+    void CreateStatusToolTrackers(nvldata::CHandler& handler);
+    void DestroyStatusTool();
+    bool HasPendingStatusToolUpdates() const;
+    void TryStatusToolPull();
+    // The mapping engine's source record for a local record; empty when it has none.
+    std::string MappedSourceRecord(const std::string& recordSet, const std::string& source,
+                                   const std::string& record) const;
     // The suspension stored in the handler's registry key, applied at start-up.
     void ApplyStoredSuspension();
     // Announcements whose interest could not be decided yet are retried on the timer.
@@ -274,6 +314,13 @@ private:
                       const nvldata::CRecordSet* recordSet, const std::string& recordName);
     void Subscribe(nvlstatus::CStatusDataItem& item, std::int32_t client);
     void Unsubscribe(nvlstatus::CStatusDataItem& item, std::int32_t client);
+    // A record item gained a subscriber (its groups are built for the first) or lost its last
+    // (the groups it was given go).
+    void OnRecordItemSubscribed(nvlstatus::CStatusDataItem& item);
+    void OnRecordItemUnwatched(nvlstatus::CStatusDataItem& item);
+    void CreateRecordGroups(nvlstatus::CStatusDataItem& item);
+    void RemoveRecordGroups(nvlstatus::CStatusDataItem& item);
+    nvldata::CRecord* FindDataRecord(const nvlstatus::CStatusDataItem& item);
     void BuildGroupImage(nvlstatus::CStatusDataItem& group, std::int32_t client,
                          nvlstatus::CStatusXact& xact);
 
@@ -315,12 +362,24 @@ private:
     std::unique_ptr<CDataStatusSync> m_statusSync;
     // Per status client, the items it is subscribed to.
     std::map<std::int32_t, std::set<nvlstatus::CStatusDataItem*>> m_statusSubscribers;
+    // The records watched by at least one status subscriber, by address (an address cannot
+    // dangle when the item goes with its record set), in order of first subscription.
+    std::vector<HierarchyItemID> m_subscribedRecords;
+    // The sub-items the framework gives a watched record (taken from the first one built).
+    std::set<std::uint64_t> m_knownRecordSubItems;
     std::unique_ptr<CLoggingHelper> m_loggingHelper;
     CHandlerFtolSettings m_ftolSettings;
     std::unique_ptr<TClientConnector<CConfigEP>> m_configConnector;
     std::unique_ptr<nvlaudit::CAuditConnector> m_auditConnector;
     std::unique_ptr<TClientConnector<CStatusAndControlEP>> m_statusConnector;
     std::unique_ptr<TClientConnector<CHandlerEP>> m_handlerConnector;
+    std::unique_ptr<TClientConnector<CStatusToolEP>> m_statusToolConnector;
+    // The Status Tool's watches, their update trackers (index = data layer) and the schema
+    // forwarder; created with the handler's layers, gone before the handler leaves the model.
+    std::unique_ptr<CStatusToolSubMgr> m_statusToolSubMgr;
+    std::unique_ptr<CStatusToolDataUpdateFilter> m_statusToolFilter;
+    std::vector<std::unique_ptr<nvldata::utils::CUpdateTracker>> m_statusToolTrackers;
+    std::unique_ptr<CStatusToolNotifier> m_statusToolNotifier;
 
     // The data link's state (input side).
     std::unique_ptr<CHandlerNotifier> m_notifier;

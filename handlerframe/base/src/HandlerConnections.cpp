@@ -59,12 +59,14 @@ void CHandlerBaseImpl::ConnectOther() {
         "Kernel-StatusAndControl", &m_evtMgr, control, this, this, kRetryPeriod_ms);
     ConnectHandlerData(kRetryPeriod_ms);
     if (m_ovrel) m_ovrel->Connect(m_id);
+    ConnectStatusTool(kRetryPeriod_ms);
 }
 
 void CHandlerBaseImpl::Disconnect() {
     m_ovrel.reset();
     m_configConnector.reset();
     m_handlerConnector.reset();
+    m_statusToolConnector.reset();
     m_statusConnector.reset();
     m_auditConnector.reset();
 }
@@ -73,6 +75,7 @@ void CHandlerBaseImpl::TickConnectorsEtc() {
     if (m_configConnector) m_configConnector->Connect(false);
     if (m_statusConnector) m_statusConnector->Connect(false);
     if (m_handlerConnector) m_handlerConnector->Connect(false);
+    if (m_statusToolConnector) m_statusToolConnector->Connect(false);
     if (m_auditConnector) m_auditConnector->Connect(false);
     if (m_transport) m_transport->OnHandlerTimer();
     if (m_mappingEngine) m_mappingEngine->OnTick();

@@ -147,6 +147,7 @@ void CHandlerBaseImpl::OnXactEnded(const nvldata::CData&) {
     if ((m_updateTracker && !m_updateTracker->IsEmpty()) ||
         (m_fullTickTracker && !m_fullTickTracker->IsSendingQueueEmpty()))
         TryHandlerPull_();
+    TryStatusToolPull();
 }
 
 bool CHandlerBaseImpl::GetFullTickQueueStatus() {

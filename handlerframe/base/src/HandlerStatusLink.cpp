@@ -6,6 +6,7 @@
 #include <PlexaroCore/StatusXact.h>
 #include <PlexaroCore/StatusXactApplicator.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -80,6 +81,7 @@ void CHandlerBaseImpl::OnConnectionStatus(TClientConnector<CStatusAndControlEP>&
 void CHandlerBaseImpl::Subscribe(CStatusDataItem& item, std::int32_t client) {
     if (!item.IsSubscribedTo(client)) item.AddRecipient(client);
     m_statusSubscribers[client].insert(&item);
+    if (item.GetStatusItemType() == nvlstatus::Record) OnRecordItemSubscribed(item);
 }
 
 void CHandlerBaseImpl::Unsubscribe(CStatusDataItem& item, std::int32_t client) {
@@ -90,16 +92,26 @@ void CHandlerBaseImpl::Unsubscribe(CStatusDataItem& item, std::int32_t client) {
         if (entry->second.empty()) m_statusSubscribers.erase(entry);
     }
     if (item.IsGroup()) return;  // a group's members are filed under their owner too
+    std::vector<CStatusDataItem*> subscribed;
     for (auto it = item.GetSubItemBegin(); it != item.GetSubItemEnd(); ++it) {
-        if (it->second->IsSubscribedTo(client)) Unsubscribe(*it->second, client);
+        if (it->second->IsSubscribedTo(client)) subscribed.push_back(it->second);
     }
+    for (CStatusDataItem* sub : subscribed) Unsubscribe(*sub, client);
+    if (item.GetStatusItemType() == nvlstatus::Record && !item.HasSubscriptions())
+        OnRecordItemUnwatched(item);
 }
 
 void CHandlerBaseImpl::RemoveStatusSubscriberSubscription(std::int32_t client) {
     auto entry = m_statusSubscribers.find(client);
     if (entry == m_statusSubscribers.end()) return;
-    for (CStatusDataItem* item : entry->second) item->RemoveRecipient(client);
+    std::vector<CStatusDataItem*> unwatched;
+    for (CStatusDataItem* item : entry->second) {
+        item->RemoveRecipient(client);
+        if (item->GetStatusItemType() == nvlstatus::Record && !item->HasSubscriptions())
+            unwatched.push_back(item);
+    }
     m_statusSubscribers.erase(entry);
+    for (CStatusDataItem* item : unwatched) OnRecordItemUnwatched(*item);
 }
 
 void CHandlerBaseImpl::OnStatusSubscription(nvlstatus::CStatusProviderStatusDataCodec& codec,
@@ -226,6 +238,12 @@ void CHandlerBaseImpl::OnStatusRemove(CStatusDataItem& item) {
     xact.Remove(AddressOf(item));
     const auto recipients = item.GetRecipientsVec();
     for (auto& entry : m_statusSubscribers) entry.second.erase(&item);
+    // The item's records (or the item itself) are no longer watched.
+    HierarchyItemID gone;
+    item.BuildMachineReadableID(gone);
+    std::erase_if(m_subscribedRecords, [&](const HierarchyItemID& record) {
+        return record.size() >= gone.size() && std::equal(gone.begin(), gone.end(), record.begin());
+    });
     SendStatusAndControlXact(nvldata::CRecipients{recipients.data(), recipients.size()}, xact,
                              nvlstatus::IStatusTrackerIf::ESendMsg{});
 }

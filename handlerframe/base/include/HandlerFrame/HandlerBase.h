@@ -279,6 +279,10 @@ public:
     virtual void OnSetRecordControlID(nvlstatus::CStatusDataItem& item,
                                       const nvldata::CRecordSet& recordSet,
                                       const nvldata::CRecord& record) {}
+    // A status subscriber opened the first subscription to a record's status item, or the
+    // last one closed.
+    virtual void OnStatusRecordSubscriptionOpened(nvlstatus::CStatusDataItem& item) {}
+    virtual void OnStatusRecordSubscriptionClosed(nvlstatus::CStatusDataItem& item) {}
     // A record set's or a record's status item is about to be removed with it.
     virtual void OnStatusRecordSetRemove(const nvldata::CRecordSet& recordSet,
                                          nvlstatus::CStatusDataItem& item) {}

@@ -1,0 +1,108 @@
+// Status subscriptions to records: a record's statistics groups and its suspension control
+// exist only while a status subscriber watches the record; they are built when the first
+// subscriber comes and removed when the last one leaves, so that items the handler added to
+// the record itself stay.
+
+#include <Brantel/BTLLogging.h>
+#include <PlexaroCore/DataModel.h>
+#include <PlexaroCore/StatusDataItem.h>
+
+#include <algorithm>
+
+#include "HandlerBaseImpl.h"
+
+namespace nvlhand::impl {
+
+namespace {
+
+using nvlstatus::CStatusDataItem;
+
+constexpr std::uint64_t kFixedIdLimit = 144;
+constexpr std::uint16_t kRecordHourlyMetadata = 64;
+constexpr std::uint16_t kRecordSuspendControl = 102;
+
+HierarchyItemID PathOf(const CStatusDataItem& item) {
+    HierarchyItemID path;
+    item.BuildMachineReadableID(path);
+    return path;
+}
+
+bool IsCollection(std::uint64_t id) {
+    return id == nvlstatus::id_GroupCollection || id == nvlstatus::id_ControlCollection;
+}
+
+}  // namespace
+
+bool CHandlerBaseImpl::IsStatusSubscriptionOpenForRecord(const CStatusDataItem& item) const {
+    const HierarchyItemID path = PathOf(item);
+    return std::find(m_subscribedRecords.begin(), m_subscribedRecords.end(), path) !=
+           m_subscribedRecords.end();
+}
+
+nvldata::CRecord* CHandlerBaseImpl::FindDataRecord(const CStatusDataItem& item) {
+    nvldata::CHandler* handler = GetDataHandler();
+    if (handler == nullptr || !m_statusSync) return nullptr;
+    for (auto set = handler->RecordSets().begin(); set != handler->RecordSets().end(); ++set) {
+        if (m_statusSync->RecordSetItem(*set) != item.GetParent()) continue;
+        for (auto record = set->Records().begin(); record != set->Records().end(); ++record) {
+            if (m_statusSync->RecordItem(*set, *record) == &item) return &*record;
+        }
+    }
+    return nullptr;
+}
+
+void CHandlerBaseImpl::OnRecordItemSubscribed(CStatusDataItem& item) {
+    const HierarchyItemID path = PathOf(item);
+    const bool first = std::find(m_subscribedRecords.begin(), m_subscribedRecords.end(), path) ==
+                       m_subscribedRecords.end();
+    if (first) {
+        m_subscribedRecords.push_back(path);
+        CreateRecordGroups(item);
+        m_base.OnStatusRecordSubscriptionOpened(item);
+    }
+    nvldata::CRecord* record = FindDataRecord(item);
+    CStatusDataItem* control = item.GetSubItem(CHandlerStatusManager::c_suspendedId, true);
+    if (control == nullptr || record == nullptr) {
+        btl::LogErr("Unable to set suspension state for record [%s]",
+                    record != nullptr ? record->GetName().c_str() : "");
+        return;
+    }
+    const auto& props = record->Properties();
+    control->SetData(!props.IsPropertyNull(nvldata::CRecord::prop_CacheStatus) &&
+                     props.GetPropertyBool(nvldata::CRecord::prop_CacheStatus));
+}
+
+void CHandlerBaseImpl::OnRecordItemUnwatched(CStatusDataItem& item) {
+    const HierarchyItemID path = PathOf(item);
+    auto listed = std::find(m_subscribedRecords.begin(), m_subscribedRecords.end(), path);
+    if (listed == m_subscribedRecords.end()) return;
+    m_subscribedRecords.erase(listed);
+    RemoveRecordGroups(item);
+    m_base.OnStatusRecordSubscriptionClosed(item);
+}
+
+void CHandlerBaseImpl::CreateRecordGroups(CStatusDataItem& item) {
+    if (item.GetSubItem(CHandlerStatusManager::c_hourlyGroupId, true) != nullptr) return;
+    m_statusManager->CreateHourlyStatsGroup(item, kRecordHourlyMetadata,
+                                            nvlstatus::posRecordSubItem, kRecordSuspendControl);
+    if (!m_knownRecordSubItems.empty()) return;
+    for (auto it = item.GetSubItemBegin(); it != item.GetSubItemEnd(); ++it) {
+        if (it->first < kFixedIdLimit && !IsCollection(it->first))
+            m_knownRecordSubItems.insert(it->first);
+    }
+}
+
+void CHandlerBaseImpl::RemoveRecordGroups(CStatusDataItem& item) {
+    // Registered items leave their collections first: the control goes with its deregistration.
+    if (CStatusDataItem* control = item.GetSubItem(CHandlerStatusManager::c_suspendedId, true))
+        m_statusManager->DeregisterControl(control);
+    if (CStatusDataItem* group = item.GetSubItem(CHandlerStatusManager::c_hourlyGroupId, true)) {
+        m_statusManager->DeregisterGroup(group);
+        item.RemoveSubItemAndNotify(group);
+    }
+    for (std::uint64_t id : m_knownRecordSubItems) {
+        if (item.GetSubItem(id, true) != nullptr) item.RemoveSubItemAndNotify(id);
+    }
+}
+
+}  // namespace nvlhand::impl
