@@ -50,7 +50,9 @@
 #include "InputPersistHostAdapter.h"
 #include "LayerAllocationHook.h"
 #include "LoggingHelper.h"
+#include "PerformanceDataPublisher.h"
 #include "StatusAndControlEP.h"
+#include "StatsDriver.h"
 
 namespace nvl::pagebuilder {
 class CPageComposer;
@@ -308,6 +310,9 @@ private:
     std::unique_ptr<CHandlerStatusManager> m_statusManager;
     std::unique_ptr<nvlstatus::CStatusTracker> m_statusTracker;
     std::unique_ptr<CDataStatusSync> m_statusSync;
+    // The update statistics: started when the handler's status tree is first built.
+    std::unique_ptr<CPerformanceDataPublisher> m_perfPublisher;
+    std::unique_ptr<CStatsDriver> m_statsDriver;
     // Per status client, the items it is subscribed to.
     std::map<std::int32_t, std::set<nvlstatus::CStatusDataItem*>> m_statusSubscribers;
     std::unique_ptr<CLoggingHelper> m_loggingHelper;

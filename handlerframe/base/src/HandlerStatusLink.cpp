@@ -98,8 +98,13 @@ void CHandlerBaseImpl::Unsubscribe(CStatusDataItem& item, std::int32_t client) {
 void CHandlerBaseImpl::RemoveStatusSubscriberSubscription(std::int32_t client) {
     auto entry = m_statusSubscribers.find(client);
     if (entry == m_statusSubscribers.end()) return;
-    for (CStatusDataItem* item : entry->second) item->RemoveRecipient(client);
+    std::vector<CStatusDataItem*> records;
+    for (CStatusDataItem* item : entry->second) {
+        item->RemoveRecipient(client);
+        if (item->GetStatusItemType() == nvlstatus::Record) records.push_back(item);
+    }
     m_statusSubscribers.erase(entry);
+    for (CStatusDataItem* record : records) m_statusManager->OnRecordSubscriptionClosed(*record);
 }
 
 void CHandlerBaseImpl::OnStatusSubscription(nvlstatus::CStatusProviderStatusDataCodec& codec,
@@ -130,6 +135,9 @@ void CHandlerBaseImpl::OnStatusSubscription(nvlstatus::CStatusProviderStatusData
     CStatusXact xact;
     if (!subscribe) {
         Unsubscribe(*item, client);
+        if (item->GetStatusItemType() == nvlstatus::Record) {
+            m_statusManager->OnRecordSubscriptionClosed(*item);
+        }
         if (!CarriesNoRemove(*item)) {
             xact.Remove(address);
             codec.Send(toClient, xact);
@@ -141,6 +149,10 @@ void CHandlerBaseImpl::OnStatusSubscription(nvlstatus::CStatusProviderStatusData
         codec.Send(toClient, xact);
         codec.SubscriptionRequestOK(toClient, address, true);
         return;
+    }
+    // A watched record shows its statistics groups.
+    if (item->GetStatusItemType() == nvlstatus::Record) {
+        m_statusManager->OnRecordSubscriptionOpened(*item);
     }
     AddOf(*item, xact);
     if (CStatusDataItem* naming = const_cast<CStatusDataItem*>(item->GetNamingItem())) {
