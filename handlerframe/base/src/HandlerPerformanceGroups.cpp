@@ -3,6 +3,7 @@
 
 #include <Brantel/BTLLogging.h>
 #include <HandlerFrame/HandlerStatusManager.h>
+#include <PlexaroCore/DataModel.h>
 #include <PlexaroCore/StatusDataItem.h>
 
 #include <ctime>
@@ -134,6 +135,15 @@ void CHandlerStatusManager::OnRecordSubscriptionOpened(CStatusDataItem& record) 
         }
     }
     CreateHourlyStatsGroup(record, 64, position, 102);
+    // The suspension control shows whether the record is suspended now.
+    if (auto* entity = static_cast<nvldata::CRecord*>(record.GetDataModelEntity())) {
+        const auto& props = entity->Properties();
+        const bool suspended = !props.IsPropertyNull(nvldata::CRecord::prop_CacheStatus) &&
+                               props.GetPropertyBool(nvldata::CRecord::prop_CacheStatus);
+        if (CStatusDataItem* control = record.GetSubItem(std::uint64_t{c_suspendedId})) {
+            control->SetData(suspended, false);
+        }
+    }
     if (m_knownRecordSubItems.empty()) {
         for (auto it = record.GetSubItemBegin(); it != record.GetSubItemEnd(); ++it) {
             if (it->first < kFrameworkIdLimit) m_knownRecordSubItems.insert(it->first);

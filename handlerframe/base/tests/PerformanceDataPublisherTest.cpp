@@ -141,11 +141,18 @@ TEST(PerformanceDataPublisher, GroupsHoldTheFiguresOfTheStatisticsType) {
                                                        nvlstatus::posRecordSubItem, &eur,
                                                        stats.status.GetNotifier()),
                                    own));
+        // A suspended record shows so to the client that opens it.
+        stats.Record("EUR").Properties().SetPropertyBool(nvldata::CRecord::prop_CacheStatus, true,
+                                                         false);
         eur.AddRecipient(5);
         stats.status.OnRecordSubscriptionOpened(eur);
         EXPECT_EQ(c.record, GroupMembers(eur));
-        ASSERT_NE(nullptr, eur.GetSubItem(std::uint64_t{128}));
-        EXPECT_EQ(102, eur.GetSubItem(std::uint64_t{128})->GetControlID());
+        CStatusDataItem* suspended = eur.GetSubItem(std::uint64_t{128});
+        ASSERT_NE(nullptr, suspended);
+        EXPECT_EQ(102, suspended->GetControlID());
+        bool flag = false;
+        suspended->GetData(flag);
+        EXPECT_TRUE(flag);
         eur.RemoveRecipient(5);
         stats.status.OnRecordSubscriptionClosed(eur);
         EXPECT_EQ(nullptr, eur.GetSubItem(std::uint64_t{9}));
