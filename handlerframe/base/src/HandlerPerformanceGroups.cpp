@@ -65,6 +65,8 @@ void CHandlerStatusManager::AddMember(CStatusDataItem& owner, CStatusDataItem& g
 
 bool CHandlerStatusManager::AddUpdateFigures(CStatusDataItem& owner, CStatusDataItem& group,
                                              EHierarchyPosition position) {
+    // A status tree kept without statistics (no publisher at all) simply has no figures.
+    if (m_publisher == nullptr) return false;
     const std::int32_t type = GetStatsType();
     if (type < 0 || type > 4) {
         btl::LogErr("Performance data publisher not configured");
