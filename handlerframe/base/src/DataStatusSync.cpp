@@ -92,7 +92,8 @@ void CDataStatusSync::OnRecordSetAdd(const nvldata::CHandler& handler,
     } else {
         delete comment;
     }
-    m_status.CreateHourlyStatsGroup(*item, 115, nvlstatus::posRecordSetSubItem, 101);
+    item->SetDataModelEntity(const_cast<nvldata::CRecordSet*>(&recordSet));
+    m_status.CreateRecordSetGroups(*item);
     m_base.OnSetRecordSetControlID(*item, recordSet);
 }
 
@@ -143,6 +144,7 @@ void CDataStatusSync::OnRecordAdd(const nvldata::CHandler& handler,
                                      m_status.GetNotifier());
     record.Properties().SetPropertyLong(nvldata::CRecord::prop_StatusId,
                                         static_cast<std::int32_t>(id), false);
+    item->SetDataModelEntity(&record);
     m_base.OnSetRecordControlID(*item, recordSet, record);
     if (!setItem->AddSubItem(item, id)) delete item;
 }

@@ -46,6 +46,9 @@ CHandlerBaseImpl::CHandlerBaseImpl(CHandlerBase& base, std::int32_t id, const ch
     m_statusManager = std::make_unique<CHandlerStatusManager>();
     m_statusTracker = std::make_unique<nvlstatus::CStatusTracker>(this, m_statusManager.get());
     m_statusSync = std::make_unique<CDataStatusSync>(m_data, *m_statusManager, m_base, m_name);
+    m_perfPublisher =
+        std::make_unique<CPerformanceDataPublisher>(m_data, *m_statusManager, m_evtMgr, m_name);
+    m_statsDriver = std::make_unique<CStatsDriver>(m_data, *m_perfPublisher);
     // The counts reach the status tree once the handler has one; until then they are kept.
     m_loggingHelper =
         std::make_unique<CLoggingHelper>([this](std::int32_t warnings, std::int32_t errors) {
@@ -192,6 +195,7 @@ void CHandlerBaseImpl::InitHandler() {
             handler.Properties().GetPropertyLong(nvlcfg::CHandler::rt_Type));
         m_ftolSettings.ApplyPipePorts(handler);
         if (m_statusManager->GetStatusRoot() == nullptr) {
+            m_perfPublisher->Start();
             m_statusManager->InitialiseHandlerItem(
                 static_cast<std::uint64_t>(m_id), 1, 0, (m_mode & CHandlerBase::eModeOutput) != 0,
                 (m_mode & CHandlerBase::eModeManagedProcess) != 0);

@@ -52,7 +52,9 @@
 #include "InputPersistHostAdapter.h"
 #include "LayerAllocationHook.h"
 #include "LoggingHelper.h"
+#include "PerformanceDataPublisher.h"
 #include "StatusAndControlEP.h"
+#include "StatsDriver.h"
 #include "StatusToolEP.h"
 #include "StatusToolNotifier.h"
 #include "StatusToolSubMgr.h"
@@ -360,13 +362,14 @@ private:
     std::unique_ptr<CHandlerStatusManager> m_statusManager;
     std::unique_ptr<nvlstatus::CStatusTracker> m_statusTracker;
     std::unique_ptr<CDataStatusSync> m_statusSync;
+    // The update statistics: started when the handler's status tree is first built.
+    std::unique_ptr<CPerformanceDataPublisher> m_perfPublisher;
+    std::unique_ptr<CStatsDriver> m_statsDriver;
     // Per status client, the items it is subscribed to.
     std::map<std::int32_t, std::set<nvlstatus::CStatusDataItem*>> m_statusSubscribers;
     // The records watched by at least one status subscriber, by address (an address cannot
     // dangle when the item goes with its record set), in order of first subscription.
     std::vector<HierarchyItemID> m_subscribedRecords;
-    // The sub-items the framework gives a watched record (taken from the first one built).
-    std::set<std::uint64_t> m_knownRecordSubItems;
     std::unique_ptr<CLoggingHelper> m_loggingHelper;
     CHandlerFtolSettings m_ftolSettings;
     std::unique_ptr<TClientConnector<CConfigEP>> m_configConnector;

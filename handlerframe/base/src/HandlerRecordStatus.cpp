@@ -17,18 +17,10 @@ namespace {
 
 using nvlstatus::CStatusDataItem;
 
-constexpr std::uint64_t kFixedIdLimit = 144;
-constexpr std::uint16_t kRecordHourlyMetadata = 64;
-constexpr std::uint16_t kRecordSuspendControl = 102;
-
 HierarchyItemID PathOf(const CStatusDataItem& item) {
     HierarchyItemID path;
     item.BuildMachineReadableID(path);
     return path;
-}
-
-bool IsCollection(std::uint64_t id) {
-    return id == nvlstatus::id_GroupCollection || id == nvlstatus::id_ControlCollection;
 }
 
 }  // namespace
@@ -81,28 +73,14 @@ void CHandlerBaseImpl::OnRecordItemUnwatched(CStatusDataItem& item) {
     m_base.OnStatusRecordSubscriptionClosed(item);
 }
 
+// The record's groups are the status manager's; building them twice or removing them while
+// another client watches does nothing.
 void CHandlerBaseImpl::CreateRecordGroups(CStatusDataItem& item) {
-    if (item.GetSubItem(CHandlerStatusManager::c_hourlyGroupId, true) != nullptr) return;
-    m_statusManager->CreateHourlyStatsGroup(item, kRecordHourlyMetadata,
-                                            nvlstatus::posRecordSubItem, kRecordSuspendControl);
-    if (!m_knownRecordSubItems.empty()) return;
-    for (auto it = item.GetSubItemBegin(); it != item.GetSubItemEnd(); ++it) {
-        if (it->first < kFixedIdLimit && !IsCollection(it->first))
-            m_knownRecordSubItems.insert(it->first);
-    }
+    m_statusManager->OnRecordSubscriptionOpened(item);
 }
 
 void CHandlerBaseImpl::RemoveRecordGroups(CStatusDataItem& item) {
-    // Registered items leave their collections first: the control goes with its deregistration.
-    if (CStatusDataItem* control = item.GetSubItem(CHandlerStatusManager::c_suspendedId, true))
-        m_statusManager->DeregisterControl(control);
-    if (CStatusDataItem* group = item.GetSubItem(CHandlerStatusManager::c_hourlyGroupId, true)) {
-        m_statusManager->DeregisterGroup(group);
-        item.RemoveSubItemAndNotify(group);
-    }
-    for (std::uint64_t id : m_knownRecordSubItems) {
-        if (item.GetSubItem(id, true) != nullptr) item.RemoveSubItemAndNotify(id);
-    }
+    m_statusManager->OnRecordSubscriptionClosed(item);
 }
 
 }  // namespace nvlhand::impl

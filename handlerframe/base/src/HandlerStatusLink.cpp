@@ -154,6 +154,8 @@ void CHandlerBaseImpl::OnStatusSubscription(nvlstatus::CStatusProviderStatusData
         codec.SubscriptionRequestOK(toClient, address, true);
         return;
     }
+    // A watched record shows its statistics groups, in the image the client is sent now.
+    if (item->GetStatusItemType() == nvlstatus::Record) CreateRecordGroups(*item);
     AddOf(*item, xact);
     if (CStatusDataItem* naming = const_cast<CStatusDataItem*>(item->GetNamingItem())) {
         AddOf(*naming, xact);

@@ -14,6 +14,7 @@ void CHandlerStatusManager::InitialiseHandlerItem(std::uint64_t id, std::uint16_
                                                      nvlstatus::posHandler, nullptr, GetNotifier());
     SetStatusRoot(root.release());
     CreateComponentStatusGroup(nvlstatus::posHandlerSubItem);
+    CreateHandlerPerformanceGroup(managedProcess);
     CreateHourlyStatsGroup(*GetStatusRoot(), 114, nvlstatus::posHandler,
                            managedProcess ? 0 : 100);
 }
@@ -55,6 +56,7 @@ void CHandlerStatusManager::CreateHourlyStatsGroup(nvlstatus::CStatusDataItem& i
     suspended->SetData(false, false);
     group->AddSubItem(suspended);
     RegisterControl(suspended);
+    FillFromPerfData(item);
 }
 
 void CHandlerStatusManager::SetLogCounts(std::int32_t warnings, std::int32_t errors) {

@@ -5,15 +5,23 @@
 // warning (58) and error (59) counts of the process log, the logging level (129), protocol
 // logging (130) and the log file size (134); the hourly statistics group (101) with the
 // updates of the current minute (22) and of each hour of the day (102 to 125), and the
-// suspension control (128, a boolean offering command 100).
+// suspension control (128, a boolean offering command 100); the performance group (9) with
+// the update figures of the statistics type (25 to 40), processor usage (68), the handler
+// clock (126) and the record count (140). Record sets get their performance and hourly
+// groups when created, records only while a status client watches them.
 //
 // Threads: the handler's event-loop thread.
 
 #include <PlexaroCore/StatusManager.h>
 
 #include <cstdint>
+#include <set>
 
 namespace nvlhand {
+
+namespace impl {
+class CPerformanceDataPublisher;
+}
 
 class CHandlerStatusManager : public nvlstatus::CStatusManager {
 public:
@@ -22,6 +30,7 @@ public:
     static constexpr std::uint64_t c_errorsId = 59;
     static constexpr std::uint64_t c_hourlyGroupId = 101;
     static constexpr std::uint64_t c_suspendedId = 128;
+    static constexpr std::uint64_t c_performanceGroupId = 9;
 
     CHandlerStatusManager() = default;
 
@@ -38,8 +47,42 @@ public:
     // Sets items 58 and 59 when the root exists.
     void SetLogCounts(std::int32_t warnings, std::int32_t errors);
 
+    // The publisher of the update figures (not owned; null until the statistics start). Its
+    // statistics type decides which figures the performance groups hold.
+    void SetPerformancePublisher(impl::CPerformanceDataPublisher* publisher) {
+        m_publisher = publisher;
+    }
+    impl::CPerformanceDataPublisher* GetPerformanceDataPublisher() const { return m_publisher; }
+    // The statistics type (0 none to 4 second); -1 while no publisher is set.
+    std::int32_t GetStatsType() const;
+    // The handler's performance group 9 (command 54 offered unless a managed-process agent).
+    void CreateHandlerPerformanceGroup(bool managedProcess);
+    // A record set's performance group 9 (none with statistics type 0) and hourly group 101.
+    void CreateRecordSetGroups(nvlstatus::CStatusDataItem& recordSet);
+    // The first status client opened `record`: its performance and hourly groups.
+    void OnRecordSubscriptionOpened(nvlstatus::CStatusDataItem& record);
+    // The last status client left `record`: the groups go; items the handler added stay.
+    void OnRecordSubscriptionClosed(nvlstatus::CStatusDataItem& record);
+
 private:
+    nvlstatus::CStatusDataItem* AddGroup(nvlstatus::CStatusDataItem& owner, std::uint64_t id,
+                                         std::uint16_t metadataId, std::uint16_t controlId,
+                                         nvlstatus::EHierarchyPosition position);
+    template <class V>
+    void AddMember(nvlstatus::CStatusDataItem& owner, nvlstatus::CStatusDataItem& group,
+                   std::uint64_t id, std::uint16_t metadataId,
+                   nvlstatus::EHierarchyPosition position, V value);
+    // The update figures of the statistics type; false (after an error line) when the type
+    // is not known.
+    bool AddUpdateFigures(nvlstatus::CStatusDataItem& owner, nvlstatus::CStatusDataItem& group,
+                          nvlstatus::EHierarchyPosition position);
+    void FillFromPerfData(nvlstatus::CStatusDataItem& item);
+
     bool m_output = false;
+    impl::CPerformanceDataPublisher* m_publisher = nullptr;
+    // The identifiers of the framework's items under a record, learnt from the first record
+    // whose groups were built.
+    std::set<std::uint64_t> m_knownRecordSubItems;
 };
 
 }  // namespace nvlhand

@@ -1,0 +1,183 @@
+// The performance groups of the handler's status tree and the record groups that exist while
+// a status client watches a record.
+
+#include <Brantel/BTLLogging.h>
+#include <HandlerFrame/HandlerStatusManager.h>
+#include <PlexaroCore/DataModel.h>
+#include <PlexaroCore/StatusDataItem.h>
+
+#include <ctime>
+#include <vector>
+
+#include "PerformanceDataPublisher.h"
+
+namespace nvlhand {
+
+namespace {
+
+using nvlstatus::CStatusDataItem;
+using nvlstatus::EHierarchyPosition;
+
+constexpr std::uint64_t kFrameworkIdLimit = 144;
+
+// The handler clock shows local time as its fields read.
+std::int64_t LocalClock() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return static_cast<std::int64_t>(timegm(&local));
+}
+
+}  // namespace
+
+std::int32_t CHandlerStatusManager::GetStatsType() const {
+    return m_publisher != nullptr && m_publisher->IsStarted() ? m_publisher->GetStatsType() : -1;
+}
+
+CStatusDataItem* CHandlerStatusManager::AddGroup(CStatusDataItem& owner, std::uint64_t id,
+                                                 std::uint16_t metadataId,
+                                                 std::uint16_t controlId,
+                                                 EHierarchyPosition position) {
+    if (owner.Contains(id)) return nullptr;
+    auto* group = new CStatusDataItem(id, metadataId, controlId, nvlstatus::ItemGroup, position,
+                                      &owner, GetNotifier());
+    if (!owner.AddSubItem(group, id)) {
+        delete group;
+        return nullptr;
+    }
+    RegisterGroup(group);
+    return group;
+}
+
+template <class V>
+void CHandlerStatusManager::AddMember(CStatusDataItem& owner, CStatusDataItem& group,
+                                      std::uint64_t id, std::uint16_t metadataId,
+                                      EHierarchyPosition position, V value) {
+    auto* member =
+        new CStatusDataItem(id, metadataId, 0, nvlstatus::Other, position, &owner, GetNotifier());
+    if (!owner.AddSubItem(member, id)) {
+        delete member;
+        return;
+    }
+    member->SetData(value, false);
+    group.AddSubItem(member);
+}
+
+bool CHandlerStatusManager::AddUpdateFigures(CStatusDataItem& owner, CStatusDataItem& group,
+                                             EHierarchyPosition position) {
+    // A status tree kept without statistics (no publisher at all) simply has no figures.
+    if (m_publisher == nullptr) return false;
+    const std::int32_t type = GetStatsType();
+    if (type < 0 || type > 4) {
+        btl::LogErr("Performance data publisher not configured");
+        return false;
+    }
+    const bool handler = &owner == GetStatusRoot();
+    const std::uint32_t zero = 0;
+    if (type == 4 || handler) AddMember(owner, group, 25, 7, position, zero);
+    if (type >= 3) {
+        AddMember(owner, group, 26, 8, position, zero);
+        AddMember(owner, group, 29, 11, position, zero);
+        AddMember(owner, group, 34, 12, position, std::int64_t{0});
+    }
+    if (type >= 2) {
+        AddMember(owner, group, 23, 5, position, zero);
+        AddMember(owner, group, 30, 13, position, zero);
+        AddMember(owner, group, 35, 14, position, std::int64_t{0});
+    }
+    if (type >= 1) {
+        AddMember(owner, group, 24, 6, position, zero);
+        AddMember(owner, group, 31, 15, position, zero);
+        AddMember(owner, group, 36, 16, position, std::int64_t{0});
+        AddMember(owner, group, 20, 41, position, zero);
+    }
+    return true;
+}
+
+void CHandlerStatusManager::CreateHandlerPerformanceGroup(bool managedProcess) {
+    CStatusDataItem* root = GetStatusRoot();
+    if (root == nullptr) return;
+    const auto position = nvlstatus::posHandlerSubItem;
+    CStatusDataItem* group =
+        AddGroup(*root, c_performanceGroupId, 49, managedProcess ? 0 : 54, position);
+    if (group == nullptr) return;
+    RegisterControl(group);
+    const std::uint32_t zero = 0;
+    AddUpdateFigures(*root, *group, position);
+    AddMember(*root, *group, 38, 93, position, zero);
+    AddMember(*root, *group, 39, 94, position, zero);
+    AddMember(*root, *group, 40, m_output ? 23 : 20, position, 0.0f);
+    AddMember(*root, *group, 68, 50, position, std::uint16_t{0});
+    AddMember(*root, *group, 126, 89, position, LocalClock());
+    AddMember(*root, *group, 140, 130, position, zero);
+    FillFromPerfData(*root);
+}
+
+void CHandlerStatusManager::CreateRecordSetGroups(CStatusDataItem& recordSet) {
+    const auto position = nvlstatus::posRecordSetSubItem;
+    if (GetStatsType() != 0) {
+        if (CStatusDataItem* group = AddGroup(recordSet, c_performanceGroupId, 49, 0, position)) {
+            AddUpdateFigures(recordSet, *group, position);
+            AddMember(recordSet, *group, 38, 93, position, std::uint32_t{0});
+            AddMember(recordSet, *group, 39, 94, position, std::uint32_t{0});
+        }
+    }
+    CreateHourlyStatsGroup(recordSet, 115, position, 101);
+}
+
+void CHandlerStatusManager::OnRecordSubscriptionOpened(CStatusDataItem& record) {
+    if (record.GetStatusItemType() != nvlstatus::Record || record.Contains(c_hourlyGroupId)) {
+        return;
+    }
+    const auto position = nvlstatus::posRecordSubItem;
+    const std::int32_t type = GetStatsType();
+    if (type != 0) {
+        if (CStatusDataItem* group = AddGroup(record, c_performanceGroupId, 49, 0, position)) {
+            AddUpdateFigures(record, *group, position);
+        }
+    }
+    CreateHourlyStatsGroup(record, 64, position, 102);
+    // The suspension control shows whether the record is suspended now.
+    if (auto* entity = static_cast<nvldata::CRecord*>(record.GetDataModelEntity())) {
+        const auto& props = entity->Properties();
+        const bool suspended = !props.IsPropertyNull(nvldata::CRecord::prop_CacheStatus) &&
+                               props.GetPropertyBool(nvldata::CRecord::prop_CacheStatus);
+        if (CStatusDataItem* control = record.GetSubItem(std::uint64_t{c_suspendedId})) {
+            control->SetData(suspended, false);
+        }
+    }
+    if (m_knownRecordSubItems.empty()) {
+        for (auto it = record.GetSubItemBegin(); it != record.GetSubItemEnd(); ++it) {
+            if (it->first < kFrameworkIdLimit) m_knownRecordSubItems.insert(it->first);
+        }
+    }
+}
+
+void CHandlerStatusManager::OnRecordSubscriptionClosed(CStatusDataItem& record) {
+    if (record.HasSubscriptions()) return;
+    std::vector<CStatusDataItem*> gone;
+    for (auto it = record.GetSubItemBegin(); it != record.GetSubItemEnd(); ++it) {
+        if (m_knownRecordSubItems.count(it->first) != 0) gone.push_back(it->second);
+    }
+    // Groups and the group and control collections file their members without owning them:
+    // emptied first, so that none is left holding a deleted item.
+    for (CStatusDataItem* item : gone) {
+        if (item->IsGroup()) item->RemoveAllSubItems();
+    }
+    for (CStatusDataItem* item : gone) record.RemoveSubItemAndNotify(item);
+}
+
+void CHandlerStatusManager::FillFromPerfData(CStatusDataItem& item) {
+    if (m_publisher == nullptr) return;
+    if (impl::PerfData* data = m_publisher->PerfDataOf(item)) {
+        for (std::uint64_t hour = 0; hour < 24; ++hour) {
+            if (CStatusDataItem* sub = item.GetSubItem(102 + hour)) {
+                sub->SetData(data->hours[hour], false);
+            }
+        }
+        if (CStatusDataItem* sub = item.GetSubItem(std::uint64_t{22})) sub->SetData(data->thisMinute, false);
+        m_publisher->SetItems(item, *data, &item == GetStatusRoot());
+    }
+}
+
+}  // namespace nvlhand
