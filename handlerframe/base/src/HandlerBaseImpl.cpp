@@ -203,9 +203,6 @@ void CHandlerBaseImpl::InitHandler() {
             if (nvldata::CHandler* own = GetDataHandler()) m_statusSync->CreateItems(*own);
             m_statusManager->SetLogCounts(m_loggingHelper->GetWarningCount(),
                                           m_loggingHelper->GetErrorCount());
-            m_perfPublisher = std::make_unique<CPerformanceDataPublisher>(
-                m_data, CHandlerBase::GetOutputLayer(),
-                CPerformanceDataPublisher::ReadStatsType(m_name));
         }
     } catch (const std::exception& error) {
         btl::LogFatal("Unable to retrieve handler ID/flags (for handler '%s') - %s", m_name.c_str(),
@@ -322,8 +319,6 @@ void CHandlerBaseImpl::OnTimerTick() {
         if (m_chainsAndPages) m_chainsAndPages->OnTimerTick();
         if (m_inputPersist) m_inputPersist->DoTimerWork();
         if (m_pageComposer) m_pageComposer->OnTimerTick();
-        if (m_perfPublisher)
-            m_perfPublisher->OnTick(std::time(nullptr), m_statusManager->GetStatusRoot());
         RetryPendingAnnouncements();
     }
 }

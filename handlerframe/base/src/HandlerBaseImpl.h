@@ -22,7 +22,6 @@
 #include <HandlerFrame/HandlerStatusManager.h>
 #include <HandlerFrame/InputHandlerPersist.h>
 #include <HandlerFrame/MpgEngine.h>
-#include <HandlerFrame/PerformanceDataPublisher.h>
 #include <HandlerFrame/VPIManager.h>
 #include <PlexaroCore/Config.h>
 #include <PlexaroCore/ConfigDataSync.h>
@@ -401,8 +400,6 @@ private:
     // Builds the pages of a page-building handler (mode bit eModePageBuilding); left empty
     // otherwise. Reset before the handler leaves the data model.
     std::unique_ptr<nvl::pagebuilder::CPageComposer> m_pageComposer;
-    // The handler's update counts on its status page; made with the handler's status item.
-    std::unique_ptr<CPerformanceDataPublisher> m_perfPublisher;
     CInputPersistHostAdapter m_persistHost{*this};
     // Reset before the handler leaves the data model.
     std::unique_ptr<ihpersist::CInputHandlerPersist> m_inputPersist;

@@ -26,7 +26,7 @@
 #include <ctime>
 #include <string>
 
-#include "PerfData.h"
+#include <HandlerFrame/PerfData.h>
 #include "ProcessorUsage.h"
 #include "StatsSettings.h"
 

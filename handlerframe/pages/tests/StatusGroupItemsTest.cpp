@@ -20,17 +20,17 @@ using nvlstatus::CStatusDataItem;
 PerfData Counters() {
     PerfData data;
     data.rate = 25;
-    data.updatesThisMinute = 22;
-    data.updatesLastMinute = 26;
-    for (std::uint32_t hour = 0; hour < 24; ++hour) data.updatesPerHour[hour] = 1000 + hour;
-    data.updatesToday = 24;
-    data.updatesTotal = 20;
-    data.maxMinute = 29;
-    data.maxMinuteTime = 3400000000LL;
-    data.maxHour = 30;
-    data.maxHourTime = 3500000000LL;
-    data.maxDay = 31;
-    data.maxDayTime = 3600000000LL;
+    data.thisMinute = 22;
+    data.lastMinute = 26;
+    for (std::uint32_t hour = 0; hour < 24; ++hour) data.hours[hour] = 1000 + hour;
+    data.today = 24;
+    data.total = 20;
+    data.peakMinute = 29;
+    data.peakMinuteTime = 3400000000LL;
+    data.peakHour = 30;
+    data.peakHourTime = 3500000000LL;
+    data.peakDay = 31;
+    data.peakDayTime = 3600000000LL;
     return data;
 }
 

@@ -9,9 +9,8 @@
 //
 // Threads: the handler's event-loop thread.
 
-#include <PlexaroCore/LocalData.h>
+#include <HandlerFrame/PerfData.h>
 
-#include <array>
 #include <cstdint>
 
 namespace nvlstatus {
@@ -19,26 +18,6 @@ class CStatusDataItem;
 }
 
 namespace nvlhand::impl {
-
-// All counts start at zero; times are seconds since 1970.
-struct PerfData : nvlcmn::ILocalData {
-    std::uint32_t updatesSinceSecondTick = 0;
-    std::uint32_t rate = 0;  // updates per second at the last tick
-    std::uint32_t updatesThisMinute = 0;
-    std::uint32_t updatesLastMinute = 0;
-    std::array<std::uint32_t, 24> updatesPerHour{};  // index: local hour
-    std::uint32_t updatesToday = 0;
-    std::uint32_t updatesYesterday = 0;
-    std::uint32_t updatesTotal = 0;
-    std::uint32_t maxMinute = 0;
-    std::int64_t maxMinuteTime = 0;
-    std::uint32_t maxHour = 0;
-    std::int64_t maxHourTime = 0;
-    std::uint32_t maxDay = 0;
-    std::int64_t maxDayTime = 0;
-    std::uint32_t maxRateThisMinute = 0;
-    std::uint32_t maxRateThisHour = 0;
-};
 
 // Statistics levels: 0 none, 1 day, 2 hour, 3 minute, 4 second.
 struct CStatisticsLevel {
