@@ -10,6 +10,8 @@
 #include "calendar/DateTimeStreamText.h"
 #include "values/ValuePayload.h"
 
+#include <cstring>
+
 namespace nvldata {
 
 namespace {
@@ -34,9 +36,64 @@ void ReadByteStore(btl::IBTLInStream& in, std::uint64_t count, CValue::ByteStore
     }
 }
 
+// The fixed head of every value's stream form: type (4) and timestamp (8).
+constexpr std::size_t c_headBytes = 12;
+// The longest fixed form: head, a decimal's 16 bytes, the post user flag.
+constexpr std::size_t c_maxFixedBytes = c_headBytes + 16 + 1;
+
+// Numbers travel little-endian, as the binary streams write them on this machine.
+template <class T>
+unsigned char* PutRaw(unsigned char* out, T value) {
+    std::memcpy(out, &value, sizeof value);
+    return out + sizeof value;
+}
+
+template <class T>
+T GetRaw(const unsigned char* in) {
+    T value;
+    std::memcpy(&value, in, sizeof value);
+    return value;
+}
+
 }  // namespace
 
 void CValue::Stream(btl::IBTLOutStream& out) const {
+    // A value without text or post user has a fixed form: it goes to the stream in one write
+    // rather than one call per number (the bytes are the same).
+    if (!m_pPostUser) {
+        unsigned char bytes[c_maxFixedBytes];
+        unsigned char* end = nullptr;
+        switch (m_eType) {
+            case type_Bool:
+                end = PutRaw<unsigned char>(bytes + c_headBytes, Payload<bool>() ? 1 : 0);
+                break;
+            case type_Long:
+                end = PutRaw(bytes + c_headBytes, Payload<std::int32_t>());
+                break;
+            case type_Double:
+                end = PutRaw(bytes + c_headBytes, Payload<double>());
+                break;
+            case type_Decimal: {
+                unsigned char decimal[16];
+                Payload<CDecimal>().ToBytes(decimal);
+                std::memcpy(bytes + c_headBytes, decimal, sizeof decimal);
+                end = bytes + c_headBytes + sizeof decimal;
+                break;
+            }
+            case type_Null:
+            case type_Unpopulated:
+                end = bytes + c_headBytes;
+                break;
+            default:
+                break;
+        }
+        if (end != nullptr) {
+            PutRaw(PutRaw(bytes, static_cast<std::int32_t>(m_eType)), m_timestamp);
+            *end++ = 0;  // no post user
+            out.WriteBytes(bytes, static_cast<std::size_t>(end - bytes));
+            return;
+        }
+    }
     out.WriteInt(m_eType);
     out.WriteInt64(m_timestamp);
     switch (m_eType) {
@@ -80,34 +137,56 @@ void CValue::Stream(btl::IBTLOutStream& out) const {
 }
 
 void CValue::Stream(btl::IBTLInStream& in) {
-    std::int32_t type = 0;
-    in.ReadInt(type);
+    unsigned char head[c_headBytes];
+    in.ReadBytes(head, sizeof head);
+    const auto type = GetRaw<std::int32_t>(head);
     if (type < type_Null || type > type_Bytes) {
         btl::LogErr("Unknown value type %d in a value's stream form", type);
         throw CDataModelValueException();
     }
-    in.ReadInt64(m_timestamp);
+    m_timestamp = GetRaw<std::int64_t>(head + 4);
     const EType kind = static_cast<EType>(type);
+    // Fixed payloads are read together with the post user flag that follows them.
+    unsigned char tail[16 + 1];
+    bool tracked = false;
     switch (kind) {
+        case type_Bool:
+            in.ReadBytes(tail, 2);
+            ChangeKind(kind);
+            Payload<bool>() = tail[0] != 0;
+            tracked = tail[1] != 0;
+            break;
+        case type_Long:
+            in.ReadBytes(tail, 5);
+            ChangeKind(kind);
+            Payload<std::int32_t>() = GetRaw<std::int32_t>(tail);
+            tracked = tail[4] != 0;
+            break;
+        case type_Double:
+            in.ReadBytes(tail, 9);
+            ChangeKind(kind);
+            Payload<double>() = GetRaw<double>(tail);
+            tracked = tail[8] != 0;
+            break;
+        case type_Decimal: {
+            in.ReadBytes(tail, 17);
+            ChangeKind(kind);
+            unsigned char decimal[16];
+            std::memcpy(decimal, tail, sizeof decimal);
+            Payload<CDecimal>().FromBytes(decimal);
+            tracked = tail[16] != 0;
+            break;
+        }
+        case type_Null:
+        case type_Unpopulated:
+            in.ReadBytes(tail, 1);
+            ChangeKind(kind);
+            tracked = tail[0] != 0;
+            break;
         case type_String:
             ChangeKind(type_String);
             m_text.Stream(in);
-            break;
-        case type_Bool:
-            ChangeKind(kind);
-            in.ReadBool(Payload<bool>());
-            break;
-        case type_Long:
-            ChangeKind(kind);
-            in.ReadLong(Payload<std::int32_t>());
-            break;
-        case type_Decimal:
-            ChangeKind(kind);
-            Payload<CDecimal>().Stream(in);
-            break;
-        case type_Double:
-            ChangeKind(kind);
-            in.ReadDouble(Payload<double>());
+            in.ReadBool(tracked);
             break;
         case type_DateTime:
         case type_Date:
@@ -125,6 +204,7 @@ void CValue::Stream(btl::IBTLInStream& in) {
             } else {
                 CoerceToTime();
             }
+            in.ReadBool(tracked);
             break;
         }
         case type_Bytes: {
@@ -132,14 +212,10 @@ void CValue::Stream(btl::IBTLInStream& in) {
             std::uint64_t count = 0;
             in.ReadUInt64(count);
             ReadByteStore(in, count, Payload<ByteStore>());
+            in.ReadBool(tracked);
             break;
         }
-        default:
-            ChangeKind(kind);
-            break;
     }
-    bool tracked = false;
-    in.ReadBool(tracked);
     if (tracked) {
         if (!m_pPostUser) m_pPostUser = std::make_unique<CPostUser>();
         m_pPostUser->Stream(in);

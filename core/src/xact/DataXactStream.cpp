@@ -19,6 +19,7 @@
 #include <Brantel/BTLPersist.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace nvldata {
 
@@ -56,6 +57,17 @@ void CDataXact::Stream(btl::IBTLOutStream& out, nvlipcrt::CRoutingFrame& frame) 
         }
         if (op.type == op_EndChunk) {
             frame.EndTearOff(out);
+            return;
+        }
+        if (op.type == op_UpdateField) {
+            // The commonest operation: its code and key go out in one write.
+            unsigned char head[4 + 8];
+            const auto code = static_cast<std::uint32_t>(op.type);
+            const std::uint64_t key = op.a;
+            std::memcpy(head, &code, sizeof code);
+            std::memcpy(head + 4, &key, sizeof key);
+            out.WriteBytes(head, sizeof head);
+            reinterpret_cast<const CValue*>(op.b)->Stream(out);
             return;
         }
         WriteOpCode(out, op.type);

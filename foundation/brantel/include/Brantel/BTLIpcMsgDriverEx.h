@@ -156,6 +156,15 @@ public:
     uint32_t GetWriteQueueAge();
     uint32_t GetReadQueueAge();
 
+    // Bytes a link's write queue may hold that its channel would not take (a peer that stopped
+    // reading). A write that leaves more queued than this drops the link: an error line, the
+    // channel is closed, the queue is discarded and the sink gets OnIpcDriverClose; writes
+    // after that queue nothing. One value for the process (default 64 MiB); 0 for no limit.
+    // Any thread may change it.
+    static constexpr size_t c_nDefaultWriteQueueLimit = 64u * 1024u * 1024u;
+    static void SetWriteQueueLimit(size_t bytes);
+    static size_t GetWriteQueueLimit();
+
     // Writes `value` packed at `out`, advances `out`, returns the byte count (1 to 5).
     static size_t PackHeaderValue(uint32_t value, unsigned char*& out);
     // Decodes one packed value from [in, end), advancing `in`. False, with `in` unspecified,
@@ -214,6 +223,8 @@ protected:
     // The last flush left bytes the channel would not take; it calls OnIpcIOWrite with room.
     bool m_bChannelFull = false;
     bool m_bReadStopped = false;
+    // The link was dropped because its write queue passed the limit.
+    bool m_bDroppedForQueue = false;
     std::atomic<bool> m_bIpcIOClosed{false};
     uint64_t m_nMsgsRead = 0;
     uint64_t m_nMsgsWritten = 0;
@@ -225,6 +236,9 @@ private:
     void ReadFromChannel(size_t limit);
     void ReportClosed();
     void RunPullAfterWrite();
+    // Drops the link when the write queue is over the limit after a flush; called with the
+    // write lock held. True when the link was dropped.
+    bool DropIfOverLimit();
 };
 
 }  // namespace btl

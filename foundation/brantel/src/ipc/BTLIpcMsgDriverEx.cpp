@@ -1,5 +1,6 @@
 #include "Brantel/BTLIpcMsgDriverEx.h"
 
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -23,6 +24,8 @@ constexpr size_t c_nFixedHeader = 8;
 
 const char c_szBadSignature[] = "Received invalid message signature from peer, disconnecting";
 const char c_szBadHeader[] = "Received malformed message header from peer, disconnecting";
+
+std::atomic<size_t> s_nWriteQueueLimit{BTLIpcMsgDriverEx::c_nDefaultWriteQueueLimit};
 
 }  // namespace
 
@@ -50,8 +53,18 @@ BTLIpcMsgDriverEx::~BTLIpcMsgDriverEx() {
 
 // ---- writing -------------------------------------------------------------------------------
 
+void BTLIpcMsgDriverEx::SetWriteQueueLimit(size_t bytes) {
+    s_nWriteQueueLimit.store(bytes, std::memory_order_relaxed);
+}
+
+size_t BTLIpcMsgDriverEx::GetWriteQueueLimit() {
+    return s_nWriteQueueLimit.load(std::memory_order_relaxed);
+}
+
 bool BTLIpcMsgDriverEx::WriteMsg(const IBTLIpcMsg& message) {
     std::lock_guard<std::recursive_mutex> lock(m_writeLock);
+    // A link dropped for a full queue takes nothing more: its bytes would never go out.
+    if (m_bDroppedForQueue) return true;
 
     // Measured before anything is queued, so a refused or throwing message leaves no trace.
     const size_t bodyLength = ipc::MeasureBody(message);
@@ -81,6 +94,7 @@ bool BTLIpcMsgDriverEx::WriteMsg(const IBTLIpcMsg& message) {
     ipc::StreamBody(message, m_writeQueue, frameStart, bodyLength);
     ++m_nMsgsWritten;
 
+    if (DropIfOverLimit()) return true;
     if (m_bInPull) return true;
     // A channel that refused bytes calls OnIpcIOWrite once it has room: until then a write
     // only queues, rather than ask the full channel again for every message.
@@ -91,6 +105,26 @@ bool BTLIpcMsgDriverEx::WriteMsg(const IBTLIpcMsg& message) {
     } else {
         RunPullAfterWrite();
     }
+    return true;
+}
+
+bool BTLIpcMsgDriverEx::DropIfOverLimit() {
+    const size_t limit = s_nWriteQueueLimit.load(std::memory_order_relaxed);
+    if (limit == 0 || m_writeQueue.GetSize() <= limit) return false;
+    // Give the channel one chance to take what it has room for before judging the peer.
+    size_t written = 0;
+    if (!m_bIpcIOClosed.load(std::memory_order_relaxed)) FlushWriteQueue(written);
+    const size_t queued = m_writeQueue.GetSize();
+    if (queued <= limit) return false;
+    m_bDroppedForQueue = true;
+    LogErr(
+        "Write queue to peer holds %zu bytes, above the limit of %zu bytes: the peer is not "
+        "reading, disconnecting",
+        queued, limit);
+    m_writeQueue.TruncateTo(0);
+    BTLIpcWriteBatch::Release(this);
+    m_pIpcIO->Close();
+    ReportClosed();
     return true;
 }
 
@@ -159,6 +193,7 @@ void BTLIpcMsgDriverEx::GetPartnerQueueSize() {
 
 void BTLIpcMsgDriverEx::WriteCtlMsg(uint8_t type, uint32_t value) {
     std::lock_guard<std::recursive_mutex> lock(m_writeLock);
+    if (m_bDroppedForQueue) return;
     if (m_eHeaderStyle != EHeaderStyle::ePacked) {
         // A peer with fixed headers cannot tell a control frame from a message frame.
         LogErr("Control message %u refused: the data message driver has no control frames",
@@ -172,6 +207,7 @@ void BTLIpcMsgDriverEx::WriteCtlMsg(uint8_t type, uint32_t value) {
     unsigned char frame[1 + c_nControlBytes] = {c_bControlFrame, type, 0, 0, 0};
     ipc::PutLE32(frame + 5, value);
     m_writeQueue.Write(frame, sizeof frame);
+    if (DropIfOverLimit()) return;
     if (!m_bInPull) {
         size_t written = 0;
         FlushWriteQueue(written);

@@ -12,6 +12,7 @@
 #include "Brantel/BTLEventManager.h"
 #include "Brantel/BTLIpcMsgDriverEx.h"
 #include "DriverTestSupport.h"
+#include "EventLoopTestSupport.h"
 #include "SocketPairIO.h"
 
 using btl::BTLIpcMsgDriverEx;
@@ -183,6 +184,66 @@ TEST(MsgDriverExLoopTest, CloseAfterDataDeliversTheDataThenTheCloseOnce) {
     }
     EXPECT_EQ(owner.closes, 1);
     EXPECT_EQ(owner.driver, nullptr);
+}
+
+// Restores the process's write-queue limit when a test ends.
+class WriteQueueLimitScope {
+public:
+    explicit WriteQueueLimitScope(size_t bytes) : m_old(BTLIpcMsgDriverEx::GetWriteQueueLimit()) {
+        BTLIpcMsgDriverEx::SetWriteQueueLimit(bytes);
+    }
+    ~WriteQueueLimitScope() { BTLIpcMsgDriverEx::SetWriteQueueLimit(m_old); }
+
+private:
+    size_t m_old;
+};
+
+TEST(MsgDriverExLoopTest, PeerThatNeverReadsIsDroppedWhileOthersKeepReceiving) {
+    eventlooptest::LogCapture log;
+    constexpr size_t kLimit = 256 * 1024;
+    WriteQueueLimitScope limit(kLimit);
+    EXPECT_EQ(BTLIpcMsgDriverEx::c_nDefaultWriteQueueLimit, size_t{64} * 1024 * 1024);
+
+    // The reading link is fed in pull mode, so its own queue stays small however slow it is.
+    LoopLink reader(btl::eWritePull);
+    // The second link's far end is never watched, so nothing ever reads it.
+    SocketPairIO* stuckIO = nullptr;
+    SocketPairIO* deafIO = nullptr;
+    SocketPairIO::MakePair(stuckIO, deafIO);
+    std::unique_ptr<SocketPairIO> ownStuck(stuckIO);
+    std::unique_ptr<SocketPairIO> ownDeaf(deafIO);
+    RecordingSink stuckSink;
+    BTLIpcMsgDriverEx stuck(stuckIO, btl::eWriteImmediate, &stuckSink, 16);
+
+    const auto messages = BulkMessages(400);  // about 13 MB, far above the limit
+    reader.ExpectOnB(messages);
+    size_t next = 0;
+    reader.sinkA.onWrite = [&](BTLIpcMsgDriverEx* driver) {
+        if (next == messages.size()) return;
+        stuck.WriteMsg(messages[next]);
+        driver->WriteMsg(messages[next++]);
+    };
+    reader.a->WriteMsg();
+    reader.Run();
+
+    EXPECT_EQ(reader.got, messages.size());
+    EXPECT_TRUE(reader.inOrder);
+    EXPECT_EQ(reader.sinkA.closes, 0);
+
+    EXPECT_EQ(stuckSink.closes, 1);
+    EXPECT_TRUE(stuck.IsIpcIOClosed());
+    EXPECT_FALSE(stuckIO->IsOpen());
+    btl::BTLIpcMsgDriverExMetrics metrics{};
+    stuck.GetMetrics(metrics);
+    EXPECT_EQ(metrics.nWriteQueueSize, 0u);  // the dropped link's backlog is freed
+    // The queue never held much more than the limit plus one message.
+    EXPECT_LE(metrics.nWriteQueueMaxChunksUsed * btl::c_nIpcQueueBlockBytes, kLimit + 80 * 1024);
+    EXPECT_TRUE(log.Mentions("the peer is not reading, disconnecting"));
+    // Writes after the drop queue nothing.
+    stuck.WriteMsg(messages.front());
+    stuck.GetMetrics(metrics);
+    EXPECT_EQ(metrics.nWriteQueueSize, 0u);
+    EXPECT_EQ(stuckSink.closes, 1);
 }
 
 }  // namespace
