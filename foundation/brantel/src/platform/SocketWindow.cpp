@@ -1,15 +1,9 @@
 #include "platform/SocketWindow.h"
 
 #include "Brantel/BTLIpcSocketWin.h"
+#include "platform/ThreadMessageQueue.h"
 
 namespace btl::platform {
-
-namespace {
-
-// The last message a window receives; it deletes the window.
-constexpr uint32_t kDestroyWindowMessage = 0x0082;  // WM_NCDESTROY
-
-}  // namespace
 
 SocketWindow::SocketWindow(BTLIpcSocketWinBase* owner)
     : m_pOwner(owner), m_threadId(GetCurrentThreadId()) {
@@ -19,11 +13,11 @@ SocketWindow::SocketWindow(BTLIpcSocketWinBase* owner)
 void SocketWindow::Destroy() {
     m_pOwner = nullptr;
     // Queues are first in, first out: every message for this window is dispatched before this.
-    if (!PostTargetMessage(m_threadId, this, kDestroyWindowMessage, 0, 0)) delete this;
+    if (!PostTargetMessage(m_threadId, this, kFinalTargetMessage, 0, 0)) delete this;
 }
 
 void SocketWindow::OnMessage(const MSG& message) {
-    if (message.message == kDestroyWindowMessage && m_pOwner == nullptr) {
+    if (message.message == kFinalTargetMessage && m_pOwner == nullptr) {
         delete this;
         return;
     }

@@ -33,9 +33,15 @@ struct ThreadQueueHolder {
     uint32_t threadId = 0;
     ~ThreadQueueHolder() {
         if (!queue) return;
-        QueueDirectory& directory = Directory();
-        std::lock_guard<std::mutex> lock(directory.lock);
-        directory.queues.erase(threadId);
+        {
+            QueueDirectory& directory = Directory();
+            std::lock_guard<std::mutex> lock(directory.lock);
+            directory.queues.erase(threadId);
+        }
+        MSG message;
+        while (queue->Peek(&message, true))
+            if (message.message == kFinalTargetMessage && message.target != nullptr)
+                message.target->OnMessage(message);
     }
 };
 

@@ -12,6 +12,10 @@
 
 namespace btl::platform {
 
+// The last message a target receives: dispatching it frees the target. A thread that ends
+// with such messages still queued delivers them, so that nothing waiting for them leaks.
+constexpr uint32_t kFinalTargetMessage = 0x0082;  // WM_NCDESTROY
+
 class ThreadMessageQueue {
 public:
     // Throws BTLEvtCreateException when the eventfd cannot be created.
