@@ -26,6 +26,8 @@
 #include <vector>
 
 #include "ActiveConfiguration.h"
+#include "FtolConnections.h"
+#include "FtolEndpoint.h"
 #include "ProviderConnections.h"
 #include "ServiceExceptions.h"
 
@@ -96,6 +98,8 @@ CConfigService::CConfigService() = default;
 
 CConfigService::~CConfigService() {
     if (quitSignals_) eventManager_.UnregisterObject(quitSignals_.get());
+    ftolConnector_.reset();
+    ftolConnections_.reset();
     providerConnections_.reset();
     state_.SetActiveConfiguration(nullptr);
     activeConfiguration_.reset();
@@ -216,6 +220,21 @@ void CConfigService::ReadFaultToleranceSettings(const std::string& serverKeyName
             "address in value [%s].",
             shellKeyName.c_str(), "FaultTolerantPartner");
     }
+    StartPartnerLink(primary == 1, network, port);
+}
+
+void CConfigService::StartPartnerLink(bool primary, const std::string& network,
+                                      const std::string& port) {
+    if (primary) {
+        const std::string address = "tcp:" + partnerAddress_ + ":" + port;
+        btl::LogInfo("Will attempt Fault Tolerant Partner connection on [%s].", address.c_str());
+        ftolConnector_ = std::make_unique<CConfigServerFtolConnector>(eventManager_, address);
+    } else {
+        const std::string address = "tcp:" + network + ":" + port;
+        ftolConnections_ = std::make_unique<CConfigFtolConnections>(partnerAddress_);
+        ftolConnections_->StartListening(address, 0);
+        btl::LogInfo("Listening for Fault Tolerant Partner connections on [%s].", address.c_str());
+    }
 }
 
 void CConfigService::MainLoop(btl::BTLEvent& stopEvent) {
@@ -254,6 +273,7 @@ void CConfigService::ShutdownThreads() {
     std::vector<Entry> threads;
     if (activeConfiguration_) threads.push_back({activeConfiguration_.get(), configurationGrace});
     if (providerConnections_) threads.push_back({providerConnections_.get(), serverGrace});
+    if (ftolConnections_) threads.push_back({ftolConnections_.get(), serverGrace});
     for (const Entry& entry : threads) entry.thread->RequestStop();
     // Stop waits within the grace time and a second more, then ends the thread with 3358.
     for (const Entry& entry : threads) {
@@ -263,6 +283,8 @@ void CConfigService::ShutdownThreads() {
             btl::LogErr("%s", e.what());
         }
     }
+    ftolConnector_.reset();
+    ftolConnections_.reset();
     providerConnections_.reset();
     state_.SetActiveConfiguration(nullptr);
     activeConfiguration_.reset();

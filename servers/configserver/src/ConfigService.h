@@ -16,7 +16,9 @@
 #include "ServerState.h"
 
 class CActiveConfiguration;
+class CConfigFtolConnections;
 class CConfigProviderConnections;
+class CConfigServerFtolConnector;
 
 class CConfigService : public btl::IBTLEventManagerSink {
 public:
@@ -46,6 +48,7 @@ private:
     CConfigService();
     void ReadSettings();
     void ReadFaultToleranceSettings(const std::string& serverKeyName, bool serverKeyOpen);
+    void StartPartnerLink(bool primary, const std::string& network, const std::string& port);
     void StartServers(const std::string& serverKeyName, bool serverKeyOpen);
     void ShutdownThreads();
 
@@ -61,4 +64,6 @@ private:
     CServerState state_{this};
     std::unique_ptr<CActiveConfiguration> activeConfiguration_;
     std::unique_ptr<CConfigProviderConnections> providerConnections_;
+    std::unique_ptr<CConfigFtolConnections> ftolConnections_;    // secondary only
+    std::unique_ptr<CConfigServerFtolConnector> ftolConnector_;  // primary only
 };
