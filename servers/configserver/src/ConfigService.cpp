@@ -270,19 +270,27 @@ void CConfigService::ShutdownThreads() {
         btl::BTLThread* thread;
         uint32_t graceMs;
     };
-    std::vector<Entry> threads;
-    if (activeConfiguration_) threads.push_back({activeConfiguration_.get(), configurationGrace});
-    if (providerConnections_) threads.push_back({providerConnections_.get(), serverGrace});
-    if (ftolConnections_) threads.push_back({ftolConnections_.get(), serverGrace});
-    for (const Entry& entry : threads) entry.thread->RequestStop();
     // Stop waits within the grace time and a second more, then ends the thread with 3358.
-    for (const Entry& entry : threads) {
-        try {
-            entry.thread->Stop(entry.graceMs + 1000);
-        } catch (const btl::BTLException& e) {
-            btl::LogErr("%s", e.what());
+    auto stopAll = [](const std::vector<Entry>& threads) {
+        for (const Entry& entry : threads) entry.thread->RequestStop();
+        for (const Entry& entry : threads) {
+            try {
+                entry.thread->Stop(entry.graceMs + 1000);
+            } catch (const btl::BTLException& e) {
+                btl::LogErr("%s", e.what());
+            }
         }
-    }
+    };
+    // The configuration threads write on the links that the connection servers own: they end
+    // before the servers release those links, so no write meets a link being destroyed.
+    std::vector<Entry> configurations;
+    if (activeConfiguration_)
+        configurations.push_back({activeConfiguration_.get(), configurationGrace});
+    std::vector<Entry> servers;
+    if (providerConnections_) servers.push_back({providerConnections_.get(), serverGrace});
+    if (ftolConnections_) servers.push_back({ftolConnections_.get(), serverGrace});
+    stopAll(configurations);
+    stopAll(servers);
     ftolConnector_.reset();
     ftolConnections_.reset();
     providerConnections_.reset();
