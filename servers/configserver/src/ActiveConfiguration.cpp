@@ -20,6 +20,7 @@
 #include <chrono>
 #include <list>
 
+#include "ActiveGuiRequests.h"
 #include "ConfigService.h"
 #include "HCDLookupImpl.h"
 #include "ServiceExceptions.h"
@@ -204,6 +205,25 @@ void CActiveConfiguration::ProcessItem(std::unique_ptr<IWorkItem>& item) {
             case CWorkItemRequestReplaceEditableConfigWithActive::c_type:
                 SendToEditable();
                 break;
+            case CWorkItemRequestActiveConfig::c_type:
+                activegui::SendToGui(config_.get(), GetVersion(),
+                                     static_cast<CWorkItemRequestActiveConfig&>(*item));
+                break;
+            case CWorkItemRequestArchiveList::c_type:
+                activegui::SendArchiveList(files_,
+                                           static_cast<CWorkItemRequestArchiveList&>(*item));
+                break;
+            case CWorkItemChangeActiveConfig::c_type:
+                activegui::OnChangeRequest(config_.get(), GetVersion(),
+                                           static_cast<CWorkItemChangeActiveConfig&>(*item));
+                break;
+            case CWorkItemRequestActiveFile::c_type:
+                activegui::SendFile(static_cast<CWorkItemRequestActiveFile&>(*item));
+                break;
+            case CWorkItemCancelScheduled::c_type:
+                activegui::OnCancelScheduled(config_.get(), GetVersion(),
+                                             static_cast<CWorkItemCancelScheduled&>(*item));
+                break;
             case CWorkItemApplyConfig::c_type: {
                 auto& apply = static_cast<CWorkItemApplyConfig&>(*item);
                 if (apply.first) {
@@ -274,8 +294,7 @@ void CActiveConfiguration::ProcessItem(std::unique_ptr<IWorkItem>& item) {
 }
 
 void CActiveConfiguration::SendToEditable() {
-    // The editable configuration takes its copy of the active one from here; until it runs
-    // in this process there is nobody to send it to.
+    activegui::SendToEditable(config_.get(), GetVersion());
 }
 
 void CActiveConfiguration::ApplyChanges(CWorkItemApplyConfig& item) {
@@ -348,8 +367,10 @@ void CActiveConfiguration::ApplyChanges(CWorkItemApplyConfig& item) {
     if (serverRestart) Initialise();
     NewVersion();
     SendToEditable();
-    if (requester != nullptr)
+    if (requester != nullptr) {
         requester->ApplyConfigSuccess(static_cast<int32_t>(item.reply.requestId));
+        activegui::NotifyOtherEditors(requester, item.user);
+    }
 
     if (serverRestart) {
         btl::LogInfo("Config server sending command to system manager to restart kernel.");
@@ -391,8 +412,10 @@ void CActiveConfiguration::ReplaceWithEditable(CWorkItemApplyConfig& item) {
     NewVersion();
     config_->Properties().SetPropertyNull(nvlcfg::CConfig::rt_UserAdmin, false);
     SendToEditable();
-    if (item.reply.codec != nullptr)
+    if (item.reply.codec != nullptr) {
         item.reply.codec->ApplyConfigSuccess(static_cast<int32_t>(item.reply.requestId));
+        activegui::NotifyOtherEditors(item.reply.codec, item.user);
+    }
     btl::LogInfo("Config server sending command to system manager to restart kernel.");
     statusController_->RequestKernelRestart();
     kernelCodec_ = nullptr;

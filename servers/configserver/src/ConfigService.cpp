@@ -26,6 +26,8 @@
 #include <vector>
 
 #include "ActiveConfiguration.h"
+#include "ConfigServerConnections.h"
+#include "EditableConfiguration.h"
 #include "FtolConnections.h"
 #include "FtolEndpoint.h"
 #include "ProviderConnections.h"
@@ -100,7 +102,10 @@ CConfigService::~CConfigService() {
     if (quitSignals_) eventManager_.UnregisterObject(quitSignals_.get());
     ftolConnector_.reset();
     ftolConnections_.reset();
+    guiConnectionsView_.store(nullptr);
+    guiConnections_.reset();
     providerConnections_.reset();
+    editableConfiguration_.reset();
     state_.SetActiveConfiguration(nullptr);
     activeConfiguration_.reset();
 }
@@ -179,6 +184,7 @@ void CConfigService::ReadSettings() {
 void CConfigService::StartServers(const std::string& serverKeyName, bool serverKeyOpen) {
     activeConfiguration_ = CActiveConfiguration::Create(configFolder_, activeFile_, faultTolerant_);
     state_.SetActiveConfiguration(activeConfiguration_.get());
+    editableConfiguration_ = CEditableConfiguration::Create();
 
     std::string listenOn = nvlconst::GetConfigServerDefaultServerAddress();
     if (serverKeyOpen)
@@ -191,6 +197,24 @@ void CConfigService::StartServers(const std::string& serverKeyName, bool serverK
     providerConnections_ = std::make_unique<CConfigProviderConnections>(*activeConfiguration_);
     providerConnections_->StartListening(listenOn, 0);
     btl::LogInfo("Listening for Kernel/Handler connections on [%s].", listenOn.c_str());
+    StartGuiListening();
+}
+
+void CConfigService::StartGuiListening() {
+    const std::string& serverKeyName = nvlconst::GetConfigServerBaseRegKey();
+    std::string listenOn = "tcp::" + nvlconst::GetConfigServerDefaultGuiPort();
+    if (std::optional<btl::BTLRegistryKey> serverKey = OpenKeyOrDefaults(serverKeyName))
+        serverKey->ReadString(listenOn, nvlconst::GetConfigServerRegValueGuiAddress());
+    btl::BTLIpcAddress address;
+    if (!btl::BTLIpcAddress::ParseProtocolAddress(listenOn, address, true)) {
+        ThrowInitialise("Unable to parse GUI listen protocol address [%s].", listenOn.c_str());
+    }
+    guiConnectionsView_.store(nullptr);
+    guiConnections_.reset();
+    guiConnections_ = std::make_unique<CConfigServerConnections>();
+    guiConnections_->StartListening(listenOn, 0);
+    guiConnectionsView_.store(guiConnections_.get());
+    btl::LogInfo("Listening for Config GUI connections on [%s].", listenOn.c_str());
 }
 
 void CConfigService::ReadFaultToleranceSettings(const std::string& serverKeyName,
@@ -286,14 +310,20 @@ void CConfigService::ShutdownThreads() {
     std::vector<Entry> configurations;
     if (activeConfiguration_)
         configurations.push_back({activeConfiguration_.get(), configurationGrace});
+    if (editableConfiguration_)
+        configurations.push_back({editableConfiguration_.get(), configurationGrace});
     std::vector<Entry> servers;
     if (providerConnections_) servers.push_back({providerConnections_.get(), serverGrace});
+    if (guiConnections_) servers.push_back({guiConnections_.get(), serverGrace});
     if (ftolConnections_) servers.push_back({ftolConnections_.get(), serverGrace});
     stopAll(configurations);
     stopAll(servers);
     ftolConnector_.reset();
     ftolConnections_.reset();
+    guiConnectionsView_.store(nullptr);
+    guiConnections_.reset();
     providerConnections_.reset();
+    editableConfiguration_.reset();
     state_.SetActiveConfiguration(nullptr);
     activeConfiguration_.reset();
 }

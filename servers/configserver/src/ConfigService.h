@@ -10,6 +10,7 @@
 #include <Brantel/BTLKernelObject.h>
 #include <Brantel/BTLSignalWatch.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,8 @@ class CActiveConfiguration;
 class CConfigFtolConnections;
 class CConfigProviderConnections;
 class CConfigServerFtolConnector;
+class CConfigServerConnections;
+class CEditableConfiguration;
 
 class CConfigService : public btl::IBTLEventManagerSink {
 public:
@@ -39,6 +42,11 @@ public:
     const std::string& GetArchiveCommentsFile() const { return archiveCommentsFile_; }
     const std::string& GetPartnerAddress() const { return partnerAddress_; }
     bool IsFaultTolerant() const { return faultTolerant_; }
+    // The Configuration Tools' server, or null while it does not run. Any thread.
+    CConfigServerConnections* GetGuiConnections() const { return guiConnectionsView_.load(); }
+    // Starts the Configuration Tools' server on "GuiListenOn" (replacing one that runs). Main
+    // thread; throws ServiceInitialiseException or MessageServerException when it cannot.
+    void StartGuiListening();
     CServerState& GetServerState() { return state_; }
     btl::BTLEventManager& GetEventManager() { return eventManager_; }
 
@@ -66,4 +74,7 @@ private:
     std::unique_ptr<CConfigProviderConnections> providerConnections_;
     std::unique_ptr<CConfigFtolConnections> ftolConnections_;    // secondary only
     std::unique_ptr<CConfigServerFtolConnector> ftolConnector_;  // primary only
+    std::unique_ptr<CEditableConfiguration> editableConfiguration_;
+    std::unique_ptr<CConfigServerConnections> guiConnections_;
+    std::atomic<CConfigServerConnections*> guiConnectionsView_{nullptr};
 };

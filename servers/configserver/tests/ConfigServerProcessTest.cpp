@@ -45,6 +45,8 @@ protected:
         // Every server listens on a port of its own, never the fixed default.
         listenOn_ = "tcp:localhost:" + std::to_string(cfgsrvtest::FreeTcpPort());
         ServerKey().WriteString(listenOn_, "ServerListenOn");
+        ServerKey().WriteString("tcp:localhost:" + std::to_string(cfgsrvtest::FreeTcpPort()),
+                                "GuiListenOn");
     }
     ~ConfigServerProcessTest() override { nvlconst::DestroyInstance(); }
 
