@@ -13,6 +13,7 @@
 #include <PlexaroCore/StatusXact.h>
 #include <PlexaroTesting/ChildProcess.h>
 #include <PlexaroTesting/TempInstallation.h>
+#include <UserAdmin/Permissions.h>
 #include <UserAdmin/UserConfig.h>
 #include <gtest/gtest.h>
 
@@ -27,10 +28,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <stdexcept>
 #include <thread>
 
 #include "ConsumerPeer.h"
+#include "EditorPeer.h"
 #include "FakeStatusServer.h"
 #include "FtolPeer.h"
 #include "TestConfig.h"
@@ -39,12 +42,15 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace perm = nvl::permissions;
+using cfgsrvtest::EditorAnswer;
+using cfgsrvtest::EditorPeer;
 using cfgsrvtest::FakeStatusServer;
 using cfgsrvtest::FtolPeer;
 using cfgsrvtest::FtolReceived;
 using plexaro::testing::ReadFile;
 
 constexpr int32_t c_sysMgr = 2147483646;
+constexpr int64_t c_manual = std::numeric_limits<int64_t>::max();
 const char* const c_newHash = "bmV3aGFzaG5ld2hhc2gxNg==";
 
 // One Configuration Server of the pair, in its own installation.
@@ -52,6 +58,7 @@ struct Side {
     std::unique_ptr<plexaro::testing::TempInstallation> install;
     std::string folder;
     std::string logFile;
+    std::string gui;
     std::unique_ptr<plexaro::testing::ChildProcess> process;
     std::unique_ptr<FakeStatusServer> status;
 
@@ -66,6 +73,7 @@ protected:
             side->status.reset();
             if (side->process) side->process->Kill();
         }
+        perm::DestroyUserConfig();
         CHcdManager::DestroyInstance();
         nvlconst::DestroyInstance();
     }
@@ -94,8 +102,8 @@ protected:
         server.WriteString(side.folder, "Folder");
         server.WriteString("tcp:localhost:" + std::to_string(cfgsrvtest::FreeTcpPort()),
                            "ServerListenOn");
-        server.WriteString("tcp:127.0.0.1:" + std::to_string(cfgsrvtest::FreeTcpPort()),
-                           "GuiListenOn");
+        side.gui = "tcp:127.0.0.1:" + std::to_string(cfgsrvtest::FreeTcpPort());
+        server.WriteString(side.gui, "GuiListenOn");
         server.WriteString(std::to_string(partnerPort_), "FaultTolerantPort");
         btl::BTLRegistryKey shell(btl::HKEY_LOCAL_MACHINE, nvlconst::GetShellBaseRegKey(), true,
                                   true);
@@ -192,6 +200,32 @@ std::unique_ptr<nvlcfg::CConfigXact> ConfigXact(bool broken) {
     return xact;
 }
 
+// The tool's requests: the answer kinds.
+std::string TakeForEdit(EditorPeer& tool) {
+    const int32_t id = tool.Send([](nvlcfg::CConfigEditorCodec& codec) {
+        return codec.RequestConfiguration(true, true, false);
+    });
+    const EditorAnswer* answer = tool.WaitFor(id);
+    return answer != nullptr && answer->kind == EditorAnswer::Details ? answer->text : "";
+}
+EditorAnswer::Kind Submit(EditorPeer& tool, const std::string& version, const std::string& text) {
+    const int32_t id = tool.Send([&](nvlcfg::CConfigEditorCodec& codec) {
+        nvlcfg::CConfigXact change;
+        change.BeginEdit(nvlcfg::Handler, "OutA");
+        change.EditProperty(nvlcfg::CHandler::Comment, text);
+        change.EndEdit(nvlcfg::Handler);
+        return codec.SubmitConfigChanges(version, change, false, c_manual, text);
+    });
+    const EditorAnswer* answer = tool.WaitFor(id);
+    return answer != nullptr ? answer->kind : EditorAnswer::Other;
+}
+EditorAnswer::Kind Apply(EditorPeer& tool, int64_t when) {
+    const int32_t id = tool.Send(
+        [&](nvlcfg::CConfigEditorCodec& codec) { return codec.ApplyConfiguration(when); });
+    const EditorAnswer* answer = tool.WaitFor(id);
+    return answer != nullptr ? answer->kind : EditorAnswer::Other;
+}
+
 // A TCP connection to the loopback port from the source address `from`; true when the server
 // closes it within the time-out.
 bool ClosedByServer(const char* from, uint16_t port) {
@@ -225,15 +259,18 @@ TEST_F(PartnerProcessTest, TheBackupTakesTheActiveConfigurationAndUsersAndRefuse
 
     SetUp(primary_, true);
     ASSERT_TRUE(cfgsrvtest::WriteActiveFile(primary_.folder + "active.xml"));
-    {
-        perm::edit::CUserConfig users(false);
-        auto trader = std::make_shared<perm::edit::CUser>("trader");
-        trader->SetPassword("pw-trader");
-        trader->AddRole(perm::eRoleViewStatus, nullptr);
-        users.AddUser(trader);
-        ASSERT_TRUE(users.WriteFile());
-        ASSERT_EQ(users.GetUserFilePath(), primary_.folder + "user.xml");
+    // The users in this process's user configuration, so that a tool can answer challenges.
+    perm::DestroyUserConfig();
+    for (const char* name : {"trader", "editor"}) {
+        perm::SetUserPassword(name, "c2FsdHNhbHQ=", std::string("pw-") + name);
+        auto user = perm::edit::CUserConfig::Instance()->GetUser(name);
+        for (perm::EUserAbility ability :
+             {perm::eAbilityUpdateConfiguration, perm::eAbilitySubmitConfiguration,
+              perm::eAbilityViewConfiguration, perm::eAbilityConfigureOffline})
+            user->AddRole(perm::GetRoleForAbility(ability), nullptr);
     }
+    ASSERT_TRUE(perm::edit::CUserConfig::Instance()->WriteFile());
+    ASSERT_EQ(perm::edit::CUserConfig::Instance()->GetUserFilePath(), primary_.folder + "user.xml");
     ASSERT_NO_FATAL_FAILURE(Start(primary_));
     ASSERT_NO_FATAL_FAILURE(Decide(primary_, true));
 
@@ -262,6 +299,22 @@ TEST_F(PartnerProcessTest, TheBackupTakesTheActiveConfigurationAndUsersAndRefuse
     EXPECT_TRUE(WaitForFile(secondary_.folder + "user.xml", c_newHash));
     EXPECT_EQ(secondary_.Log().find(c_newHash), std::string::npos);
     EXPECT_EQ(primary_.Log().find(c_newHash), std::string::npos);
+
+    // A tool's change applied at once reaches the backup's active configuration; one held for
+    // a manual apply reaches the backup as its scheduled configuration.
+    {
+        EditorPeer tool(primary_.gui);
+        ASSERT_TRUE(tool.Logon("editor"));
+        ASSERT_EQ(Submit(tool, TakeForEdit(tool), "applied now"), EditorAnswer::UpdateSuccess);
+        ASSERT_EQ(Apply(tool, 0), EditorAnswer::ApplySuccess);
+        EXPECT_TRUE(WaitForFile(secondary_.folder + "active.xml", "applied now"));
+        ASSERT_EQ(Submit(tool, TakeForEdit(tool), "held for later"), EditorAnswer::UpdateSuccess);
+        ASSERT_EQ(Apply(tool, c_manual), EditorAnswer::ApplySuccess);
+        EXPECT_TRUE(
+            WaitForLog(secondary_, "New scheduled configuration received from ftol partner."));
+        EXPECT_EQ(ReadFile(secondary_.folder + "active.xml").find("held for later"),
+                  std::string::npos);
+    }
 
     // Only the configured partner's address is served.
     EXPECT_TRUE(ClosedByServer("127.0.0.2", partnerPort_));
@@ -317,6 +370,47 @@ TEST_F(PartnerProcessTest, AnInvalidConfigurationFromThePartnerIsRefusedAndTheBa
                            "ProcessItem: ActionFtolServerInfo: received server info is [peer "
                            "identity]."));
     Stop(secondary_);
+}
+
+TEST_F(PartnerProcessTest, ToolFaultToleranceSettingsLandInTheSystemManagerKeyAndReachIt) {
+    SetUp(primary_, true);
+    ASSERT_TRUE(cfgsrvtest::WriteActiveFile(primary_.folder + "active.xml"));
+    btl::BTLRegistryKey(btl::HKEY_LOCAL_MACHINE, nvlconst::GetShellBaseRegKey(), true, true)
+        .WriteDWORD(0, "FaultTolerant");
+    perm::DestroyUserConfig();
+    perm::SetUserPassword("operator", "c2FsdHNhbHQ=", "pw-operator");
+    perm::edit::CUserConfig::Instance()
+        ->GetUser("operator")
+        ->AddRole(perm::GetRoleForAbility(perm::eAbilityStartStopProcesses), nullptr);
+    ASSERT_TRUE(perm::edit::CUserConfig::Instance()->WriteFile());
+    ASSERT_NO_FATAL_FAILURE(Start(primary_));
+
+    EditorPeer tool(primary_.gui);
+    ASSERT_TRUE(tool.Logon("operator"));
+    const int32_t id = tool.Send([](nvlcfg::CConfigEditorCodec& codec) {
+        return codec.SendFtolSettings(true, false, "SRV-B", "10.9.8.7", 40);
+    });
+    const EditorAnswer* answer = tool.WaitFor(id);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->kind, EditorAnswer::Other);
+    ASSERT_TRUE(primary_.status->WaitFor([&] { return !primary_.status->Commands().empty(); }));
+    EXPECT_EQ(primary_.status->Commands()[0].recipient, c_sysMgr);
+    EXPECT_EQ(primary_.status->Commands()[0].option, 4);
+
+    const btl::BTLRegistryKey shell(btl::HKEY_LOCAL_MACHINE, nvlconst::GetShellBaseRegKey());
+    uint32_t enabled = 0, primary = 1, timeout = 0;
+    std::string partner;
+    EXPECT_TRUE(shell.ReadDWORD(enabled, "FaultTolerant"));
+    EXPECT_TRUE(shell.ReadDWORD(primary, "FaultTolerantPrimary"));
+    EXPECT_TRUE(shell.ReadString(partner, "FaultTolerantPartner"));
+    EXPECT_TRUE(shell.ReadDWORD(timeout, "FaultTolerantTimeoutSeconds"));
+    EXPECT_EQ(enabled, 1u);
+    EXPECT_EQ(primary, 0u);
+    EXPECT_EQ(partner, "10.9.8.7");
+    EXPECT_EQ(timeout, 40u);
+    // The running server keeps its role: the System Manager reads the settings.
+    EXPECT_EQ(primary_.Log().find("Listening for Fault Tolerant Partner"), std::string::npos);
+    Stop(primary_);
 }
 
 }  // namespace
