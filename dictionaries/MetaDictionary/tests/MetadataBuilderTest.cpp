@@ -101,6 +101,14 @@ TEST_F(MetadataBuilderTest, ShippedFileDescribesTheCommandsOfTheServersAndHandle
         {1300, 4, "Kernel", "Fault tolerance settings changed", 0},
         {1301, 0, "System performance", "Reset processor peak", 0},
         {1301, 1, "System performance", "Reset memory peak", 0},
+        {200, 1, "TCP input port", "Reset connections", 0},
+        {201, 3, "TCP input tracing", "Disable tracing", 0},
+        {202, 1, "TCP input record", "Clear record", 0},
+        {501, 2000, "TCP input", "Reset connection", 0},
+        {502, 3000, "TCP input record", "Clear record", 0},
+        {302, 1, "Test record set", "Command three", 5},
+        {303, 1, "Test record", "Command four", 6},
+        {306, 3, "Test mode", "Set mode DELTA", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.control) + "/" + std::to_string(c.command));

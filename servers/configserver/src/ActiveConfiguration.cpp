@@ -2,6 +2,8 @@
 
 #include <Brantel/BTLLogging.h>
 #include <Brantel/BTLStringUtils.h>
+#include <ConfigAudit/AuditClient.h>
+#include <ConfigAudit/FeatureAudit.h>
 #include <ConfigModelKit/CompareConfigurations.h>
 #include <ConfigModelKit/ConfigEnumToXact.h>
 #include <ConfigModelKit/ConfigModelHelpers.h>
@@ -31,6 +33,8 @@ namespace {
 
 constexpr int64_t c_firstTickDue = -10000000;  // 1 s, relative, in 100 ns units
 constexpr int32_t c_tickPeriodMs = 1000;
+// At least this long between two attempts to reach the audit server.
+constexpr unsigned int c_auditRetryMs = 10000;
 // 100 ns intervals between 1601-01-01 and 1970-01-01.
 constexpr uint64_t c_epochDifference = 116444736000000000ULL;
 
@@ -152,6 +156,17 @@ void CActiveConfiguration::Initialise() {
 
 uint32_t CActiveConfiguration::ThreadMain(void*) {
     statusController_->Start();
+    btl::BTLIpcAddress auditAddress;
+    if (btl::BTLIpcAddress::ParseProtocolAddress(nvlconst::GetAuditServerClientIPC(), auditAddress,
+                                                 true)) {
+        auditConnector_ = std::make_unique<auditsrv::CAuditClientConnector>(
+            "Audit", &eventManager_, auditAddress, auditsrv::CAuditClientEndpoint::InitParams{},
+            nullptr, c_auditRetryMs);
+        auditConnector_->Connect(true);
+    } else {
+        btl::LogErr("Invalid audit server address [%s]",
+                    nvlconst::GetAuditServerClientIPC().c_str());
+    }
     try {
         eventManager_.Run();
     } catch (const std::exception& e) {
@@ -163,6 +178,7 @@ uint32_t CActiveConfiguration::ThreadMain(void*) {
             "Unhandled exception thrown by eventManager.Run() in CActiveConfiguration::Run().");
         RequestServiceStop();
     }
+    auditConnector_.reset();
     statusController_.reset();
     eventManager_.UnregisterObject(&timer_);
     if (config_ && !MatchesFile(config_.get(), activeFile_)) {
@@ -187,6 +203,22 @@ bool CActiveConfiguration::CTimerSink::OnObjectSignalled(const btl::IBTLKernelOb
 void CActiveConfiguration::OnTimer() {
     if (statusController_) statusController_->OnTimer();
     RefreshPasswordExpiryStatus();
+    if (auditConnector_) {
+        auditConnector_->Connect(false);
+        if (summaryState_ == 1 && auditConnector_->IsConnected()) {
+            WriteFeatureAudit();
+            summaryState_ = 2;
+        }
+    }
+}
+
+void CActiveConfiguration::WriteFeatureAudit() {
+    if (!config_ || !auditConnector_ || !auditConnector_->IsConnected()) return;
+    try {
+        auditsrv::WriteFeatureAudit(*auditConnector_->Endpoint(), *config_);
+    } catch (const std::exception& e) {
+        btl::LogErr("Unable to audit the running features - %s", e.what());
+    }
 }
 
 void CActiveConfiguration::ProcessItem(std::unique_ptr<IWorkItem>& item) {

@@ -10,6 +10,7 @@
 // Threads: Create, RequestStop and destruction on the main thread; PostWorkItem and
 // GetVersion from any thread; everything else on the configuration thread.
 
+#include <Brantel/BTLClientConnector.h>
 #include <Brantel/BTLEventManager.h>
 #include <Brantel/BTLKernelObject.h>
 #include <Brantel/BTLThread.h>
@@ -41,6 +42,9 @@ struct CWorkItemRequestChangeDetails;
 struct CWorkItemScheduledConfig;
 struct CWorkItemUpdatePassword;
 struct CWorkItemUpdateSecurityData;
+namespace auditsrv {
+class CAuditClientEndpoint;
+}
 
 class CActiveConfiguration : public btl::BTLThread,
                              public TEventDrivenQueue<IWorkItem>::ISink,
@@ -84,6 +88,8 @@ private:
     void Initialise();
     void NewVersion();
     void OnTimer();
+    // The feature summary audit record, on the audit link when it is up.
+    void WriteFeatureAudit();
 
     // Changes.
     void ApplyChanges(CWorkItemApplyConfig& item);
@@ -142,5 +148,6 @@ private:
     nvlcfg::CConfigProviderCodec* kernelCodec_ = nullptr;
     int32_t summaryState_ = 0;
     int64_t nextExpiryLog_ = 0;  // seconds since 1970 before which no expiry line is logged
+    std::unique_ptr<TClientConnector<auditsrv::CAuditClientEndpoint>> auditConnector_;
     bool started_ = false;
 };

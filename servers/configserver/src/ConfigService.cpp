@@ -9,6 +9,7 @@
 #include <Brantel/BTLRegistryKey.h>
 #include <Brantel/BTLStringUtils.h>
 #include <Brantel/BTLThread.h>
+#include <ConfigAudit/AuditServerThread.h>
 #include <HcdKit/HcdManager.h>
 #include <PlexaroConst/NvlConst.h>
 #include <UserAdmin/Permissions.h>
@@ -104,6 +105,7 @@ CConfigService::~CConfigService() {
     ftolConnections_.reset();
     guiConnectionsView_.store(nullptr);
     guiConnections_.reset();
+    auditServer_.reset();
     providerConnections_.reset();
     editableConfiguration_.reset();
     state_.SetActiveConfiguration(nullptr);
@@ -262,6 +264,13 @@ void CConfigService::StartPartnerLink(bool primary, const std::string& network,
 }
 
 void CConfigService::MainLoop(btl::BTLEvent& stopEvent) {
+    // Every audited action of the system reaches the audit logs through this server; the
+    // Configuration Server goes on without it when it cannot start.
+    try {
+        auditServer_ = std::make_unique<auditsrv::CAuditServerThread>(&IsAcceleratedShutdown);
+    } catch (const std::exception& e) {
+        btl::LogErr("Unable to start the Audit Server - %s", e.what());
+    }
     stopEvent_ = &stopEvent;
     eventManager_.RegisterObject(stopEvent_, this);
     quitSignals_ = std::make_unique<btl::BTLSignalWatch>(std::initializer_list<int>{SIGTERM});
@@ -281,6 +290,7 @@ void CConfigService::MainLoop(btl::BTLEvent& stopEvent) {
     eventManager_.UnregisterObject(stopEvent_);
     stopEvent_ = nullptr;
     ShutdownThreads();
+    auditServer_.reset();
     btl::LogInfo("Closing Configuration Service.");
     DestroySingletons();
 }

@@ -22,6 +22,9 @@ class CConfigProviderConnections;
 class CConfigServerFtolConnector;
 class CConfigServerConnections;
 class CEditableConfiguration;
+namespace auditsrv {
+class CAuditServerThread;
+}
 
 class CConfigService : public btl::IBTLEventManagerSink {
 public:
@@ -77,4 +80,5 @@ private:
     std::unique_ptr<CEditableConfiguration> editableConfiguration_;
     std::unique_ptr<CConfigServerConnections> guiConnections_;
     std::atomic<CConfigServerConnections*> guiConnectionsView_{nullptr};
+    std::unique_ptr<auditsrv::CAuditServerThread> auditServer_;
 };

@@ -266,8 +266,8 @@ TEST_F(SettingsActionsTest, ChangeDetailsDescribeTheChangeAndLeaveTheConfigurati
     item->xact = std::make_unique<nvlcfg::CConfigXact>();
     nvlcfg::CConfig proposed;
     cfgsrvtest::BuildConfig(proposed);
-    proposed.Handlers().FindByName("OutC")->Properties().SetString(nvlcfg::CHandler::Comment,
-                                                                   "described", false);
+    proposed.Handlers().FindByName("InB")->RecordSets().FindByName("Quotes")->Records().Add(
+        "described");
     {
         CConfigEnumToXact writer(*item->xact, false, false);
         nvlcfg::CConfigEnumParams params(writer);
@@ -278,7 +278,8 @@ TEST_F(SettingsActionsTest, ChangeDetailsDescribeTheChangeAndLeaveTheConfigurati
     active_->PostWorkItem(std::move(item));
     ASSERT_TRUE(gui.WaitForAnswers(1));
     ASSERT_EQ(gui.Answers().changeDetails.size(), 1u);
-    EXPECT_NE(gui.Answers().changeDetails[0].first.find("described"), std::string::npos);
+    EXPECT_NE(gui.Answers().changeDetails[0].first.find("described"), std::string::npos)
+        << gui.Answers().changeDetails[0].first;
     EXPECT_EQ(gui.Answers().changeDetails[0].second, active_->GetVersion());
     EXPECT_EQ(ReadFile(folder_ + "active.xml").find("described"), std::string::npos);
 }

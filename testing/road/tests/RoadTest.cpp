@@ -135,7 +135,7 @@ protected:
         const fs::path built = plexaro::testing::BinDir();
         for (const char* program :
              {"PlexaroSystemManager", "PlexaroKernel", "PlexaroConfigServer", "PlexaroStatusServer",
-              "TCPIHand", "TcpInDefs.hcd", "DummyOutDefs.hcd"}) {
+              "TCPIHand", "TcpInDefs.hcd", "DummyOutDefs.hcd", "MetaResources.xml"}) {
             Link(built / program, Bin() / program);
         }
         // The test handler takes its direction from the name it was started under.
