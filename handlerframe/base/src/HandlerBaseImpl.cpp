@@ -1,4 +1,5 @@
 #include "HandlerBaseImpl.h"
+#include "OvrelSupport.h"
 
 #include <Brantel/BTLException.h>
 #include <Brantel/BTLExceptionHandler.h>
@@ -150,6 +151,9 @@ int CHandlerBaseImpl::Run() {
         m_timer.Set(-static_cast<std::int64_t>(period) * 10000, period, false);
         btl::LogInfo("Handler [%s] starting up...", m_name.c_str());
         m_state = ERunState::Starting;
+        if (nvlconst::IsNuvolarOvrel())
+            m_ovrel = std::make_unique<COvrelSupport>(m_base, m_data, m_evtMgr, m_mode,
+                                                      m_ftolSettings.GetPartner());
         ConnectConfig();
         result = m_evtMgr.Run();
         btl::LogInfo("Handler shutdown...");
@@ -225,6 +229,7 @@ void CHandlerBaseImpl::InitHandler() {
         btl::LogInfo("Activating handler...");
         m_live = true;
         m_base.OnActivate(0);
+        if (m_ovrel) m_ovrel->OnActivated();
     }
     ApplyStoredSuspension();
 }

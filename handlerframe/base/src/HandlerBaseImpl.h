@@ -58,6 +58,8 @@ class CPageComposer;
 
 namespace nvlhand::impl {
 
+class COvrelSupport;
+
 enum class ERunState {
     Stopped,
     Initialising,
@@ -206,6 +208,8 @@ public:
     const CLoggingHelper& GetLoggingHelper() const { return *m_loggingHelper; }
     const CHandlerFtolSettings& GetFtolSettings() const { return m_ftolSettings; }
     CConfigDecoder& GetConfigDecoder() { return *m_configDecoder; }
+    // The Ovrel edition's part; null outside it.
+    COvrelSupport* GetOvrel() { return m_ovrel.get(); }
 
     // Chains and pages (HandlerChainsAndPages.cpp). The components exist from construction
     // until the handler leaves the data model; the calls after that do nothing or answer null.
@@ -337,6 +341,8 @@ private:
     CInputPersistHostAdapter m_persistHost{*this};
     // Reset before the handler leaves the data model.
     std::unique_ptr<ihpersist::CInputHandlerPersist> m_inputPersist;
+    // Ovrel edition only; made before the configuration builds the records, gone with the links.
+    std::unique_ptr<COvrelSupport> m_ovrel;
 };
 
 }  // namespace nvlhand::impl

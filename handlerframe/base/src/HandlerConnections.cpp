@@ -6,6 +6,7 @@
 #include <PlexaroCore/LoggingProc.h>
 
 #include "HandlerBaseImpl.h"
+#include "OvrelSupport.h"
 
 namespace nvlhand::impl {
 
@@ -57,9 +58,11 @@ void CHandlerBaseImpl::ConnectOther() {
     m_statusConnector = std::make_unique<TClientConnector<CStatusAndControlEP>>(
         "Kernel-StatusAndControl", &m_evtMgr, control, this, this, kRetryPeriod_ms);
     ConnectHandlerData(kRetryPeriod_ms);
+    if (m_ovrel) m_ovrel->Connect(m_id);
 }
 
 void CHandlerBaseImpl::Disconnect() {
+    m_ovrel.reset();
     m_configConnector.reset();
     m_handlerConnector.reset();
     m_statusConnector.reset();
@@ -73,6 +76,7 @@ void CHandlerBaseImpl::TickConnectorsEtc() {
     if (m_auditConnector) m_auditConnector->Connect(false);
     if (m_transport) m_transport->OnHandlerTimer();
     if (m_mappingEngine) m_mappingEngine->OnTick();
+    if (m_ovrel) m_ovrel->OnTick();
     // The forwarder's tick serialises with the logging callback on the logging mutex itself.
     nvllog::CLoggingProc::Instance()->Tick();
 }

@@ -12,6 +12,7 @@
 #include "DataEnumToXact.h"
 #include "HandlerBaseImpl.h"
 #include "HandlerEP.h"
+#include "OvrelSupport.h"
 
 namespace nvlhand::impl {
 
@@ -45,6 +46,7 @@ void CHandlerBaseImpl::AnnounceHandler(std::int32_t handlerId, bool up,
     m_handlerReady[handlerId] = up;
     m_pendingAnnouncements.erase(handlerId);
     if (!up) return;
+    if (m_ovrel) m_ovrel->OnHandlerAnnounced(handlerId);
     try {
         const bool queued = m_fullTickTracker && !m_fullTickTracker->IsSendingQueueEmpty();
         if (!SendImage(handlerId, codec)) {

@@ -1,15 +1,18 @@
 #include "HandlerFrame/OvrelUpdates.h"
 
 #include <Brantel/BTLLogging.h>
+#include <HandlerFrame/FtolManager.h>
 #include <HandlerFrame/RecordStatusTable.h>
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/Data.h>
 #include <PlexaroCore/Field.h>
+#include <PlexaroCore/FieldDef.h>
 #include <PlexaroCore/Handler.h>
 #include <PlexaroCore/Record.h>
 #include <PlexaroCore/RecordSet.h>
 
 #include <limits>
+#include <utility>
 
 namespace ovrel {
 
@@ -32,6 +35,7 @@ nvldata::CField& CRecordUpdates::Field() {
     if (m_pField == nullptr) {
         const std::string& name = nvlconst::GetNuvolarSequenceNumberField();
         m_pField = m_record.GetFieldPtr(name, nvldata::CRecord::filter_All);
+        if (m_pField == nullptr) CreateField(name);
         if (m_pField == nullptr) {
             btl::LogErr(
                 "OVREL: Unable to assign sequence number to update to record [%s]. Unable "
@@ -41,6 +45,22 @@ nvldata::CField& CRecordUpdates::Field() {
         }
     }
     return *m_pField;
+}
+
+void CRecordUpdates::CreateField(const std::string& name) {
+    nvldata::CRecordSet& recordSet = m_record.GetParent();
+    const auto& properties = recordSet.Properties();
+    if (properties.IsPropertyNull(nvldata::CRecordSet::prop_DynamicFields) ||
+        !properties.GetPropertyBool(nvldata::CRecordSet::prop_DynamicFields))
+        return;
+    nvldata::CFieldDef* fieldDef = recordSet.FieldDefs().FindByName(name);
+    if (fieldDef == nullptr) {
+        fieldDef = &recordSet.FieldDefs().Add(name);
+        fieldDef->Properties().SetPropertyLong(nvldata::CFieldDef::prop_Length, 11, true);
+        fieldDef->Properties().SetPropertyBool(nvldata::CFieldDef::prop_Calculated, false, true);
+        fieldDef->Properties().SetPropertyBool(nvldata::CFieldDef::prop_Contributed, false, true);
+    }
+    m_pField = &m_record.GetField(*fieldDef);
 }
 
 void CRecordUpdates::SetCurrent(std::int32_t sequence, bool writeField) {
@@ -115,6 +135,16 @@ ITagData* CRecordUpdates::GetUpdateTag(std::int32_t sequence) const {
     for (auto it = m_updates.rbegin(); it != m_updates.rend(); ++it)
         if (it->sequence == sequence) return it->tag.get();
     return nullptr;
+}
+
+void CRecordUpdates::DropUpTo(std::int32_t sequence) {
+    for (size_t i = 0; i < m_updates.size(); ++i) {
+        if (m_updates[i].sequence == sequence) {
+            m_updates.erase(m_updates.begin(),
+                            m_updates.begin() + static_cast<std::ptrdiff_t>(i + 1));
+            return;
+        }
+    }
 }
 
 size_t CRecordUpdates::RangeEnd(std::int32_t sequence) const {
@@ -197,9 +227,31 @@ ITagData* CUpdateManager::GetUpdateTag(nvldata::CRecord& record, std::int32_t se
 // ---- CNotificationManager
 
 CNotificationManager::CNotificationManager(INotificationManagerSink* sink, nvldata::CData& data,
-                                           nvldata::CHandler& handler, std::uint64_t inputLayer,
+                                           std::string handler, std::uint64_t inputLayer,
                                            CRecordStatusTable* table)
-    : m_pSink(sink), m_handler(handler), m_pTable(table), m_updates(data, inputLayer) {}
+    : m_pSink(sink),
+      m_data(data),
+      m_handler(std::move(handler)),
+      m_pTable(table),
+      m_updates(data, inputLayer) {}
+
+CNotificationManager::~CNotificationManager() = default;
+
+void CNotificationManager::Connect(IFtolHost& host, char ftolMode) {
+    m_pFtol = nullptr;
+    m_pFtolManager.reset();
+    if (ftolMode == 'N') return;
+    m_pFtolManager = std::make_unique<CFtolManager>(m_pSink, host, m_updates, false);
+    m_pFtol = m_pFtolManager.get();
+}
+
+void CNotificationManager::OnTimer() {
+    if (m_pFtolManager) m_pFtolManager->OnTimer();
+}
+
+void CNotificationManager::OnActivated() {
+    if (m_pFtolManager) m_pFtolManager->OnActivated();
+}
 
 bool CNotificationManager::IsDropCode(int code) {
     return code == 2 || code == 3 || code == 400 || code == 405 || code == 420;
@@ -246,7 +298,9 @@ void CNotificationManager::OvrelCancelUpdate(nvldata::CRecord& record) {
 
 void CNotificationManager::OvrelNAKAllQueuedInserts() {
     btl::LogProto("OVREL: Requesting handler send NAKs for all queued updates");
-    for (nvldata::CRecordSet& recordSet : m_handler.RecordSets()) {
+    nvldata::CHandler* handler = m_data.Handlers().FindByName(m_handler);
+    if (handler == nullptr) return;
+    for (nvldata::CRecordSet& recordSet : handler->RecordSets()) {
         for (nvldata::CRecord& record : recordSet.Records()) {
             if (CRecordUpdates* updates = m_updates.GetRecordUpdates(record))
                 updates->AnswerRange(CRecordUpdates::c_nAllUpdates,

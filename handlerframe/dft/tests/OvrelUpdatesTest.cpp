@@ -76,8 +76,7 @@ protected:
           input(tableName) {
         output.Initialise(ovrel::CRecordStatusTable::eRoleOutput);
         input.Initialise(ovrel::CRecordStatusTable::eRoleInput);
-        manager =
-            std::make_unique<ovrel::CNotificationManager>(&sink, data, handler, layer, &input);
+        manager = std::make_unique<ovrel::CNotificationManager>(&sink, data, "H", layer, &input);
         nvldata::CRecordSet& rs = handler.RecordSets().Add("RS");
         rs.FieldDefs().Add(nvlconst::GetNuvolarSequenceNumberField());
         rs.FieldDefs().Add("BID");
@@ -163,7 +162,7 @@ TEST_F(OvrelUpdatesTest, TheStatusTableRefusesAtOnce) {
 
     // No table at all: every update is refused with code 1.
     sink.calls.clear();
-    ovrel::CNotificationManager alone(&sink, data, handler, layer, nullptr);
+    ovrel::CNotificationManager alone(&sink, data, "H", layer, nullptr);
     nvldata::CRecord& fresh = sink.recordSet->Records().Add("CHF");
     EXPECT_FALSE(alone.OvrelUpdate(fresh, std::make_shared<OrderTag>(3)));
     EXPECT_EQ((std::vector<std::string>{"NAK CHF 3 1", "drop CHF"}), sink.calls);
@@ -197,6 +196,35 @@ TEST_F(OvrelUpdatesTest, CancelNakAllAndContributionState) {
     m.OnOvrelPeerDisconnect();
     EXPECT_EQ(std::vector<std::string>{"state 3"}, sink.calls);
     EXPECT_EQ(3, m.GetOutputContributionState());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OvrelUpdatesTest, TheSequenceNumberFieldIsMadeWhereFieldsAreDynamic) {
+    nvldata::CRecordSet& dynamic = handler.RecordSets().Add("DYN");
+    dynamic.Properties().SetPropertyBool(nvldata::CRecordSet::prop_DynamicFields, true, true);
+    dynamic.FieldDefs().Add("BID");
+    nvldata::CRecord& record = dynamic.Records().Add("JPY");
+    nvldata::CRecordSet& fixed = handler.RecordSets().Add("FIXED");
+    fixed.FieldDefs().Add("BID");
+    nvldata::CRecord& other = fixed.Records().Add("CHF");
+
+    EXPECT_TRUE(Update(record, 1));
+    const auto& fieldDef = dynamic.FieldDefs().GetByName(nvlconst::GetNuvolarSequenceNumberField());
+    EXPECT_EQ(11, fieldDef.Properties().GetPropertyLong(nvldata::CFieldDef::prop_Length));
+    EXPECT_FALSE(fieldDef.Properties().GetPropertyBool(nvldata::CFieldDef::prop_Calculated));
+    EXPECT_FALSE(fieldDef.Properties().GetPropertyBool(nvldata::CFieldDef::prop_Contributed));
+    EXPECT_EQ(0, FieldValue(record));
+
+    // Without dynamic fields the update is refused with code 1 and the record dropped.
+    sink.calls.clear();
+    EXPECT_FALSE(Update(other, 2));
+    EXPECT_EQ((std::vector<std::string>{"NAK CHF 2 1", "drop CHF"}), sink.calls);
+    EXPECT_EQ(1, log.Count(btl::LOG_LEVEL_ERROR,
+                           "OVREL: Unable to assign sequence number to update to record [CHF]. "
+                           "Unable to find [NUVOLAR_SEQ_NO] field."));
 }
 
 }  // namespace

@@ -86,8 +86,8 @@ void CCacheHandlerStatus::ApplyOutputGateSettings(const nvlcfg::CHandler& handle
                                      ? std::string()
                                      : props.GetString(nvlcfg::CHandler::OutputGate);
         if (!m_gate)
-            m_gate = std::make_unique<COutputGateConfiguration>(m_transport, m_handler,
-                                                                m_transport.GetLocalClock());
+            m_gate = std::make_unique<COutputGateConfiguration>(
+                m_transport, m_transport.GetHost(), m_handler, m_transport.GetLocalClock());
         m_gate->Apply(text);
     } catch (const std::exception& e) {
         btl::LogErr("Failed to update output gate for handler [%s] - [%s]",

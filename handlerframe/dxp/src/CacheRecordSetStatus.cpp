@@ -267,7 +267,7 @@ void CCacheRecordSetStatus::ApplyOutputGateSettings(const nvlcfg::CRecordSet& re
         CDataTransport& transport = m_handlerCache.GetTransport();
         if (!m_gate)
             m_gate = std::make_unique<CRecordSetOutputGateConfiguration>(
-                transport, m_recordSet, transport.GetLocalClock());
+                transport, transport.GetHost(), m_recordSet, transport.GetLocalClock());
         m_gate->Apply(text);
     } catch (const std::exception& e) {
         btl::LogErr("Failed to update output gate for record set [%s] handler [%s] - [%s]",

@@ -6,6 +6,8 @@
 #include <HandlerFrame/DataTransport.h>
 
 #include <Brantel/BTLLogging.h>
+#include <HandlerFrame/HandlerStatusManager.h>
+#include <PlexaroCore/StatusDataItem.h>
 #include <PlexaroCore/DataModel.h>
 
 #include <exception>
@@ -188,8 +190,28 @@ void CCacheRecordStatus::ReapplyDataDrivenSuspension(bool enabled, std::uint64_t
     }
 }
 
-void CCacheRecordStatus::PublishDataDrivenSuspension(bool) {
-    // The handler's status tree has no per-record items yet: nothing to show.
+void CCacheRecordStatus::PublishDataDrivenSuspension(bool suspended) {
+    CHandlerStatusManager* status =
+        m_recordSetCache.GetHandlerCache().GetTransport().GetHandlerStatusManager();
+    nvlstatus::CStatusDataItem* root = status != nullptr ? status->GetStatusRoot() : nullptr;
+    if (root == nullptr) return;
+    // A record set or record that was never given a status item has no suspension to show.
+    const auto& setProps = m_record.GetParent().Properties();
+    const auto& recordProps = m_record.Properties();
+    if (setProps.IsPropertyNull(nvldata::CRecordSet::prop_StatusId) ||
+        recordProps.IsPropertyNull(nvldata::CRecord::prop_StatusId)) {
+        return;
+    }
+    const auto setId =
+        static_cast<std::uint64_t>(setProps.GetPropertyLong(nvldata::CRecordSet::prop_StatusId));
+    const auto recordId =
+        static_cast<std::uint64_t>(recordProps.GetPropertyLong(nvldata::CRecord::prop_StatusId));
+    nvlstatus::CStatusDataItem* setItem = root->GetSubItem(setId, true);
+    nvlstatus::CStatusDataItem* recordItem =
+        setItem != nullptr ? setItem->GetSubItem(recordId, true) : nullptr;
+    nvlstatus::CStatusDataItem* shown =
+        recordItem != nullptr ? recordItem->GetSubItem(c_suspendedItemId, true) : nullptr;
+    if (shown != nullptr) shown->SetData(suspended, true, false);
 }
 
 void CCacheRecordStatus::Trigger() {

@@ -81,8 +81,9 @@ public:
     // During a reconfiguration: applies the field's current input value again (enabled), or
     // lifts a data-driven suspension (not enabled).
     void ReapplyDataDrivenSuspension(bool enabled, std::uint64_t fieldId);
-    // Shows the data-driven suspension on the record's status item, when the handler has a
-    // status tree.
+    // Shows the data-driven suspension on the record's status sub-item 128, when the handler's
+    // status tree has one.
+    static constexpr std::uint64_t c_suspendedItemId = 128;
     void PublishDataDrivenSuspension(bool suspended);
     std::uint32_t GetLastRelease() const { return m_lastRelease; }
     std::uint8_t GetReconfigurationMark() const { return m_reconfigurationMark; }

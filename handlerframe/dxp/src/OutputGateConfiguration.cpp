@@ -9,9 +9,9 @@ namespace {
 
 boost::posix_time::ptime ToPtime(const btl::SYSTEMTIME& t) {
     using namespace boost::posix_time;
-    return ptime(boost::gregorian::date(t.wYear, t.wMonth, t.wDay),
-                 hours(t.wHour) + minutes(t.wMinute) + seconds(t.wSecond) +
-                     milliseconds(t.wMilliseconds));
+    return ptime(
+        boost::gregorian::date(t.wYear, t.wMonth, t.wDay),
+        hours(t.wHour) + minutes(t.wMinute) + seconds(t.wSecond) + milliseconds(t.wMilliseconds));
 }
 
 }  // namespace
@@ -34,53 +34,69 @@ bool COutputGateState::Evaluate(bool enabled) {
     return changed;
 }
 
+void COutputGateState::Show(COutputGateStatusGroup& group, bool enabled) const {
+    group.Update(enabled, m_opening, m_closing, m_refresh, !m_blocking, m_held);
+}
+
 // ---- the handler's gate ----
 
 COutputGateConfiguration::COutputGateConfiguration(COutputGateNotifier& notifier,
+                                                   IDataTransportHost& host,
                                                    nvldata::CHandler& handler,
                                                    const CLocalClock& clock)
-    : m_notifier(notifier), m_handler(handler), m_state(clock) {
+    : m_notifier(notifier), m_host(host), m_handler(handler), m_state(clock) {
     m_handler.Properties().SetBool(nvldata::CHandler::prop_OutputGateOpen, true, true);
 }
 
 void COutputGateConfiguration::Apply(const std::string& xmlText) {
+    if (!m_statusGroup) m_statusGroup = std::make_unique<COutputGateStatusGroup>(m_host, nullptr);
     CPrivatePropertyXML().XmlConfigStoretoPrivateProperty(this, xmlText);
     m_state.Configure(GetConfig());
     Evaluate();
 }
 
 void COutputGateConfiguration::Evaluate() {
-    if (!m_state.Evaluate(GetConfig().enabled)) return;
-    const bool open = !m_state.IsBlocking();
-    m_handler.Properties().SetBool(nvldata::CHandler::prop_OutputGateOpen, open, true);
-    if (open)
-        m_notifier.OnHandlerGateOpened(m_state.IsRefresh());
-    else
-        m_notifier.OnHandlerGateClosed();
+    const bool enabled = GetConfig().enabled;
+    if (m_state.Evaluate(enabled)) {
+        const bool open = !m_state.IsBlocking();
+        m_handler.Properties().SetBool(nvldata::CHandler::prop_OutputGateOpen, open, true);
+        if (open)
+            m_notifier.OnHandlerGateOpened(m_state.IsRefresh());
+        else
+            m_notifier.OnHandlerGateClosed();
+    }
+    if (m_statusGroup) m_state.Show(*m_statusGroup, enabled);
 }
 
 // ---- a record set's gate ----
 
-CRecordSetOutputGateConfiguration::CRecordSetOutputGateConfiguration(
-    COutputGateNotifier& notifier, nvldata::CRecordSet& recordSet, const CLocalClock& clock)
-    : m_notifier(notifier), m_recordSet(recordSet), m_state(clock) {
+CRecordSetOutputGateConfiguration::CRecordSetOutputGateConfiguration(COutputGateNotifier& notifier,
+                                                                     IDataTransportHost& host,
+                                                                     nvldata::CRecordSet& recordSet,
+                                                                     const CLocalClock& clock)
+    : m_notifier(notifier), m_host(host), m_recordSet(recordSet), m_state(clock) {
     m_recordSet.Properties().SetBool(nvldata::CRecordSet::prop_OutputGateOpen, true, false);
 }
 
 void CRecordSetOutputGateConfiguration::Apply(const std::string& xmlText) {
+    if (!m_statusGroup)
+        m_statusGroup = std::make_unique<COutputGateStatusGroup>(m_host, &m_recordSet);
     CPrivatePropertyXML().XmlConfigStoretoPrivateProperty(this, xmlText);
     m_state.Configure(GetConfig());
     Evaluate();
 }
 
 void CRecordSetOutputGateConfiguration::Evaluate() {
-    if (!m_state.Evaluate(GetConfig().enabled)) return;
-    const bool open = !m_state.IsBlocking();
-    m_recordSet.Properties().SetBool(nvldata::CRecordSet::prop_OutputGateOpen, open, true);
-    if (open)
-        m_notifier.OnRecordSetGateOpened(m_recordSet, m_state.IsRefresh());
-    else
-        m_notifier.OnRecordSetGateClosed(m_recordSet);
+    const bool enabled = GetConfig().enabled;
+    if (m_state.Evaluate(enabled)) {
+        const bool open = !m_state.IsBlocking();
+        m_recordSet.Properties().SetBool(nvldata::CRecordSet::prop_OutputGateOpen, open, true);
+        if (open)
+            m_notifier.OnRecordSetGateOpened(m_recordSet, m_state.IsRefresh());
+        else
+            m_notifier.OnRecordSetGateClosed(m_recordSet);
+    }
+    if (m_statusGroup) m_state.Show(*m_statusGroup, enabled);
 }
 
 }  // namespace nvlhand::impl::dxp

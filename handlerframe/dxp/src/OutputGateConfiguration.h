@@ -8,8 +8,9 @@
 //
 // Both gates are open at creation, and a gate whose settings are not enabled stays open.
 // Ownership: the handler cache owns the handler's gate, each record-set cache its own; the
-// notifier, the model object and the clock are borrowed. Threads: the handler's event-loop
-// thread. Failures: Apply passes on the configuration store's exceptions and
+// notifier, the host (for the status tree), the model object and the clock are borrowed. From
+// the first Apply on, every evaluation also shows the gate in its status group. Threads: the
+// handler's event-loop thread. Failures: Apply passes on the configuration store's exceptions and
 // COutputGateScheduleException; the gate keeps its previous timetable then.
 
 #include <HandlerFrame/DataTransportNotifiers.h>
@@ -20,9 +21,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "OutputGateSchedule.h"
+#include "OutputGateStatusGroup.h"
 
 namespace nvldata {
 class CHandler;
@@ -30,6 +33,8 @@ class CRecordSet;
 }  // namespace nvldata
 
 namespace nvlhand::impl::dxp {
+
+class IDataTransportHost;
 
 // The local wall clock the gates read (btl::GetLocalTime unless a test sets another).
 using CLocalClock = std::function<btl::SYSTEMTIME()>;
@@ -56,6 +61,8 @@ public:
     const boost::posix_time::ptime& GetOpeningTime() const { return m_opening; }
     const boost::posix_time::ptime& GetClosingTime() const { return m_closing; }
     void CountHeldUpdate() { ++m_held; }
+    // Shows the gate's state in `group`.
+    void Show(COutputGateStatusGroup& group, bool enabled) const;
     std::int32_t GetHeldCount() const { return m_held; }
 
 private:
@@ -71,8 +78,8 @@ private:
 class COutputGateConfiguration : public COutputgateProps {
 public:
     // Sets the handler's gate-open property to true.
-    COutputGateConfiguration(COutputGateNotifier& notifier, nvldata::CHandler& handler,
-                             const CLocalClock& clock);
+    COutputGateConfiguration(COutputGateNotifier& notifier, IDataTransportHost& host,
+                             nvldata::CHandler& handler, const CLocalClock& clock);
     // Takes the settings from the XML text of "OutputGate" (empty: not enabled), then
     // evaluates.
     void Apply(const std::string& xmlText);
@@ -83,14 +90,16 @@ public:
 
 private:
     COutputGateNotifier& m_notifier;
+    IDataTransportHost& m_host;
     nvldata::CHandler& m_handler;
     COutputGateState m_state;
+    std::unique_ptr<COutputGateStatusGroup> m_statusGroup;
 };
 
 class CRecordSetOutputGateConfiguration : public CRecordSetOutputgateProps {
 public:
     // Sets the record set's gate-open property to true (without notification).
-    CRecordSetOutputGateConfiguration(COutputGateNotifier& notifier,
+    CRecordSetOutputGateConfiguration(COutputGateNotifier& notifier, IDataTransportHost& host,
                                       nvldata::CRecordSet& recordSet, const CLocalClock& clock);
     void Apply(const std::string& xmlText);
     void Evaluate();
@@ -100,8 +109,10 @@ public:
 
 private:
     COutputGateNotifier& m_notifier;
+    IDataTransportHost& m_host;
     nvldata::CRecordSet& m_recordSet;
     COutputGateState m_state;
+    std::unique_ptr<COutputGateStatusGroup> m_statusGroup;
 };
 
 }  // namespace nvlhand::impl::dxp

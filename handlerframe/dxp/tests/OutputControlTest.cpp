@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "StatusTestSupport.h"
 #include "TransportTestSupport.h"
 
 namespace dxptest {
@@ -125,6 +126,22 @@ TEST(DataTransportOutputControl, TheSuspensionFieldSuspendsAndResumesItsRecord) 
     Strings out = p.watch.Take();
     EXPECT_NE(std::find(out.begin(), out.end(), "R1.F0=held"), out.end());
     EXPECT_FALSE(p.transport.RecordCacheOf(*p.r1)->IsSuspended());
+}
+
+TEST(DataTransportOutputControl, DataDrivenSuspensionShowsOnTheRecordsStatusItem) {
+    SuspendPipeline p;
+    StatusTree tree;
+    p.host.status = &tree.status;
+    nvlstatus::CStatusDataItem& setItem = tree.AddRecordSetItem(*p.recordSet);
+    nvlstatus::CStatusDataItem& r1Item = tree.AddRecordItem(setItem, *p.r1);
+    p.SetSuspend(*p.r1, "true");
+    EXPECT_EQ(StatusTree::Shown(r1Item, 0), "true");
+    p.SetSuspend(*p.r1, "0");
+    EXPECT_EQ(StatusTree::Shown(r1Item, 0), "false");
+    // A record without a status item is suspended all the same, with nothing to show.
+    p.SetSuspend(*p.r2, "true");
+    EXPECT_TRUE(p.transport.RecordCacheOf(*p.r2)->IsSuspended());
+    EXPECT_TRUE(p.log.Errors().empty());
 }
 
 TEST(DataTransportOutputControl, SwitchingSuspensionOffResumesRecordsSuspendedByData) {

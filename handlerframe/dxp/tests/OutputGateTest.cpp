@@ -9,6 +9,7 @@
 
 #include "OutputGateConfiguration.h"
 #include "OutputGateSchedule.h"
+#include "StatusTestSupport.h"
 #include "TransportTestSupport.h"
 
 namespace dxptest {
@@ -229,6 +230,55 @@ TEST(DataTransportOutputGate, BadGateSettingsAreLoggedAndKeepTheGateAsItWas) {
     EXPECT_EQ(p.log.Count(btl::LOG_LEVEL_ERROR, "Failed to update output gate for handler [OUT]"),
               1);
     EXPECT_TRUE(p.HandlerGateOpen());
+}
+
+// The gate's status group: enabled (121), opening (122) and closing (123) time, refresh (124),
+// open (125) and the updates held while closed (126), under the group item (120).
+std::string ShownGate(const nvlstatus::CStatusDataItem& parent) {
+    std::string text;
+    for (std::uint16_t metadata = 121; metadata <= 126; ++metadata)
+        text += (text.empty() ? "" : "|") + StatusTree::Shown(parent, metadata);
+    return text;
+}
+
+TEST(DataTransportOutputGateStatus, TheHandlerGateShowsItsTimetableStateAndHeldUpdates) {
+    GatePipeline p;
+    StatusTree tree;
+    p.host.status = &tree.status;
+    p.SetHandlerGate(true, true);  // Thursday 07:59: closed
+    EXPECT_EQ(p.log.Count(btl::LOG_LEVEL_INFO, "Creating output gate status group."), 1);
+    const nvlstatus::CStatusDataItem* group = tree.Root().GetSubItem(std::uint64_t{8}, true);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetMetadataID(), 120);
+    EXPECT_EQ(group->GetHierarchyPosition(), nvlstatus::posHandlerSubItem);
+    EXPECT_EQ(ShownGate(tree.Root()), "1|2026-Dec-17 08:00:00|2026-Dec-16 18:00:00|1|0|0");
+
+    p.Write(*p.r1, {{"F0", "held"}});
+    p.Write(*p.r2, {{"F0", "held"}});
+    p.TickAt(7, 59);
+    EXPECT_EQ(ShownGate(tree.Root()), "1|2026-Dec-17 08:00:00|2026-Dec-16 18:00:00|1|0|2");
+    p.TickAt(8, 0);  // open: the count starts again
+    EXPECT_EQ(ShownGate(tree.Root()), "1|2026-Dec-17 08:00:00|2026-Dec-17 18:00:00|1|1|0");
+
+    p.SetHandlerGate(false, false);
+    EXPECT_EQ(ShownGate(tree.Root()), "0|-|-|2|2|-1");
+    EXPECT_EQ(p.log.Count(btl::LOG_LEVEL_INFO, "Creating output gate status group."), 1);
+}
+
+TEST(DataTransportOutputGateStatus, ARecordSetGateShowsUnderItsRecordSetOnceTheItemExists) {
+    GatePipeline p;
+    StatusTree tree;
+    p.host.status = &tree.status;
+    // Settings that arrive before the record set has a status item show at the next tick.
+    p.SetRecordSetGate(true, false);
+    EXPECT_EQ(p.log.Count(btl::LOG_LEVEL_INFO, "Creating output gate status group."), 0);
+    nvlstatus::CStatusDataItem& setItem = tree.AddRecordSetItem(*p.recordSet);
+    p.TickAt(18, 0);
+    const nvlstatus::CStatusDataItem* group = StatusTree::ByMetadata(setItem, 120);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetHierarchyPosition(), nvlstatus::posRecordSetSubItem);
+    EXPECT_EQ(ShownGate(setItem), "1|2026-Dec-18 08:00:00|2026-Dec-17 18:00:00|0|0|0");
+    EXPECT_EQ(StatusTree::ByMetadata(tree.Root(), 120), nullptr);
 }
 
 }  // namespace

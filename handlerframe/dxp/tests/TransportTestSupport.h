@@ -31,12 +31,14 @@ class TestHost : public nvlhand::impl::dxp::IDataTransportHost {
 public:
     btl::BTLEventManager& GetEvtMgr() override { return evtMgr; }
     const nvlhand::CVPIManager& GetVPIManager() const override { return vpi; }
-    nvlhand::CHandlerStatusManager* GetHandlerStatusManager() override { return nullptr; }
+    nvlhand::CHandlerStatusManager* GetHandlerStatusManager() override { return status; }
     nvldata::CHandler* GetHandler() override { return handler; }
 
     btl::BTLEventManager evtMgr;
     nvlhand::CVPIManager vpi{nullptr};
     nvldata::CHandler* handler = nullptr;
+    // Null: the handler has no status tree.
+    nvlhand::CHandlerStatusManager* status = nullptr;
 };
 
 // Every layer-0 write, as "record.field=value".

@@ -176,6 +176,31 @@ TEST(DynamicRecordNames, ATakenNameIsGrantedToTheOldestWaiterOnTheTickAfterItsRe
     EXPECT_TRUE(log.Errors().empty());
 }
 
+TEST(DynamicRecordNames, ARenamedRecordLeavesNoRecordUnderItsOldName) {
+    LogCapture log;
+    DynamicSet set(false, "NAME", false, true, "Names4");
+    set.Announce();
+    set.Send("s1", "1.10", "A");
+    set.Send("s2", "1.20", "B");
+    set.Rename("s2", "C");
+    EXPECT_EQ("A,C", set.Names());
+    EXPECT_EQ("1.20", set.out.Text("Quotes", "C", "BID"));
+    // Renamed to a name another record holds: the old name goes at once, and the record waits
+    // without a name, keeping its values, until the holder lets the name go.
+    set.Rename("s2", "A");
+    EXPECT_EQ("A", set.Names());
+    EXPECT_EQ("1.10", set.out.Text("Quotes", "A", "BID"));
+    set.Rename("s1", "D");
+    EXPECT_EQ("D", set.Names());
+    set.out.engine->OnTick();
+    EXPECT_EQ("A,D", set.Names());
+    EXPECT_EQ("1.20", set.out.Text("Quotes", "A", "BID"));
+    EXPECT_EQ("1.10", set.out.Text("Quotes", "D", "BID"));
+    // Each source record keeps exactly one data record, whatever it was called before.
+    EXPECT_EQ(2u, set.Data().Records().size());
+    EXPECT_TRUE(log.Errors().empty());
+}
+
 TEST(DynamicRecordNames, NamesAreTrimmedAndAnEmptyNameKeepsTheValuesWithoutName) {
     DynamicSet set(false, "NAME", false, true, "Names2");
     set.Announce();

@@ -37,6 +37,7 @@ std::string ReadPartnerName() {
 
 CTESTHand::CTESTHand(std::int32_t mode) : CHandlerBase(mode), m_generatorTimer(false, nullptr) {
     m_commands.SetStatusManager(&GetHandlerStatusManager());
+    m_chains = std::make_unique<CTestChains>(*this);
     if (IsOutputHandler()) {
         GetDataModel().GetChangeNotifier().RegisterSchema(CLogAddsAndDrops::Instance());
         m_addsAndDropsRegistered = true;
@@ -46,6 +47,7 @@ CTESTHand::CTESTHand(std::int32_t mode) : CHandlerBase(mode), m_generatorTimer(f
 CTESTHand::~CTESTHand() {
     try {
         DestroyDataModel();
+        m_chains.reset();
         if (m_addsAndDropsRegistered) {
             GetDataModel().GetChangeNotifier().DeregisterSchema(CLogAddsAndDrops::Instance());
         }
@@ -55,6 +57,10 @@ CTESTHand::~CTESTHand() {
     }
     m_ftol.reset();
     if (m_timerRegistered) GetEvtMgr().UnregisterObject(&m_generatorTimer);
+}
+
+void CTESTHand::OnGetChainConfig(nvldata::CRecordSet&, nvlhand::ChainConfig& config) {
+    FillTestChainConfig(config);
 }
 
 void CTESTHand::OnStartup() {

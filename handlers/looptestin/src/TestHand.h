@@ -7,8 +7,9 @@
 //    and field definitions; every tick writes what is due of the test chain.
 //  - Output: logs every record update of layer 0 (protocol level) and every schema add and
 //    drop (debug level).
-//  - Both: in a fault-tolerant pair, talks to its partner over the fault-tolerance pipe, and
-//    answers operator commands by logging them and setting two status values.
+//  - Both: opens the page chain of a record set named "CHAIN" (CTestChains); in a
+//    fault-tolerant pair, talks to its partner over the fault-tolerance pipe; answers operator
+//    commands by logging them and setting two status values.
 //
 // Threads: constructed on the main thread; everything else runs on the framework's event-loop
 // thread. Failures: timer creation or arming throws to the framework, which ends the handler.
@@ -22,6 +23,7 @@
 
 #include "DynamicRecords.h"
 #include "FtolEndpoint.h"
+#include "TestChains.h"
 #include "TestCommands.h"
 #include "UpdateGenerators.h"
 
@@ -34,6 +36,8 @@ public:
     explicit CTESTHand(std::int32_t mode);
     ~CTESTHand() override;
 
+    // The test chain's settings, for every record set.
+    void OnGetChainConfig(nvldata::CRecordSet& recordSet, nvlhand::ChainConfig& config) override;
     void OnStartup() override;
     void OnTimerTick() override;
     // Frees the connection names and acknowledges at once.
@@ -67,6 +71,7 @@ private:
     CTestCommands m_commands{nullptr};
     CGeneratorState m_generatorState;
     CShapeState m_shapeState;
+    std::unique_ptr<CTestChains> m_chains;
     std::int32_t m_ticks = 0;
     bool m_updateLoggerRegistered = false;
     bool m_addsAndDropsRegistered = false;

@@ -121,6 +121,11 @@ void InternationalUpdateAll::OnRecordSet(nvldata::CHandler&, nvldata::CRecordSet
     auto [entry, inserted] = m_state.recordSets.try_emplace(name, MakeRecordSetState(name));
     if (!inserted) entry->second.phrase = (entry->second.phrase + 1) % 3;
     m_current = &entry->second;
+    // The records of a framework record set (a chain's link records) carry what the framework
+    // reads back: generated values there would break the chain the handler itself builds.
+    const auto& properties = recordSet.Properties();
+    m_frameworkSet = !properties.IsPropertyNull(nvldata::CRecordSet::prop_FrameworkRecords) &&
+                     properties.GetPropertyBool(nvldata::CRecordSet::prop_FrameworkRecords);
 
     m_pageSet = BeginsWith(name, "P_");
     m_fillSet = BeginsWith(name, "POD_");
@@ -142,6 +147,7 @@ void InternationalUpdateAll::OnRecordSet(nvldata::CHandler&, nvldata::CRecordSet
 
 void InternationalUpdateAll::OnRecord(nvldata::CHandler& handler, nvldata::CRecordSet& recordSet,
                                       nvldata::CRecord& record) {
+    if (m_frameworkSet) return;
     if (m_pageSet) {
         m_fieldCount = static_cast<std::int32_t>(record.GetFieldCount());
         std::int32_t& stored = m_state.pageRows[recordSet.GetName()][record.GetName()];

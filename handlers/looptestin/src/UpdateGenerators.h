@@ -9,6 +9,7 @@
 //  - "POD_<set>_..." are fill patterns of one letter, shifting each pass;
 //  - "<set>_..." (or containing "_<set>") write phrases of that character set;
 //  - <set> is ASCII, KOBS, UTF8, 2022C or 2022J.
+// Record sets of the framework's own records (a chain's link records) are left alone.
 // A pass builds its tables anew and reseeds the process's random generator with the time in
 // seconds; what must outlive one pass lives in CGeneratorState, owned by the handler.
 //
@@ -97,8 +98,9 @@ private:
     TextTables m_tables;
     RecordSetState* m_current = nullptr;
     bool m_international = false;
-    bool m_pageSet = false;  // "P_"
-    bool m_fillSet = false;  // "POD_"
+    bool m_pageSet = false;       // "P_"
+    bool m_fillSet = false;       // "POD_"
+    bool m_frameworkSet = false;  // records the framework fills: left alone
     bool m_firstPass = false;
     std::int32_t m_rowNumber = 0;
     std::int32_t m_currentRow = 0;

@@ -42,6 +42,21 @@ TEST(UpdateGenerators, NumbersRiseByATenthWithinAPassAndStartAtTheCounter) {
                     .IsNull());
 }
 
+TEST(UpdateGenerators, FrameworkRecordSetsAreLeftAlone) {
+    TestModel model;
+    nvldata::CRecordSet& links = model.AddRecordSet("Chain:CHAIN", {{"LINK_1"}}, {"TestChain"});
+    model.AddRecordSet("Prices", {{"BID"}}, {"R1"});
+    {
+        nvldata::CScopedDataXact scope(model.data, nvldata::CDataXactInfo::type_ConfigChange);
+        links.Properties().SetPropertyBool(nvldata::CRecordSet::prop_FrameworkRecords, true, true);
+    }
+    CGeneratorState state;
+    RunPass(model, state, 1);
+    // The chain's link names stay as the chain builder wrote them; other records get numbers.
+    EXPECT_TRUE(model.Value("Chain:CHAIN", "TestChain", "LINK_1").IsNull());
+    EXPECT_DOUBLE_EQ(1.0, model.Value("Prices", "R1", "BID").GetDouble());
+}
+
 TEST(UpdateGenerators, PhrasesAreJoinedToTheWidthOrCutToIt) {
     TestModel model;
     model.AddRecordSet("ASCII_Quotes", {{"ASCII_Wide", 45}, {"ASCII_Narrow", 10}}, {"R1"});

@@ -33,6 +33,7 @@
 #include "FtolEndpoint.h"
 #include "ProviderConnections.h"
 #include "ServiceExceptions.h"
+#include "ThreadShutdown.h"
 
 namespace {
 
@@ -300,34 +301,19 @@ void CConfigService::ShutdownThreads() {
     const bool accelerated = IsAcceleratedShutdown();
     const uint32_t configurationGrace = accelerated ? 5000 : 50000;
     const uint32_t serverGrace = accelerated ? 5000 : 30000;
-    struct Entry {
-        btl::BTLThread* thread;
-        uint32_t graceMs;
-    };
-    // Stop waits within the grace time and a second more, then ends the thread with 3358.
-    auto stopAll = [](const std::vector<Entry>& threads) {
-        for (const Entry& entry : threads) entry.thread->RequestStop();
-        for (const Entry& entry : threads) {
-            try {
-                entry.thread->Stop(entry.graceMs + 1000);
-            } catch (const btl::BTLException& e) {
-                btl::LogErr("%s", e.what());
-            }
-        }
-    };
     // The configuration threads write on the links that the connection servers own: they end
     // before the servers release those links, so no write meets a link being destroyed.
-    std::vector<Entry> configurations;
+    std::vector<ThreadStopEntry> configurations;
     if (activeConfiguration_)
         configurations.push_back({activeConfiguration_.get(), configurationGrace});
     if (editableConfiguration_)
         configurations.push_back({editableConfiguration_.get(), configurationGrace});
-    std::vector<Entry> servers;
+    std::vector<ThreadStopEntry> servers;
     if (providerConnections_) servers.push_back({providerConnections_.get(), serverGrace});
     if (guiConnections_) servers.push_back({guiConnections_.get(), serverGrace});
     if (ftolConnections_) servers.push_back({ftolConnections_.get(), serverGrace});
-    stopAll(configurations);
-    stopAll(servers);
+    StopThreadsWithinGrace(configurations);
+    StopThreadsWithinGrace(servers);
     ftolConnector_.reset();
     ftolConnections_.reset();
     guiConnectionsView_.store(nullptr);

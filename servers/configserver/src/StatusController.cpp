@@ -3,11 +3,13 @@
 #include <Brantel/BTLIpcAddress.h>
 #include <Brantel/BTLLogging.h>
 #include <PlexaroConst/NvlConst.h>
+#include <PlexaroCore/StatusModelBuilder.h>
 #include <PlexaroCore/StatusXact.h>
 #include <PlexaroCore/StatusXactApplicator.h>
+#include <ProcStatusKit/StatusSubscriberStatusSubMgr.h>
 
 #include <ctime>
-#include <limits>
+#include <iterator>
 
 #include "ConfigService.h"
 #include "WorkItems.h"
@@ -15,35 +17,18 @@
 namespace {
 
 using nvlstatus::CStatusDataItem;
+using nvlstatus::CStatusXact;
+using nvlstatus::CStatusXactBuilder;
 
-constexpr uint64_t c_componentItem = 3;
 constexpr uint64_t c_itemWarnings = 58;
 constexpr uint64_t c_itemErrors = 59;
 constexpr uint64_t c_itemActiveAvailable = 78;
 constexpr uint64_t c_itemActive = 79;
-
-struct ItemDef {
-    uint64_t index;
-    uint16_t metadataId;
-    uint16_t controlId;
-};
-
-// The groups of the server's own status, under the component item.
-constexpr ItemDef c_changeGroup = {84, 96, 399};
-constexpr ItemDef c_changeItems[] = {{88, 99, 10},  {89, 100, 10}, {90, 101, 10},
-                                     {91, 102, 10}, {92, 103, 10}, {93, 104, 10}};
-constexpr ItemDef c_passwordGroup = {141, 96, 399};
-constexpr ItemDef c_passwordItems[] = {{142, 139, 10}, {143, 140, 10}};
+// The collections of an item's groups and of its controls.
+constexpr uint64_t c_groupCollection = 131;
+constexpr uint64_t c_controlCollection = 132;
 
 const char* const c_linkName = "Config Server-Status Server Connection";
-
-CStatusDataItem* AddChild(CStatusDataItem& parent, const ItemDef& def,
-                          nvlstatus::CStatusChangeNotifier* notifier) {
-    auto* item = new CStatusDataItem(def.index, def.metadataId, def.controlId, nvlstatus::Other,
-                                     nvlstatus::posProcessSubItem, &parent, notifier);
-    parent.AddSubItem(item, def.index);
-    return item;
-}
 
 HierarchyItemID PathOf(const CStatusDataItem& item) {
     HierarchyItemID path;
@@ -53,6 +38,27 @@ HierarchyItemID PathOf(const CStatusDataItem& item) {
 
 bool HasValue(const CStatusDataItem& item) {
     return item.GetDataType() != nvlstatus::CNVLStatusVariant::type_None;
+}
+
+bool IsGroupType(const CStatusDataItem& item) {
+    const nvlstatus::EStatusItemType type = item.GetStatusItemType();
+    return type == nvlstatus::ItemGroup || type == nvlstatus::ItemMultiGroup;
+}
+
+void Add(CStatusDataItem& item, CStatusXact& xact) {
+    CStatusXactBuilder(item, xact, CStatusXactBuilder::xact_Add).BuildAdd(PathOf(item));
+}
+
+void EndAdd(CStatusDataItem& item, CStatusXact& xact) {
+    CStatusXactBuilder(item, xact, CStatusXactBuilder::xact_EndAdd).BuildEndAdd();
+}
+
+void Value(CStatusDataItem& item, CStatusXact& xact) {
+    CStatusXactBuilder(item, xact, CStatusXactBuilder::xact_Edit).BuildEdit(PathOf(item));
+}
+
+nvldata::CRecipients To(const int32_t& source) {
+    return nvldata::CRecipients{&source, 1};
 }
 
 // The System Manager publishes its role items as booleans; an integer is read as it stands.
@@ -69,11 +75,51 @@ int32_t RoleValue(const CStatusDataItem& item) {
 
 }  // namespace
 
+CConfigServerStatusManager::CConfigServerStatusManager() {
+    using nvlstatus::StatusDef;
+    using nvlstatus::StatusGroupDef;
+    constexpr auto kOther = nvlstatus::Other;
+    constexpr auto kPosition = nvlstatus::posProcessSubItem;
+
+    SetStatusRoot(new CStatusDataItem(1, 0, 0, nvlstatus::Process, nvlstatus::posProcess, nullptr,
+                                      GetNotifier()));
+    CStatusDataItem* component = AddSubItem(c_componentItem, 0, 0, kOther, kPosition);
+    CreateComponentStatusGroup(kPosition, component);
+
+    nvlstatus::CStatusModelBuilder builder(*this);
+    StatusDef change[] = {
+        {88, 99, 10, kOther, kPosition, component},  {89, 100, 10, kOther, kPosition, component},
+        {90, 101, 10, kOther, kPosition, component}, {91, 102, 10, kOther, kPosition, component},
+        {92, 103, 10, kOther, kPosition, component}, {93, 104, 10, kOther, kPosition, component},
+    };
+    builder.AddStatusGroup(StatusGroupDef(84, 96, 399, kPosition, component), false, change,
+                           std::size(change), true, false, false);
+    StatusDef password[] = {
+        {142, 139, 10, kOther, kPosition, component},
+        {143, 140, 10, kOther, kPosition, component},
+    };
+    builder.AddStatusGroup(StatusGroupDef(141, 96, 399, kPosition, component), false, password,
+                           std::size(password), true, false, false);
+
+    ComponentSubItem(88)->SetData(int64_t{0}, false);
+    ComponentSubItem(89)->SetData(std::string(), false);
+    ComponentSubItem(90)->SetData(int64_t{0}, false);
+    ComponentSubItem(91)->SetData(std::string(), false);
+    ComponentSubItem(92)->SetData(uint32_t{0}, false);
+    ComponentSubItem(93)->SetData(std::string(), false);
+    ComponentSubItem(143)->SetData(int32_t{0}, false);
+}
+
+CStatusDataItem* CConfigServerStatusManager::ComponentSubItem(uint64_t index) const {
+    CStatusDataItem* component = GetStatusRoot()->GetSubItem(c_componentItem, true);
+    return component == nullptr ? nullptr : component->GetSubItem(index, true);
+}
+
 CConfigServerStatusController::CConfigServerStatusController(btl::BTLEventManager* eventManager,
                                                              IWorkItemPoster* activeConfiguration)
     : eventManager_(eventManager), activeConfiguration_(activeConfiguration) {
-    BuildModel();
-    model_.GetNotifier()->Register(*this);
+    subscriptions_ = std::make_unique<CStatusSubscriberStatusSubMgr>(model_);
+    tracker_ = std::make_unique<nvlstatus::CStatusTracker>(this, &model_);
     if (eventManager_ != nullptr) {
         // The process's log lines go to the Status Server, and their counts into items 58, 59.
         logHelper_ = std::make_unique<CLogHelper>(*this);
@@ -88,8 +134,11 @@ CConfigServerStatusController::~CConfigServerStatusController() {
         eventManager_->UnregisterObject(&logHelper_->Event());
         logHelper_.reset();
     }
+    // The link first: its endpoint calls back into the bookkeeping below.
     acceptor_.reset();
-    model_.GetNotifier()->Deregister(*this);
+    pendingHandlers_.clear();
+    tracker_.reset();
+    subscriptions_.reset();
 }
 
 CConfigServerStatusController::CLogHelper::CLogHelper(CConfigServerStatusController& controller)
@@ -106,38 +155,6 @@ bool CConfigServerStatusController::CLogHelper::OnObjectSignalled(const btl::IBT
     controller_.Item(c_itemWarnings)->SetData(static_cast<int32_t>(warnings_.load()));
     controller_.Item(c_itemErrors)->SetData(static_cast<int32_t>(errors_.load()));
     return true;
-}
-
-void CConfigServerStatusController::BuildModel() {
-    model_.SetStatusRoot(new CStatusDataItem(1, 0, 0, nvlstatus::Process, nvlstatus::posProcess,
-                                             nullptr, model_.GetNotifier()));
-    CStatusDataItem* component =
-        model_.AddSubItem(c_componentItem, 0, 0, nvlstatus::Other, nvlstatus::posProcessSubItem);
-    AddChild(*component, {c_itemWarnings, 0, 0}, model_.GetNotifier())->SetData(int32_t{0}, false);
-    AddChild(*component, {c_itemErrors, 0, 0}, model_.GetNotifier())->SetData(int32_t{0}, false);
-    CStatusDataItem* change = AddChild(*component, c_changeGroup, model_.GetNotifier());
-    for (const ItemDef& def : c_changeItems) AddChild(*change, def, model_.GetNotifier());
-    Item(88)->SetData(int64_t{0}, false);
-    Item(89)->SetData(std::string(), false);
-    Item(90)->SetData(int64_t{0}, false);
-    Item(91)->SetData(std::string(), false);
-    Item(92)->SetData(uint32_t{0}, false);
-    Item(93)->SetData(std::string(), false);
-    CStatusDataItem* password = AddChild(*component, c_passwordGroup, model_.GetNotifier());
-    for (const ItemDef& def : c_passwordItems) AddChild(*password, def, model_.GetNotifier());
-    Item(143)->SetData(int32_t{0}, false);
-}
-
-CStatusDataItem* CConfigServerStatusController::Item(uint64_t index) {
-    CStatusDataItem* component = model_.GetStatusRoot()->GetSubItem(c_componentItem, true);
-    if (component == nullptr) return nullptr;
-    if (CStatusDataItem* direct = component->GetSubItem(index, true)) return direct;
-    for (uint64_t group : {c_changeGroup.index, c_passwordGroup.index}) {
-        CStatusDataItem* parent = component->GetSubItem(group, true);
-        if (parent == nullptr) continue;
-        if (CStatusDataItem* found = parent->GetSubItem(index, true)) return found;
-    }
-    return nullptr;
 }
 
 void CConfigServerStatusController::Start() {
@@ -250,7 +267,166 @@ void CConfigServerStatusController::SetPasswordExpiryStatus(bool applies, int32_
     Item(143)->SetData(applies ? days : int32_t{-1});
 }
 
-void CConfigServerStatusController::ApplyStatus(const nvlstatus::CStatusXact& xact) {
+// --- the status flow ---
+
+void CConfigServerStatusController::StatusAndControlOnWriteMsg() {
+    if (!acceptor_) return;
+    while (CStatusDataItem* item = tracker_->GetFirstUpdate()) {
+        tracker_->PopFront();
+        // Nobody listens any more, or there is nothing to tell: try the next one.
+        if (!item->HasSubscriptions() || !HasValue(*item)) continue;
+        CStatusXact xact;
+        Value(*item, xact);
+        const auto& recipients = item->GetRecipientsVec();
+        SendStatusAndControlXact(nvldata::CRecipients{recipients.data(), recipients.size()}, xact,
+                                 ESendMsg{});
+        return;
+    }
+}
+
+void CConfigServerStatusController::SendStatusAndControlXact(const nvldata::CRecipients& recipients,
+                                                             const CStatusXact& xact, ESendMsg) {
+    try {
+        ConnectedEndpoint().SendStatus(recipients, xact);
+    } catch (const std::exception& e) {
+        btl::LogWarn("Failed to send status and control transaction - %s", e.what());
+    }
+}
+
+void CConfigServerStatusController::OnStatusRemove(CStatusDataItem& item) {
+    CStatusXact xact;
+    CStatusXactBuilder(item, xact, CStatusXactBuilder::xact_Remove).BuildRemove(PathOf(item));
+    const auto recipients = item.GetRecipientsVec();
+    SendStatusAndControlXact(nvldata::CRecipients{recipients.data(), recipients.size()}, xact,
+                             ESendMsg{});
+}
+
+void CConfigServerStatusController::OnStatusXactEnded(const CStatusDataItem&) {
+    if (!acceptor_) return;
+    try {
+        ConnectedEndpoint().RequestWrite();
+    } catch (const CClientConnectorDisconnectedException&) {
+        // The queued changes wait for the next link.
+    }
+}
+
+// --- subscriptions ---
+
+void CConfigServerStatusController::UnsubscribeAll(int32_t source) {
+    subscriptions_->UnsubscribeAll(source);
+}
+
+void CConfigServerStatusController::UnsubscribeEveryone() {
+    subscriptions_->UnsubscribeEveryone();
+}
+
+void CConfigServerStatusController::AppendSubItems(CStatusDataItem& item, int32_t source,
+                                                   CStatusXact& xact) {
+    for (auto it = item.GetSubItemBegin(); it != item.GetSubItemEnd(); ++it) {
+        CStatusDataItem& sub = *it->second;
+        Add(sub, xact);
+        if (HasValue(sub)) Value(sub, xact);
+        subscriptions_->Subscribe(sub, source, true);
+        if (IsGroupType(sub)) EndAdd(sub, xact);
+    }
+}
+
+void CConfigServerStatusController::UnsubscribeSubItems(CStatusDataItem& item, int32_t source) {
+    for (auto it = item.GetSubItemBegin(); it != item.GetSubItemEnd(); ++it)
+        subscriptions_->Subscribe(*it->second, source, false);
+}
+
+void CConfigServerStatusController::SendItemAlone(CStatusEndpoint& endpoint, int32_t source,
+                                                  CStatusDataItem& item, bool subscribe) {
+    CStatusXact add;
+    Add(item, add);
+    endpoint.SendStatus(To(source), add);
+    if (HasValue(item)) {
+        CStatusXact value;
+        Value(item, value);
+        endpoint.SendStatus(To(source), value);
+    }
+    if (subscribe) subscriptions_->Subscribe(item, source, true);
+}
+
+void CConfigServerStatusController::OnSubscription(CStatusEndpoint& endpoint, int32_t source,
+                                                   const HierarchyItemID& path, bool open) {
+    CStatusDataItem* root = model_.GetStatusRoot();
+    CStatusDataItem* item = nullptr;
+    if (path.size() >= 2) {
+        item = root->GetSubItem(path, true);
+    } else if (path.size() == 1) {
+        if (path[0] == root->GetIndex()) {
+            item = root;
+        } else {
+            btl::LogErr("Attempt to subscribe to unknown root item %d by client %d",
+                        static_cast<int32_t>(path[0]), source);
+        }
+    }
+    if (item == nullptr) {
+        std::string text;
+        nvlstatus::CStatusModelHelpers::VectorToString(path, text);
+        btl::LogDbg("Unable to locate requested status data item [%s]. Requesting peer [%d]",
+                    text.c_str(), source);
+        endpoint.SubscriptionAnswer(source, path, false);
+        return;
+    }
+    const HierarchyItemID own = PathOf(*item);
+    if (!open) {
+        // Groups, controls and data items stay with the subscriber; anything else is taken back.
+        const uint32_t type = item->GetStatusItemType();
+        if (type < nvlstatus::ItemGroup || type > nvlstatus::Other) {
+            CStatusXact remove;
+            CStatusXactBuilder(*item, remove, CStatusXactBuilder::xact_Remove).BuildRemove(own);
+            endpoint.SendStatus(To(source), remove);
+        }
+        subscriptions_->Subscribe(*item, source, false);
+        // What opening the item subscribed to goes with it: a group's members, or the groups
+        // and controls an item offers. Left alone they would go on sending.
+        if (item->GetStatusItemType() == nvlstatus::ItemGroup) {
+            UnsubscribeSubItems(*item, source);
+        } else {
+            for (uint64_t collectionIndex : {c_groupCollection, c_controlCollection}) {
+                if (CStatusDataItem* collection = item->GetSubItem(collectionIndex, true))
+                    UnsubscribeSubItems(*collection, source);
+            }
+        }
+        return;
+    }
+    if (item->GetStatusItemType() == nvlstatus::ItemGroup) {
+        // A group comes whole: its members with their values, each subscribed to.
+        CStatusXact xact;
+        Add(*item, xact);
+        AppendSubItems(*item, source, xact);
+        EndAdd(*item, xact);
+        endpoint.SendStatus(To(source), xact);
+        endpoint.SubscriptionAnswer(source, own, item->GetSubItemCount() != 0);
+        return;
+    }
+    SendItemAlone(endpoint, source, *item, false);
+    // An item with groups or controls offers those; the subscriber then asks for each.
+    bool anyFound = false;
+    bool anyMembers = false;
+    for (uint64_t collectionIndex : {c_groupCollection, c_controlCollection}) {
+        CStatusDataItem* collection = item->GetSubItem(collectionIndex, true);
+        if (collection == nullptr) continue;
+        anyFound = true;
+        anyMembers = anyMembers || collection->GetSubItemCount() != 0;
+        CStatusXact xact;
+        AppendSubItems(*collection, source, xact);
+        endpoint.SendStatus(To(source), xact);
+    }
+    if (anyFound) {
+        endpoint.SubscriptionAnswer(source, own, anyMembers);
+        return;
+    }
+    SendItemAlone(endpoint, source, *item, true);
+    endpoint.SubscriptionAnswer(source, own, true);
+}
+
+// --- the System Manager's role decision ---
+
+void CConfigServerStatusController::ApplyStatus(const CStatusXact& xact) {
     nvlstatus::CStatusXactApplicator applicator(*model_.GetStatusRoot());
     xact.Apply(&applicator);
     // The System Manager's items arrive added or edited; a changed value is a decision.
@@ -294,99 +470,4 @@ void CConfigServerStatusController::OnActiveDecision(bool active) {
     }
     if (activeConfiguration_ != nullptr)
         activeConfiguration_->PostWorkItem(std::make_unique<CWorkItemFtolStateChangeFromShell>());
-}
-
-namespace {
-
-void RemoveRecipientBelow(CStatusDataItem& item, int32_t source) {
-    item.RemoveRecipient(source);
-    for (auto it = item.GetSubItemBegin(); it != item.GetSubItemEnd(); ++it)
-        RemoveRecipientBelow(*it->second, source);
-}
-
-}  // namespace
-
-void CConfigServerStatusController::UnsubscribeAll(int32_t source) {
-    RemoveRecipientBelow(*model_.GetStatusRoot(), source);
-}
-
-void CConfigServerStatusController::OnStatusEdit(CStatusDataItem& item) {
-    const uint64_t index = item.GetIndex();
-    // The System Manager's items are read once its transaction has been applied.
-    if (index == c_itemActiveAvailable || index == c_itemActive) return;
-    // Subscribers hear of every change of an item they subscribed to.
-    if (item.GetRecipientsVec().empty() || !HasValue(item)) return;
-    try {
-        CStatusEndpoint& endpoint = ConnectedEndpoint();
-        nvlstatus::CStatusXact xact;
-        nvlstatus::CStatusXactBuilder(item, xact, nvlstatus::CStatusXactBuilder::xact_Edit)
-            .BuildXact(PathOf(item));
-        endpoint.SendStatus(item.GetRecipientsVec(), xact);
-    } catch (const std::exception& e) {
-        btl::LogWarn("Failed to send status and control transaction - %s", e.what());
-    }
-}
-
-void CConfigServerStatusController::SendImage(CStatusEndpoint& endpoint, int32_t source,
-                                              CStatusDataItem& item, const HierarchyItemID& path) {
-    nvlstatus::CStatusXact xact;
-    nvlstatus::CStatusXactBuilder(item, xact, nvlstatus::CStatusXactBuilder::xact_Add)
-        .BuildXact(path);
-    if (HasValue(item)) {
-        nvlstatus::CStatusXactBuilder(item, xact, nvlstatus::CStatusXactBuilder::xact_Edit)
-            .BuildXact(path);
-    }
-    for (auto it = item.GetSubItemBegin(); it != item.GetSubItemEnd(); ++it) {
-        CStatusDataItem& sub = *it->second;
-        const HierarchyItemID subPath = PathOf(sub);
-        nvlstatus::CStatusXactBuilder(sub, xact, nvlstatus::CStatusXactBuilder::xact_Add)
-            .BuildXact(subPath);
-        if (HasValue(sub)) {
-            nvlstatus::CStatusXactBuilder(sub, xact, nvlstatus::CStatusXactBuilder::xact_Edit)
-                .BuildXact(subPath);
-        }
-        sub.AddRecipient(source);
-        nvlstatus::CStatusXactBuilder(sub, xact, nvlstatus::CStatusXactBuilder::xact_EndAdd)
-            .BuildXact(subPath);
-    }
-    nvlstatus::CStatusXactBuilder(item, xact, nvlstatus::CStatusXactBuilder::xact_EndAdd)
-        .BuildXact(path);
-    item.AddRecipient(source);
-    endpoint.SendStatus({source}, xact);
-}
-
-void CConfigServerStatusController::OnSubscription(CStatusEndpoint& endpoint, int32_t source,
-                                                   const HierarchyItemID& path, bool open) {
-    CStatusDataItem* root = model_.GetStatusRoot();
-    CStatusDataItem* item = nullptr;
-    if (path.size() >= 2) {
-        item = root->GetSubItem(path, true);
-    } else if (path.size() == 1) {
-        if (path[0] == root->GetIndex()) {
-            item = root;
-        } else {
-            btl::LogErr("Attempt to subscribe to unknown root item %d by client %d",
-                        static_cast<int32_t>(path[0]), source);
-        }
-    }
-    if (item == nullptr) {
-        std::string text;
-        for (size_t i = 0; i < path.size(); ++i) {
-            if (i != 0) text += '.';
-            text += std::to_string(path[i]);
-        }
-        btl::LogDbg("Unable to locate requested status data item [%s]. Requesting peer [%d]",
-                    text.c_str(), source);
-        endpoint.SubscriptionAnswer(source, path, false);
-        return;
-    }
-    if (!open) {
-        item->RemoveRecipient(source);
-        for (auto it = item->GetSubItemBegin(); it != item->GetSubItemEnd(); ++it)
-            it->second->RemoveRecipient(source);
-        return;
-    }
-    const HierarchyItemID own = PathOf(*item);
-    SendImage(endpoint, source, *item, own);
-    endpoint.SubscriptionAnswer(source, own, item->GetSubItemCount() != 0);
 }

@@ -84,11 +84,13 @@ void CStatusEndpoint::OpenSubscription(int32_t source, const HierarchyItemID& pa
     });
 }
 
-void CStatusEndpoint::SendStatus(const std::vector<int32_t>& recipients,
+void CStatusEndpoint::SendStatus(const nvldata::CRecipients& recipients,
                                  const nvlstatus::CStatusXact& xact) {
-    WithCodec([&](nvlstatus::CInfraStatusDataCodec& codec) {
-        codec.Send(nvldata::CRecipients{recipients.data(), recipients.size()}, xact);
-    });
+    WithCodec([&](nvlstatus::CInfraStatusDataCodec& codec) { codec.Send(recipients, xact); });
+}
+
+void CStatusEndpoint::RequestWrite() {
+    WithCodec([](nvlstatus::CInfraStatusDataCodec& codec) { codec.GetDriver().WriteMsg(); });
 }
 
 void CStatusEndpoint::SubscriptionAnswer(int32_t source, const HierarchyItemID& path, bool flag) {
@@ -97,7 +99,14 @@ void CStatusEndpoint::SubscriptionAnswer(int32_t source, const HierarchyItemID& 
     });
 }
 
-void CStatusEndpoint::OnWriteMsg(btl::BTLIpcMsgDriverEx*) {}
+void CStatusEndpoint::OnWriteMsg(btl::BTLIpcMsgDriverEx*) {
+    if (params_.controller == nullptr) return;
+    try {
+        params_.controller->StatusAndControlOnWriteMsg();
+    } catch (const CClientConnectorDisconnectedException& e) {
+        btl::LogWarn("Status Tool endpoint disconnected (%s) in OnWriteMsg", e.what());
+    }
+}
 
 void CStatusEndpoint::OnPeerDisconnected(int32_t source) {
     sysMgrSubscriptionOpen_ = false;
@@ -108,6 +117,8 @@ void CStatusEndpoint::OnPeerDisconnected(int32_t source) {
 
 void CStatusEndpoint::OnClosed(btl::BTLIpcMsgDriverEx*) {
     closed_ = true;
+    // The sources behind this link are gone with it; the next Status Server may reuse their IDs.
+    if (params_.controller != nullptr) params_.controller->UnsubscribeEveryone();
     if (owner_ != nullptr) owner_->OnEndpointClosed();
 }
 

@@ -58,7 +58,9 @@ public:
     void SendFtolSettingsUpdated();
     void SendPasswordUpdateResponse(int32_t source, bool success);
     void OpenSubscription(int32_t source, const HierarchyItemID& path);
-    void SendStatus(const std::vector<int32_t>& recipients, const nvlstatus::CStatusXact& xact);
+    void SendStatus(const nvldata::CRecipients& recipients, const nvlstatus::CStatusXact& xact);
+    // Lets the link pull the controller's queued changes (OnWriteMsg) while it can write.
+    void RequestWrite();
     void SubscriptionAnswer(int32_t source, const HierarchyItemID& path, bool flag);
 
     // nvlstatus::IInfraStatusDataSink

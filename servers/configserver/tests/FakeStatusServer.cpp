@@ -139,6 +139,7 @@ public:
     std::map<int32_t, LogonResult> logonResults;
     std::map<int32_t, std::pair<int32_t, std::string>> challenges;  // source: id, challenge
     size_t statusCount = 0;
+    std::vector<std::string> statuses;
     mutable std::mutex lock_;
 
     bool OnObjectSignalled(const btl::IBTLKernelObject*) override {
@@ -262,9 +263,12 @@ void FakeStatusServerClient::OnLogonResult(int32_t, bool accepted, bool fullAcce
     server.Changed();
 }
 
-void FakeStatusServerClient::OnSend(int32_t, const nvlstatus::CStatusXact&) {
+void FakeStatusServerClient::OnSend(int32_t, const nvlstatus::CStatusXact& xact) {
+    std::string text;
+    nvlstatus::CStatusXact::ToString(xact, text);
     std::lock_guard<std::mutex> lock(server.lock_);
     ++server.statusCount;
+    server.statuses.push_back(std::move(text));
     server.Changed();
 }
 
@@ -356,6 +360,14 @@ void FakeStatusServer::Subscribe(int32_t source, const std::vector<uint64_t>& pa
     });
 }
 
+void FakeStatusServer::Unsubscribe(int32_t source, const std::vector<uint64_t>& path) {
+    HierarchyItemID id;
+    for (uint64_t element : path) id.push_back(element);
+    impl_->Call(source, [&](nvlstatus::CInfraStatusDataCodec& codec) {
+        codec.CloseStatusDataSubscription(c_configServer, id);
+    });
+}
+
 void FakeStatusServer::SendStatus(int32_t source,
                                   const std::function<void(nvlstatus::CStatusXact&)>& build) {
     nvlstatus::CStatusXact xact;
@@ -400,6 +412,11 @@ std::vector<std::pair<int32_t, std::vector<uint64_t>>> FakeStatusServer::Subscri
 size_t FakeStatusServer::StatusCount() const {
     std::lock_guard<std::mutex> lock(impl_->lock_);
     return impl_->statusCount;
+}
+
+std::vector<std::string> FakeStatusServer::Statuses() const {
+    std::lock_guard<std::mutex> lock(impl_->lock_);
+    return impl_->statuses;
 }
 
 }  // namespace cfgsrvtest

@@ -53,6 +53,7 @@ public:
     void SendCommand(int32_t source, uint16_t controlId, uint16_t option,
                      const nvlstatus::ControlParams& params);
     void Subscribe(int32_t source, const std::vector<uint64_t>& path);
+    void Unsubscribe(int32_t source, const std::vector<uint64_t>& path);
     // Status from a server component (the System Manager's items, say), built by `build`.
     void SendStatus(int32_t source, const std::function<void(nvlstatus::CStatusXact&)>& build);
     // Polls `done` (which may call the accessors below) until it holds; false at the time-out.
@@ -65,6 +66,8 @@ public:
     // (component source, path) of each subscription the Configuration Server asked for.
     std::vector<std::pair<int32_t, std::vector<uint64_t>>> SubscriptionsAsked() const;
     size_t StatusCount() const;
+    // Each status transaction received, as text, in order of arrival (all sources together).
+    std::vector<std::string> Statuses() const;
 
 private:
     std::unique_ptr<Impl> impl_;

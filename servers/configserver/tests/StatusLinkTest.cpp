@@ -247,6 +247,38 @@ TEST_F(StatusLinkTest, SubscribersGetTheServersStatusAndItsChanges) {
     EXPECT_EQ(status->SubscriptionAnswers().size(), 3u);
 }
 
+// The last value of an item that the received transactions carry, or -1.
+int64_t LastValue(const std::vector<std::string>& statuses, const std::string& path) {
+    int64_t value = -1;
+    const std::string edit = "Vec ID =\"" + path + "\">";
+    const std::string data = "<Edit Data Int=\"";
+    for (const std::string& text : statuses) {
+        for (size_t at = text.find(edit); at != std::string::npos; at = text.find(edit, at + 1)) {
+            const size_t number = text.find(data, at);
+            if (number != std::string::npos) value = std::stoll(text.substr(number + data.size()));
+        }
+    }
+    return value;
+}
+
+TEST_F(StatusLinkTest, ErrorLinesFromOtherThreadsRaiseTheErrorCount) {
+    auto status = Connect();
+    ASSERT_TRUE(status->LogOn(101, "viewer", "pw-viewer").accepted);
+    status->Subscribe(101, {1, 3, 57});
+    ASSERT_TRUE(status->WaitFor([&] { return status->SubscriptionAnswers().size() == 1; }));
+    ASSERT_TRUE(status->WaitFor([&] { return LastValue(status->Statuses(), "1.3.59") >= 0; }));
+    const int64_t before = LastValue(status->Statuses(), "1.3.59");
+
+    std::thread worker([] {
+        for (int i = 0; i < 10; ++i) btl::LogErr("Connection thread failure %d", i);
+    });
+    worker.join();
+    EXPECT_TRUE(status->WaitFor([&] {
+        return LastValue(status->Statuses(), "1.3.59") == before + 10;
+    })) << LastValue(status->Statuses(), "1.3.59")
+        << " after " << before;
+}
+
 TEST_F(StatusLinkTest, TheSystemManagerDecidesTheRole) {
     auto status = Connect();
     auto sendItem = [&](uint64_t index, int32_t value, bool add) {

@@ -37,7 +37,8 @@ private:
 
 class FakeKernelDataLinks::Impl : public btl::IBTLIpcMsgDriverExSink {
 public:
-    explicit Impl(std::vector<std::int32_t> handlerIds) {
+    Impl(std::vector<std::int32_t> handlerIds, AddressOf addressOf)
+        : m_addressOf(addressOf != nullptr ? addressOf : &nvlconst::GetKernelHandlerDataAddress) {
         std::promise<void> ready;
         auto started = ready.get_future();
         m_thread = std::thread([this, ids = std::move(handlerIds), &ready] { Main(ids, ready); });
@@ -161,7 +162,7 @@ private:
         try {
             m_evtMgr = std::make_unique<btl::BTLEventManager>();
             for (std::int32_t id : ids) {
-                const std::string text = nvlconst::GetKernelHandlerDataAddress(id);
+                const std::string text = m_addressOf(id);
                 auto acceptor = std::make_unique<Acceptor>();
                 acceptor->owner = this;
                 acceptor->handlerId = id;
@@ -189,6 +190,7 @@ private:
         }
     }
 
+    AddressOf m_addressOf;
     std::thread m_thread;
     std::unique_ptr<btl::BTLEventManager> m_evtMgr;
     std::vector<std::unique_ptr<Acceptor>> m_acceptors;
@@ -201,8 +203,8 @@ private:
     std::uint64_t m_delivered = 0;
 };
 
-FakeKernelDataLinks::FakeKernelDataLinks(std::vector<std::int32_t> handlerIds)
-    : m_impl(std::make_unique<Impl>(std::move(handlerIds))) {}
+FakeKernelDataLinks::FakeKernelDataLinks(std::vector<std::int32_t> handlerIds, AddressOf addressOf)
+    : m_impl(std::make_unique<Impl>(std::move(handlerIds), addressOf)) {}
 
 FakeKernelDataLinks::~FakeKernelDataLinks() = default;
 

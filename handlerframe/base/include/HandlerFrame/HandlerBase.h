@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace btl {
 class BTLEventManager;
@@ -48,6 +49,12 @@ class CFieldDef;
 namespace nvlstatus {
 class CStatusDataItem;
 }
+namespace ovrel {
+class ITagData;
+struct RecordStatus;
+enum QueryRecordStatusResult : std::int32_t;
+enum EOutputHandlerState : std::int32_t;
+}  // namespace ovrel
 class CPFSEngine;
 
 namespace nvlhand {
@@ -200,6 +207,47 @@ public:
                                                       nvldata::CRecordSet* destination,
                                                       std::int32_t width, std::int32_t height) {}
     virtual bool OnIsGeneratePFSTimestamp(const nvldata::CRecordSet& recordSet) { return false; }
+
+    // Ovrel edition. An input handler numbers each update of its client (OvrelUpdate; false:
+    // refused at once, already NAKed and the record dropped) and answers it when feedback for
+    // it arrives (OnSendACK, OnSendThrottle, OnSendNAK, OnDropRecord). An output handler reports
+    // what its destination says through the AsyncFeedback operations and publishes refused
+    // records in the shared record status table. Outside the edition they do nothing (and
+    // OvrelUpdate answers false).
+    static bool IsOvrelEnabled();
+    bool OvrelUpdate(nvldata::CRecord& record, std::shared_ptr<ovrel::ITagData> tag);
+    void OvrelCancelUpdate(nvldata::CRecord& record);
+    void OvrelNAKAllQueuedInserts();
+    ovrel::QueryRecordStatusResult OvrelQueryRecordStatus(const std::string& record,
+                                                          ovrel::RecordStatus& status);
+    void OvrelSetRecordStatus(const std::string& record, const ovrel::RecordStatus& status);
+    void OvrelDropRecordStatus(const std::string& record);
+    void AsyncFeedbackConfigure(const std::vector<int>& severity, int defaultCode,
+                                int combinationStart, int ackCode);
+    void AsyncFeedbackOnContribution(nvldata::CRecord& record, std::int32_t contribution,
+                                     std::int32_t sequence);
+    void AsyncFeedbackOnACK(nvldata::CRecord& record, std::int32_t contribution, int value);
+    void AsyncFeedbackOnNAK(nvldata::CRecord& record, std::int32_t contribution, int code);
+    void AsyncFeedbackOnThrottleACK(nvldata::CRecord& record, std::int32_t contribution, int code,
+                                    int t1, int t2, int t3, int t4);
+    void AsyncFeedbackOnResendRequired(nvldata::CRecord& record, std::int32_t contribution,
+                                       int code);
+    void AsyncFeedbackOnContributionState(ovrel::EOutputHandlerState state);
+    void AsyncFeedbackOnGenerateAcknowledgement(nvldata::CRecord& record, std::int32_t sequence,
+                                                int code);
+    void AsyncFeedbackOnGenerateThrottleAcknowledgement(nvldata::CRecord& record,
+                                                        std::int32_t sequence, int code, int t1,
+                                                        int t2, int t3, int t4);
+    virtual nvldata::CRecord* GetDataRecord(const std::string& record) { return nullptr; }
+    virtual void OnOutputContributionState(ovrel::EOutputHandlerState state) {}
+    virtual void OnSendACK(nvldata::CRecord& record, ovrel::ITagData* tag, int value,
+                           bool fromDestination) {}
+    virtual void OnSendThrottle(nvldata::CRecord& record, ovrel::ITagData* tag, int code, int t1,
+                                int t2, int t3, int t4) {}
+    virtual void OnSendNAK(nvldata::CRecord& record, ovrel::ITagData* tag, int code) {}
+    virtual void OnDropRecord(nvldata::CRecord& record) {}
+    virtual void OnAsyncFeedbackState(bool available) {}
+    virtual void CreateFtolUpdateTag(std::shared_ptr<ovrel::ITagData>& tag) {}
 
     // True: the handler persists its input whatever its configuration says.
     virtual bool UsesPersistence() { return false; }

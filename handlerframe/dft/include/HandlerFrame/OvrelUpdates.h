@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <string>
 
 namespace nvldata {
@@ -32,6 +33,8 @@ class CRecord;
 namespace ovrel {
 
 class CRecordStatusTable;
+class CFtolManager;
+class IFtolHost;
 
 class COvrelUpdateException : public std::exception {
 public:
@@ -85,6 +88,9 @@ public:
     std::int32_t CancelLastUpdate();
     void CancelUpdate(std::int32_t sequence);
     ITagData* GetUpdateTag(std::int32_t sequence) const;
+    // Drops the entries from the oldest up to and including the first with `sequence`; none
+    // when no entry has it (feedback the active partner reports to the backup).
+    void DropUpTo(std::int32_t sequence);
     // Calls `answer` for each entry of the range of `sequence` (oldest first), then removes it.
     template <class Answer>
     void AnswerRange(std::int32_t sequence, Answer&& answer);
@@ -94,6 +100,7 @@ public:
 
 private:
     nvldata::CField& Field();
+    void CreateField(const std::string& name);
     void SetCurrent(std::int32_t sequence, bool writeField);
     size_t RangeEnd(std::int32_t sequence) const;
 
@@ -160,9 +167,20 @@ private:
 class CNotificationManager {
 public:
     // `table` (the handler's shared record status table) and the observer are not owned.
-    CNotificationManager(INotificationManagerSink* sink, nvldata::CData& data,
-                         nvldata::CHandler& handler, std::uint64_t inputLayer,
-                         CRecordStatusTable* table);
+    // `handler` names the handler's node of `data`, which may not exist yet.
+    CNotificationManager(INotificationManagerSink* sink, nvldata::CData& data, std::string handler,
+                         std::uint64_t inputLayer, CRecordStatusTable* table);
+    ~CNotificationManager();
+    CNotificationManager(const CNotificationManager&) = delete;
+    CNotificationManager& operator=(const CNotificationManager&) = delete;
+
+    // When the handler opens its Kernel links: creates the data fault-tolerance manager
+    // (replacing an earlier one) unless `ftolMode` is 'N'. `host` is not owned.
+    void Connect(IFtolHost& host, char ftolMode);
+    // The handler's timer tick and activation, passed to the fault-tolerance manager.
+    void OnTimer();
+    void OnActivated();
+    CFtolManager* GetFtolManager() { return m_pFtolManager.get(); }
 
     // The framework owns `tag` from here on. False: refused at once (NAK and drop requested).
     bool OvrelUpdate(nvldata::CRecord& record, TagDataPtr tag);
@@ -187,11 +205,14 @@ private:
     void Refuse(nvldata::CRecord& record, const TagDataPtr& tag, int code);
 
     INotificationManagerSink* m_pSink;
-    nvldata::CHandler& m_handler;
+    nvldata::CData& m_data;
+    std::string m_handler;
     CRecordStatusTable* m_pTable;
     CUpdateManager m_updates;
     EOutputHandlerState m_eOutputState = EOutputHandlerState(0);
     IFtolUpdateObserver* m_pFtol = nullptr;
+    // Declared after the update manager, which it uses, so that it goes first.
+    std::unique_ptr<CFtolManager> m_pFtolManager;
 };
 
 }  // namespace ovrel

@@ -12,14 +12,21 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace plexaro::testing {
 
 class FakeKernelDataLinks {
 public:
-    // Listens at once; throws std::runtime_error when it cannot.
-    explicit FakeKernelDataLinks(std::vector<std::int32_t> handlerIds);
+    // The address the fake Kernel listens on for a handler ID.
+    using AddressOf = std::string (*)(std::int32_t handlerId);
+
+    // Listens at once; throws std::runtime_error when it cannot. `addressOf` (default: the
+    // Kernel-Handler data address) lets it serve another routed link of the Kernel, such as
+    // the Ovrel feedback link.
+    explicit FakeKernelDataLinks(std::vector<std::int32_t> handlerIds,
+                                 AddressOf addressOf = nullptr);
     ~FakeKernelDataLinks();
     FakeKernelDataLinks(const FakeKernelDataLinks&) = delete;
     FakeKernelDataLinks& operator=(const FakeKernelDataLinks&) = delete;
