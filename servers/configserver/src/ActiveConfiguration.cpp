@@ -202,6 +202,7 @@ bool CActiveConfiguration::CTimerSink::OnObjectSignalled(const btl::IBTLKernelOb
 
 void CActiveConfiguration::OnTimer() {
     if (statusController_) statusController_->OnTimer();
+    RefreshPasswordExpiryStatus();
     if (auditConnector_) {
         auditConnector_->Connect(false);
         if (summaryState_ == 1 && auditConnector_->IsConnected()) {
@@ -275,10 +276,40 @@ void CActiveConfiguration::ProcessItem(std::unique_ptr<IWorkItem>& item) {
                 break;
             }
             case CWorkItemFtolStateChangeFromShell::c_type:
-                // The role itself is kept by the server state; with no partner configuration
-                // in this process there is nothing to take over or hand on.
-                btl::LogInfo("Server role is now %s.",
-                             CServerState::Instance().IsActive() ? "active" : "backup");
+                OnFtolStateChange();
+                break;
+            case CWorkItemFtolSendToPartner::c_type:
+                SendToPartner("Replacement from active server.");
+                break;
+            case CWorkItemFtolReplaceActiveConfiguration::c_type:
+                FtolReplace(static_cast<CWorkItemFtolReplaceActiveConfiguration&>(*item));
+                break;
+            case CWorkItemRequestFtolSettings::c_type:
+                ReadFaultToleranceSettings(static_cast<CWorkItemRequestFtolSettings&>(*item).reply);
+                break;
+            case CWorkItemApplyFtolSettings::c_type:
+                ApplyFaultToleranceSettings(static_cast<CWorkItemApplyFtolSettings&>(*item));
+                break;
+            case CWorkItemUpdatePassword::c_type:
+                UpdatePassword(item);
+                break;
+            case CWorkItemRequestChangeDetails::c_type:
+                SendChangeDetails(static_cast<CWorkItemRequestChangeDetails&>(*item));
+                break;
+            case CWorkItemFtolRequestServerInfo::c_type:
+                AnswerServerInfoRequest(static_cast<CWorkItemFtolRequestServerInfo&>(*item).text);
+                break;
+            case CWorkItemFtolServerInfo::c_type:
+                OnPartnerServerInfo(static_cast<CWorkItemFtolServerInfo&>(*item).text);
+                break;
+            case CWorkItemFtolACKServerInfo::c_type:
+                btl::LogInfo("ProcessItem: ActionFtolACKServerInfo.");
+                break;
+            case CWorkItemScheduledConfig::c_type:
+                SendScheduledToPartner(static_cast<CWorkItemScheduledConfig&>(*item));
+                break;
+            case CWorkItemUpdateSecurityData::c_type:
+                UpdateSecuritySettings(static_cast<CWorkItemUpdateSecurityData&>(*item));
                 break;
             case CWorkItemUnsubscribeProvider::c_type:
                 OnUnsubscribe(static_cast<CWorkItemUnsubscribeProvider&>(*item).codec);
@@ -391,6 +422,8 @@ void CActiveConfiguration::ApplyChanges(CWorkItemApplyConfig& item) {
     files_.Archive(config_.get(), item.comment);
     DoDeferredDeletion(config_.get());
     statusController_->SetLastChange(item.user);
+    SendToPartner(item.comment);
+    RefreshPasswordExpiryStatus();
 }
 
 void CActiveConfiguration::ReplaceWithEditable(CWorkItemApplyConfig& item) {
@@ -421,6 +454,8 @@ void CActiveConfiguration::ReplaceWithEditable(CWorkItemApplyConfig& item) {
     subscribedHandlers_.Clear();
     btl::LogInfo("Active configuration replaced with editable.");
     statusController_->SetLastChange(item.user);
+    SendToPartner(item.comment);
+    RefreshPasswordExpiryStatus();
 }
 
 void CActiveConfiguration::ReplaceFromXact(const nvlcfg::CConfigXact& xact) {

@@ -34,7 +34,14 @@ class CConfigXact;
 class CCompareConfigurations;
 class CHandlerImageNotify;
 class CConfigServerStatusController;
+struct CGuiReply;
 struct CWorkItemApplyConfig;
+struct CWorkItemApplyFtolSettings;
+struct CWorkItemFtolReplaceActiveConfiguration;
+struct CWorkItemRequestChangeDetails;
+struct CWorkItemScheduledConfig;
+struct CWorkItemUpdatePassword;
+struct CWorkItemUpdateSecurityData;
 namespace auditsrv {
 class CAuditClientEndpoint;
 }
@@ -100,6 +107,24 @@ private:
                            const CHandlerImageNotify& notifications, int32_t kindMask);
     void RestartKernel();
 
+    // Settings, security and passwords (the fault-tolerance settings live in the System
+    // Manager's key; the users in the user file).
+    void ReadFaultToleranceSettings(const CGuiReply& reply);
+    void ApplyFaultToleranceSettings(const CWorkItemApplyFtolSettings& item);
+    // Takes the item out of the holder when it must pass the editable configuration first.
+    void UpdatePassword(std::unique_ptr<IWorkItem>& holder);
+    void UpdateSecuritySettings(const CWorkItemUpdateSecurityData& item);
+    void SendChangeDetails(const CWorkItemRequestChangeDetails& item);
+    void RefreshPasswordExpiryStatus();
+    void AnswerServerInfoRequest(const std::string& received);
+    void OnPartnerServerInfo(const std::string& received);
+
+    // The fault-tolerant partner.
+    void SendToPartner(const std::string& comment);
+    void FtolReplace(CWorkItemFtolReplaceActiveConfiguration& item);
+    void OnFtolStateChange();
+    void SendScheduledToPartner(const CWorkItemScheduledConfig& item);
+
     // Files.
     bool Validate(nvlcfg::CConfig* config);
     bool MatchesFile(nvlcfg::CConfig* config, const std::string& path);
@@ -122,6 +147,7 @@ private:
     std::unique_ptr<CConfigServerStatusController> statusController_;
     nvlcfg::CConfigProviderCodec* kernelCodec_ = nullptr;
     int32_t summaryState_ = 0;
+    int64_t nextExpiryLog_ = 0;  // seconds since 1970 before which no expiry line is logged
     std::unique_ptr<TClientConnector<auditsrv::CAuditClientEndpoint>> auditConnector_;
     bool started_ = false;
 };

@@ -29,6 +29,8 @@
 #include "ActiveConfiguration.h"
 #include "ConfigServerConnections.h"
 #include "EditableConfiguration.h"
+#include "FtolConnections.h"
+#include "FtolEndpoint.h"
 #include "ProviderConnections.h"
 #include "ServiceExceptions.h"
 #include "ThreadShutdown.h"
@@ -100,6 +102,8 @@ CConfigService::CConfigService() = default;
 
 CConfigService::~CConfigService() {
     if (quitSignals_) eventManager_.UnregisterObject(quitSignals_.get());
+    ftolConnector_.reset();
+    ftolConnections_.reset();
     guiConnectionsView_.store(nullptr);
     guiConnections_.reset();
     auditServer_.reset();
@@ -247,6 +251,21 @@ void CConfigService::ReadFaultToleranceSettings(const std::string& serverKeyName
             "address in value [%s].",
             shellKeyName.c_str(), "FaultTolerantPartner");
     }
+    StartPartnerLink(primary == 1, network, port);
+}
+
+void CConfigService::StartPartnerLink(bool primary, const std::string& network,
+                                      const std::string& port) {
+    if (primary) {
+        const std::string address = "tcp:" + partnerAddress_ + ":" + port;
+        btl::LogInfo("Will attempt Fault Tolerant Partner connection on [%s].", address.c_str());
+        ftolConnector_ = std::make_unique<CConfigServerFtolConnector>(eventManager_, address);
+    } else {
+        const std::string address = "tcp:" + network + ":" + port;
+        ftolConnections_ = std::make_unique<CConfigFtolConnections>(partnerAddress_);
+        ftolConnections_->StartListening(address, 0);
+        btl::LogInfo("Listening for Fault Tolerant Partner connections on [%s].", address.c_str());
+    }
 }
 
 void CConfigService::MainLoop(btl::BTLEvent& stopEvent) {
@@ -286,14 +305,21 @@ void CConfigService::ShutdownThreads() {
     const bool accelerated = IsAcceleratedShutdown();
     const uint32_t configurationGrace = accelerated ? 5000 : 50000;
     const uint32_t serverGrace = accelerated ? 5000 : 30000;
-    // In this order: the configuration threads, the audit server, then the listening servers.
-    std::vector<ThreadStopEntry> threads;
-    if (activeConfiguration_) threads.push_back({activeConfiguration_.get(), configurationGrace});
+    // The configuration threads write on the links that the connection servers own: they end
+    // before the servers release those links, so no write meets a link being destroyed.
+    std::vector<ThreadStopEntry> configurations;
+    if (activeConfiguration_)
+        configurations.push_back({activeConfiguration_.get(), configurationGrace});
     if (editableConfiguration_)
-        threads.push_back({editableConfiguration_.get(), configurationGrace});
-    if (providerConnections_) threads.push_back({providerConnections_.get(), serverGrace});
-    if (guiConnections_) threads.push_back({guiConnections_.get(), serverGrace});
-    StopThreadsWithinGrace(threads);
+        configurations.push_back({editableConfiguration_.get(), configurationGrace});
+    std::vector<ThreadStopEntry> servers;
+    if (providerConnections_) servers.push_back({providerConnections_.get(), serverGrace});
+    if (guiConnections_) servers.push_back({guiConnections_.get(), serverGrace});
+    if (ftolConnections_) servers.push_back({ftolConnections_.get(), serverGrace});
+    StopThreadsWithinGrace(configurations);
+    StopThreadsWithinGrace(servers);
+    ftolConnector_.reset();
+    ftolConnections_.reset();
     guiConnectionsView_.store(nullptr);
     guiConnections_.reset();
     providerConnections_.reset();

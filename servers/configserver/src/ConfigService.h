@@ -17,7 +17,9 @@
 #include "ServerState.h"
 
 class CActiveConfiguration;
+class CConfigFtolConnections;
 class CConfigProviderConnections;
+class CConfigServerFtolConnector;
 class CConfigServerConnections;
 class CEditableConfiguration;
 namespace auditsrv {
@@ -57,6 +59,7 @@ private:
     CConfigService();
     void ReadSettings();
     void ReadFaultToleranceSettings(const std::string& serverKeyName, bool serverKeyOpen);
+    void StartPartnerLink(bool primary, const std::string& network, const std::string& port);
     void StartServers(const std::string& serverKeyName, bool serverKeyOpen);
     void ShutdownThreads();
 
@@ -72,6 +75,8 @@ private:
     CServerState state_{this};
     std::unique_ptr<CActiveConfiguration> activeConfiguration_;
     std::unique_ptr<CConfigProviderConnections> providerConnections_;
+    std::unique_ptr<CConfigFtolConnections> ftolConnections_;    // secondary only
+    std::unique_ptr<CConfigServerFtolConnector> ftolConnector_;  // primary only
     std::unique_ptr<CEditableConfiguration> editableConfiguration_;
     std::unique_ptr<CConfigServerConnections> guiConnections_;
     std::atomic<CConfigServerConnections*> guiConnectionsView_{nullptr};

@@ -172,7 +172,7 @@ TEST_F(ActiveConfigurationTest, AChangeOnAnOldVersionOrAnUnknownItemChangesNothi
     ConsumerPeer out(address_);
     out.Subscribe(nvlcfg::SubscrHandler, "OutA");
     ASSERT_TRUE(out.WaitForPublishes(1));
-    active_->PostWorkItem(std::make_unique<CWorkItemFtolACKServerInfo>());
+    active_->PostWorkItem(std::make_unique<CWorkItemSendScheduledToActive>());
     PostChange("1234", "stale", [](nvlcfg::CConfigXact& x) {
         x.BeginEdit(nvlcfg::Handler, "OutA");
         x.EditProperty(nvlcfg::CHandler::Comment, "stale change");
@@ -182,7 +182,7 @@ TEST_F(ActiveConfigurationTest, AChangeOnAnOldVersionOrAnUnknownItemChangesNothi
         return Log().find("Editable config sent incorrect active config version id.") !=
                std::string::npos;
     }));
-    EXPECT_NE(Log().find("Unexpected work item [32] in CActiveConfiguration::ProcessItem()."),
+    EXPECT_NE(Log().find("Unexpected work item [34] in CActiveConfiguration::ProcessItem()."),
               std::string::npos);
     EXPECT_EQ(out.PublishCount(), 1u);
     EXPECT_TRUE(ArchiveCopies().empty());

@@ -52,8 +52,8 @@ void AddUser(const std::string& name, const std::string& password,
 nvlstatus::ControlParams PasswordParams(const std::string& user) {
     nvlstatus::ControlParams params;
     params.push_back(nvlstatus::CControlParam(user));
-    params.push_back(nvlstatus::CControlParam("c2FsdA=="));
-    params.push_back(nvlstatus::CControlParam("aGFzaA=="));
+    params.push_back(nvlstatus::CControlParam("cGVwcGVyMTI="));
+    params.push_back(nvlstatus::CControlParam("aGFzaGhhc2hoYXNoaGFzaA=="));
     params.push_back(nvlstatus::CControlParam(""));
     params.push_back(nvlstatus::CControlParam(false));
     return params;
@@ -174,7 +174,19 @@ TEST_F(StatusLinkTest, OnlyTheUserOrAHolderOfResetPasswordChangesAPassword) {
         WaitForLog("Unknown command received by config server.Source [101], Control ID "
                    "[53], ControlOption [7]"));
     EXPECT_EQ(Count(Log(), "Updated password sent to server"), 3u);
-    EXPECT_EQ(status->Responses().size(), 1u);
+    // The three accepted changes are stored and answered to their sources.
+    ASSERT_TRUE(status->WaitFor([&] { return status->Responses().size() == 4; }));
+    for (size_t i = 1; i < 4; ++i) EXPECT_TRUE(status->Responses()[i].success) << i;
+    EXPECT_EQ(status->Responses().size(), 4u);
+    EXPECT_TRUE(WaitForLog("Updated password for user [viewer]."));
+    EXPECT_TRUE(WaitForLog("Updated password for user [operator].", 2));
+    EXPECT_TRUE(WaitForLog("Sending password update response to source [102]."));
+    // Salt and hash stay out of the log.
+    EXPECT_EQ(Log().find("cGVwcGVyMTI="), std::string::npos);
+    EXPECT_EQ(Log().find("aGFzaGhhc2hoYXNoaGFzaA=="), std::string::npos);
+    std::string hash;
+    perm::GetHashForUser("operator", hash);
+    EXPECT_EQ(hash, "aGFzaGhhc2hoYXNoaGFzaA==");
 }
 
 TEST_F(StatusLinkTest, AKernelRestartWaitsForTheLinkAndGoesOutOnTheNextTick) {
@@ -298,14 +310,14 @@ TEST_F(StatusLinkTest, TheSystemManagerDecidesTheRole) {
     EXPECT_EQ(status->SubscriptionsAsked()[1].second, (std::vector<uint64_t>{1, 79}));
     // The first decision for the active role switches even when the server is active already.
     sendItem(79, 1, true);
-    EXPECT_TRUE(WaitForLog("Server role is now active."));
+    EXPECT_TRUE(WaitForLog("Server is switching to active partner in FTOL relationship."));
     sendItem(79, 0, false);
-    EXPECT_TRUE(WaitForLog("Server role is now backup."));
+    EXPECT_TRUE(WaitForLog("Server is switching to backup partner in FTOL relationship."));
     EXPECT_FALSE(CServerState::Instance().IsActive());
     sendItem(79, 0, false);  // no change: no switch
     sendItem(79, 1, false);
-    EXPECT_TRUE(WaitForLog("Server role is now active.", 2));
-    EXPECT_EQ(Count(Log(), "Server role is now backup."), 1u);
+    EXPECT_TRUE(WaitForLog("Server is switching to active partner in FTOL relationship.", 2));
+    EXPECT_EQ(Count(Log(), "Server is switching to backup partner in FTOL relationship."), 1u);
     EXPECT_TRUE(CServerState::Instance().IsActive());
 }
 
