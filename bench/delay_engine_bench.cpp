@@ -20,6 +20,7 @@
 #include <PlexaroCore/DataXact.h>
 #include <PlexaroCore/RoutingFrame.h>
 #include <PlexaroCore/Value.h>
+#include <PlexaroTesting/TempInstallation.h>
 
 #include <benchmark/benchmark.h>
 
@@ -58,17 +59,10 @@ std::vector<unsigned char> TwentyFieldUpdate() {
     return memory.CopyBuffer();
 }
 
+// A private folder for the engine's files.
 struct TempFolder {
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "plexaro-delay-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    fs::path path;
+    plexaro::testing::TempInstallation installation;
+    const fs::path path = installation.Root();
 };
 
 class SteppingClock : public IDelayClock {

@@ -10,6 +10,7 @@
 #include <Brantel/BTLLogging.h>
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/DataModel.h>
+#include <PlexaroTesting/TempInstallation.h>
 
 #include <cstring>
 #include <filesystem>
@@ -26,23 +27,12 @@ constexpr int kFields = 20;
 constexpr int kRecords = 1000;
 constexpr int kValueBytes = 8;
 
+// A private installation root; the runtime constants are read again inside it.
 struct TempHome {
-    TempHome() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "plxpersistXXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        path = pattern;
-        ::setenv("PLEXARO_HOME", path.c_str(), 1);
-        ::setenv("PLEXARO_REGISTRY", (path + "/registry").c_str(), 1);
-        std::filesystem::create_directories(path + "/registry");
-        nvlconst::DestroyInstance();
-    }
-    ~TempHome() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-        nvlconst::DestroyInstance();
-    }
-    std::string path;
+    TempHome() { nvlconst::DestroyInstance(); }
+    ~TempHome() { nvlconst::DestroyInstance(); }
+    plexaro::testing::TempInstallation installation;
+    const std::string path = installation.Root().string();
 };
 
 class Host : public IInputPersistHost {

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "Brantel/BTLLogging.h"
+#include "PlexaroTesting/TempInstallation.h"
 
 namespace {
 
@@ -51,15 +53,13 @@ BENCHMARK(BM_RawWrite);
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "plexaro-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return 1;
-    g_folder = pattern;
+    std::optional<plexaro::testing::TempInstallation> folder(std::in_place);
+    g_folder = folder->Root().string();
     btl::InitializeLoggingDir("Bench", false, g_folder.c_str(), false, false);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     btl::ShutdownLogging();
-    std::filesystem::remove_all(g_folder);
+    folder.reset();
     return 0;
 }

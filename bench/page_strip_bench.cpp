@@ -3,6 +3,7 @@
 
 #include <PLXPageStripEngine/ExtractRules.h>
 #include <PLXPageStripEngine/PageStripEng.h>
+#include <PlexaroTesting/TempInstallation.h>
 
 #include <cstring>
 #include <filesystem>
@@ -69,8 +70,6 @@ std::string Row(const char* label, int n) {
 // A stripping engine with its page loaded once, its image files in a private folder.
 struct Fixture {
     Fixture() {
-        char tmpl[] = "/tmp/page_strip_bench_XXXXXX";
-        dir = ::mkdtemp(tmpl);
         CPageImageData::SetPersistDir(dir.c_str());
         CExtractRuleManager::Initialize();
         engine.AddPageGroupConfiguration("G", "G", DefinitionText(), {"P"}, 0);
@@ -83,12 +82,9 @@ struct Fixture {
             engine.ApplyPageUpdate("P", &row, &sink);
         }
     }
-    ~Fixture() {
-        CExtractRuleManager::Shutdown();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    std::string dir;
+    ~Fixture() { CExtractRuleManager::Shutdown(); }
+    plexaro::testing::TempInstallation installation;
+    const std::string dir = installation.Root().string();
     CPageStripEng engine;
     CountingSink sink;
 };

@@ -23,6 +23,7 @@
 #include <PlexaroCore/KernelRoutingMsg.h>
 #include <PlexaroCoreTesting/TestKernelRouter.h>
 #include <PlexaroCoreTesting/XactPipeline.h>
+#include <PlexaroTesting/TempInstallation.h>
 
 #include <Brantel/BTLBinaryStream.h>
 #include <Brantel/BTLEventManager.h>
@@ -138,20 +139,7 @@ void BM_XactPipelineInProcess(benchmark::State& state) {
 BENCHMARK(BM_XactPipelineInProcess)->Unit(benchmark::kMicrosecond);
 
 // A private run folder for the local channels.
-struct RunFolder {
-    RunFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "plexaro-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        path = pattern;
-        setenv("PLEXARO_RUN", (path / "run").c_str(), 1);
-    }
-    ~RunFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
+using RunFolder = plexaro::testing::TempInstallation;
 
 // Runs `body` in a child process, on a thread of its own (no message queue shared with this
 // process's main thread).

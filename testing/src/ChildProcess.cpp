@@ -6,6 +6,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -23,19 +24,32 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     }
 }
 
+ChildProcess::ChildProcess(const std::function<int()>& body) {
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        int rc = 99;
+        try {
+            rc = body();
+        } catch (...) {
+        }
+        ::_exit(rc);
+    }
+}
+
 ChildProcess::~ChildProcess() { Kill(); }
 
 std::optional<int> ChildProcess::Wait(std::chrono::milliseconds timeout) {
-    if (reaped_) return std::nullopt;
+    if (reaped_) return code_;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         int status = 0;
         pid_t r = waitpid(pid_, &status, WNOHANG);
         if (r == pid_) {
             reaped_ = true;
-            if (WIFEXITED(status)) return WEXITSTATUS(status);
-            if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-            return std::nullopt;
+            if (WIFEXITED(status)) code_ = WEXITSTATUS(status);
+            if (WIFSIGNALED(status)) code_ = 128 + WTERMSIG(status);
+            return code_;
         }
         if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

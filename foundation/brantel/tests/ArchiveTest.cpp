@@ -15,12 +15,12 @@
 #include <sys/stat.h>
 
 #include "Brantel/BTLArchive.h"
-#include "ForkedChild.h"
+#include "PlexaroTesting/ChildProcess.h"
 #include "PlexaroTesting/TempInstallation.h"
 
 using btl::CArchiveSupport;
 using btl::IArchiveObserver;
-using plexaro::testing::ForkedChild;
+using plexaro::testing::ChildProcess;
 using plexaro::testing::TempInstallation;
 
 namespace {
@@ -239,7 +239,7 @@ TEST_F(ArchiveTest, FailedWritesFailTheRun) {
     std::mt19937 random(7);
     for (char& c : noise) c = static_cast<char>(random());
     WriteText(b_ / "noise.log", noise);
-    ForkedChild child([&] {
+    ChildProcess child([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         const struct rlimit limit = {256 * 1024, 256 * 1024};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;

@@ -13,10 +13,10 @@
 #include "Brantel/BTLExceptionHandler.h"
 #include "Brantel/BTLLogging.h"
 #include "Brantel/ExitCodes.h"
-#include "ForkedChild.h"
+#include "PlexaroTesting/ChildProcess.h"
 #include "PlexaroTesting/TempInstallation.h"
 
-using plexaro::testing::ForkedChild;
+using plexaro::testing::ChildProcess;
 using plexaro::testing::ReadFile;
 using plexaro::testing::TempInstallation;
 
@@ -61,7 +61,7 @@ protected:
     // Runs `crash` in a child process that logs to logs_ and has the crash support installed
     // with the given dump folder; returns the child's exit status.
     std::optional<int> CrashInChild(const std::function<void()>& crash, std::string dumpFolder) {
-        ForkedChild child([&] {
+        ChildProcess child([&] {
             btl::InitializeLoggingDir("Crasher", false, logs_.c_str(), false, false);
             btl::BTLInitializeMinidumpSupport("Crasher", nullptr, true, dumpFolder.c_str());
             crash();
@@ -146,7 +146,7 @@ TEST_F(CrashHandlerTest, MissingDumpFolderStillLogsAndEnds) {
 }
 
 TEST_F(CrashHandlerTest, TranslatorTurnsFaultsIntoExceptionsOnItsThreadOnly) {
-    ForkedChild child([&] {
+    ChildProcess child([&] {
         btl::InitializeLoggingDir("Crasher", false, logs_.c_str(), false, false);
         std::string text;
         std::thread translated([&] {
@@ -172,7 +172,7 @@ TEST_F(CrashHandlerTest, TranslatorTurnsFaultsIntoExceptionsOnItsThreadOnly) {
 }
 
 TEST_F(CrashHandlerTest, WithoutTheSupportAFaultKillsAsBefore) {
-    ForkedChild child([] {
+    ChildProcess child([] {
         btl::BTLInitializeMinidumpSupport("Crasher", nullptr, true, "/tmp/");
         btl::BTLRemoveMinidumpSupport();
         WriteThroughNull();
@@ -187,7 +187,7 @@ TEST_F(CrashHandlerTest, WithoutTheSupportAFaultKillsAsBefore) {
 
 TEST_F(CrashHandlerTest, InstallationRulesAndDumpPaths) {
     std::filesystem::create_directories(logs_);
-    ForkedChild child([&] {
+    ChildProcess child([&] {
         btl::InitializeLoggingDir("Installer", false, logs_.c_str(), false, false);
         btl::SetLoggingLevel(btl::LOG_LEVEL_DEBUG);
         const std::string sys = inst_.Path("Sys").string();

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -17,9 +19,12 @@
 #include "Brantel/BTLMutex.h"
 #include "Brantel/BTLNamedObjects.h"
 #include "EventLoopTestSupport.h"
+#include "PlexaroTesting/ChildProcess.h"
 #include "PlexaroTesting/TempInstallation.h"
 
 namespace {
+
+using plexaro::testing::ChildProcess;
 
 // A name no other test (or test process) uses.
 std::string UniqueName(const char* what) {
@@ -33,65 +38,48 @@ bool EndsWith(const std::string& text, const std::string& tail) {
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// A forked child that runs `body` and exits with its result; a pipe pair lets parent and child
-// take turns. The child never returns into the test framework.
-class ForkedChild {
+// A pipe pair that lets a parent and its forked child take turns. Made before the fork; each
+// side then closes the ends it does not use, so a wait on a side that died ends at once.
+class Turns {
 public:
-    template <class F>
-    explicit ForkedChild(F body) {
+    Turns() {
         if (pipe(toChild_) != 0 || pipe(toParent_) != 0) throw std::runtime_error("pipe");
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(toChild_[1]);
-            close(toParent_[0]);
-            int code = 99;
-            try {
-                code = body(*this);
-            } catch (...) {
-                code = 98;
-            }
-            _exit(code);
-        }
-        close(toChild_[0]);
-        close(toParent_[1]);
     }
-    ~ForkedChild() {
-        if (pid_ > 0 && !reaped_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
+    ~Turns() {
+        for (int fd : {toChild_[0], toChild_[1], toParent_[0], toParent_[1]})
+            if (fd >= 0) close(fd);
     }
+    Turns(const Turns&) = delete;
+    Turns& operator=(const Turns&) = delete;
+
     // Child side.
-    void TellParent() {
-        char c = 'x';
-        [[maybe_unused]] ssize_t n = write(toParent_[1], &c, 1);
-    }
-    bool AwaitParent() {
-        char c;
-        return read(toChild_[0], &c, 1) == 1;
-    }
-    // Parent side.
-    bool AwaitChild() {
-        char c;
-        return read(toParent_[0], &c, 1) == 1;
-    }
-    void TellChild() {
-        char c = 'x';
-        [[maybe_unused]] ssize_t n = write(toChild_[1], &c, 1);
-    }
-    int Wait() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        reaped_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    void BeChild() { CloseEnds(toChild_[1], toParent_[0]); }
+    void TellParent() { Tell(toParent_[1]); }
+    bool AwaitParent() { return Await(toChild_[0]); }
+    // Parent side, once the child is forked.
+    void BeParent() { CloseEnds(toChild_[0], toParent_[1]); }
+    bool AwaitChild() { return Await(toParent_[0]); }
+    void TellChild() { Tell(toChild_[1]); }
 
 private:
-    pid_t pid_ = -1;
-    bool reaped_ = false;
+    static void CloseEnds(int& a, int& b) {
+        close(a);
+        close(b);
+        a = b = -1;
+    }
+    static void Tell(int fd) {
+        char c = 'x';
+        [[maybe_unused]] ssize_t n = write(fd, &c, 1);
+    }
+    static bool Await(int fd) {
+        char c;
+        return read(fd, &c, 1) == 1;
+    }
     int toChild_[2]{-1, -1};
     int toParent_[2]{-1, -1};
 };
+
+constexpr std::chrono::seconds kChildTimeout{60};
 
 // ---- events ----
 
@@ -135,13 +123,13 @@ TEST(BTLEvent, NamedEventIsSharedWithAnotherProcessAndRemovedByItsCreator) {
         created.Create(false, false, name.c_str());
         EXPECT_EQ(
             access(btl::NamedObjectPath(btl::BTLNamedKind::eEvent, name.c_str()).c_str(), F_OK), 0);
-        ForkedChild child([&](ForkedChild&) {
+        ChildProcess child([&] {
             btl::BTLEvent opened;
             opened.Open(name.c_str(), 0, false);
             opened.Set();
             return 0;
         });
-        EXPECT_EQ(child.Wait(), 0);
+        EXPECT_EQ(child.Wait(kChildTimeout), 0);
         EXPECT_EQ(btl::WaitForObject(created, 10000), btl::kWaitObject0);
         EXPECT_EQ(btl::WaitForObject(created, 0), btl::kWaitTimeout);
 
@@ -261,8 +249,9 @@ TEST(BTLMutex, InitialOwnerOnlyForTheCreator) {
 // The body of a child process that opens the mutex `name`, claims it and tells the parent;
 // then it dies holding it, or waits for the parent, releases it, tells the parent and waits for
 // the parent once more.
-auto HoldMutexInChild(const std::string& name, bool dieHolding) {
-    return [name, dieHolding](ForkedChild& self) {
+auto HoldMutexInChild(const std::string& name, bool dieHolding, Turns& self) {
+    return [name, dieHolding, &self] {
+        self.BeChild();
         btl::BTLMutex opened;
         opened.Open(name.c_str(), 0, false);
         opened.Claim(10000);
@@ -280,15 +269,17 @@ TEST(BTLMutex, SharedWithAnotherProcess) {
     const std::string name = UniqueName("mtx");
     btl::BTLMutex mutex;
     mutex.Create(false, name.c_str());
-    ForkedChild child(HoldMutexInChild(name, false));
-    ASSERT_TRUE(child.AwaitChild());
+    Turns turns;
+    ChildProcess child(HoldMutexInChild(name, false, turns));
+    turns.BeParent();
+    ASSERT_TRUE(turns.AwaitChild());
     EXPECT_THROW(mutex.Claim(50), btl::BTLMtxClaimTimeoutException);
-    child.TellChild();
-    ASSERT_TRUE(child.AwaitChild());
+    turns.TellChild();
+    ASSERT_TRUE(turns.AwaitChild());
     mutex.Claim(10000);
     mutex.Release();
-    child.TellChild();
-    EXPECT_EQ(child.Wait(), 0);
+    turns.TellChild();
+    EXPECT_EQ(child.Wait(kChildTimeout), 0);
 }
 
 TEST(BTLMutex, AbandonedWhenTheHoldingProcessDies) {
@@ -296,9 +287,11 @@ TEST(BTLMutex, AbandonedWhenTheHoldingProcessDies) {
     const std::string name = UniqueName("mtx");
     btl::BTLMutex mutex;
     mutex.Create(false, name.c_str());
-    ForkedChild child(HoldMutexInChild(name, true));
-    ASSERT_TRUE(child.AwaitChild());
-    EXPECT_EQ(child.Wait(), 0);
+    Turns turns;
+    ChildProcess child(HoldMutexInChild(name, true, turns));
+    turns.BeParent();
+    ASSERT_TRUE(turns.AwaitChild());
+    EXPECT_EQ(child.Wait(kChildTimeout), 0);
     try {
         mutex.Claim(10000);
         FAIL() << "abandonment not reported";
@@ -359,7 +352,7 @@ TEST(BTLFileMapping, NamedSectionSharedAndFailIfExists) {
     twice.Create(btl::kInvalidHandle, nullptr, btl::kPageReadWrite, 0, 4096, name.c_str(), false);
     EXPECT_TRUE(twice.Existed());
 
-    ForkedChild child([&](ForkedChild&) {
+    ChildProcess child([&] {
         btl::BTLFileMapping opened;
         opened.Open(btl::kFileMapAllAccess, false, name.c_str());
         auto* v = static_cast<char*>(opened.MapView(btl::kFileMapAllAccess));
@@ -367,7 +360,7 @@ TEST(BTLFileMapping, NamedSectionSharedAndFailIfExists) {
         opened.UnmapView();
         return opened.Existed() ? 0 : 1;
     });
-    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(child.Wait(kChildTimeout), 0);
     EXPECT_STREQ(view + 100, "from the child");
     auto* other = static_cast<char*>(twice.MapView(btl::kFileMapRead));
     EXPECT_STREQ(other + 100, "from the child");

@@ -9,12 +9,12 @@
 #include <unistd.h>
 
 #include "Brantel/BTLMemoryMappedFile.h"
-#include "ForkedChild.h"
+#include "PlexaroTesting/ChildProcess.h"
 #include "PlexaroTesting/TempInstallation.h"
 
 using btl::BTLMemoryMappedFile;
 using btl::BTLMemoryMappedFileException;
-using plexaro::testing::ForkedChild;
+using plexaro::testing::ChildProcess;
 using plexaro::testing::ReadFile;
 using plexaro::testing::TempInstallation;
 
@@ -141,7 +141,7 @@ TEST_F(MemoryMappedFileTest, FailedConstructionClosesTheFile) {
 // A file that cannot grow (here: beyond the process's file-size limit, as on a full disk)
 // fails the growth with an exception, not with a SIGBUS when the new bytes are written.
 TEST_F(MemoryMappedFileTest, FailedGrowthIsAnErrorNotASignal) {
-    ForkedChild child([&] {
+    ChildProcess child([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         const struct rlimit limit = {1 << 20, 1 << 20};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;

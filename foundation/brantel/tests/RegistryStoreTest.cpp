@@ -9,13 +9,13 @@
 
 #include "Brantel/BTLRegistryKey.h"
 #include "Brantel/BTLStringUtils.h"
-#include "ForkedChild.h"
+#include "PlexaroTesting/ChildProcess.h"
 #include "PlexaroTesting/TempInstallation.h"
 #include "platform/RegistryText.h"
 
 using btl::BTLRegistryKey;
 using btl::HKEY_LOCAL_MACHINE;
-using plexaro::testing::ForkedChild;
+using plexaro::testing::ChildProcess;
 using plexaro::testing::ReadFile;
 using plexaro::testing::TempInstallation;
 namespace platform = btl::platform;
@@ -142,9 +142,9 @@ TEST(RegistryStoreTest, ConcurrentProcessesLoseNoValue) {
     constexpr int kWrites = 80;
     constexpr int kShared = 5;
 
-    std::vector<std::unique_ptr<ForkedChild>> children;
+    std::vector<std::unique_ptr<ChildProcess>> children;
     for (int id = 0; id < kWriters; ++id) {
-        children.push_back(std::make_unique<ForkedChild>([=] {
+        children.push_back(std::make_unique<ChildProcess>([=] {
             BTLRegistryKey key(HKEY_LOCAL_MACHINE, keyPath, true);
             for (int i = 0; i < kWrites; ++i) {
                 key.WriteDWORD(static_cast<uint32_t>(id * 1000 + i), Name("P%d_%d", id, i));
@@ -161,7 +161,7 @@ TEST(RegistryStoreTest, ConcurrentProcessesLoseNoValue) {
         }));
     }
     // A reader process runs alongside and must only ever see whole values.
-    ForkedChild reader([=] {
+    ChildProcess reader([=] {
         BTLRegistryKey key(HKEY_LOCAL_MACHINE, keyPath);
         for (int round = 0; round < 200; ++round) {
             for (int k = 0; k < kShared; ++k) {

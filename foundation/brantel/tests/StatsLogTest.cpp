@@ -9,12 +9,12 @@
 #include <string>
 
 #include "Brantel/BTLStatsLog.h"
-#include "ForkedChild.h"
+#include "PlexaroTesting/ChildProcess.h"
 #include "LoggingTestSupport.h"
 #include "PlexaroTesting/TempInstallation.h"
 
 using btl::BTLStatsLog;
-using plexaro::testing::ForkedChild;
+using plexaro::testing::ChildProcess;
 using plexaro::testing::ReadFile;
 using plexaro::testing::TempInstallation;
 
@@ -120,9 +120,9 @@ TEST_F(StatsLogTest, ProcessesSharingANameNeverMixTheirLines) {
             return 0;
         };
     };
-    ForkedChild a(writer(1));
-    ForkedChild b(writer(2));
-    ForkedChild c(writer(3));
+    ChildProcess a(writer(1));
+    ChildProcess b(writer(2));
+    ChildProcess c(writer(3));
     EXPECT_EQ(a.Wait(std::chrono::seconds(60)), 0);
     EXPECT_EQ(b.Wait(std::chrono::seconds(60)), 0);
     EXPECT_EQ(c.Wait(std::chrono::seconds(60)), 0);

@@ -10,11 +10,11 @@
 
 #include "Brantel/BTLLogging.h"
 #include "Brantel/BTLVirtualFile.h"
-#include "ForkedChild.h"
+#include "PlexaroTesting/ChildProcess.h"
 #include "PlexaroTesting/TempInstallation.h"
 
 using btl::CVirtualFile;
-using plexaro::testing::ForkedChild;
+using plexaro::testing::ChildProcess;
 using plexaro::testing::ReadFile;
 using plexaro::testing::TempInstallation;
 
@@ -141,7 +141,7 @@ TEST_F(VirtualFileTest, ResetDeletesOnlyItsOwnFile) {
 
 TEST_F(VirtualFileTest, FailuresAreLogged) {
     const auto logs = inst_.Path("Logs");
-    ForkedChild child([&] {
+    ChildProcess child([&] {
         btl::InitializeLoggingDir("Virtual", false, logs.c_str(), false, false);
         CVirtualFile file;
         file.Open(inst_.Path("missing.bin").c_str(), true);
