@@ -2,7 +2,12 @@
 
 #include <Brantel/BTLLogging.h>
 #include <PlexaroCore/ConfigItems.h>
+#include <PLXPageFormatEngine/PFSConfigDef.h>
 #include <PlexaroCore/DataModel.h>
+#include <Strandel/QZMemDevices.h>
+#include <Strandel/QZStreams.h>
+#include <XmlConfigStore/HandlerPageFormattingProps.h>
+#include <XmlConfigStore/PrivatePropertyXML.h>
 
 #include <cstring>
 
@@ -79,6 +84,22 @@ nvlcfg::CRecord* CConfigDecoder::GetConfigRecord(const nvldata::CRecord& record)
     Store(record.LocalData().GetCustom(m_recordSlot),
           Cache{found != nullptr ? m_generation : m_generation + c_notFound, found});
     return found;
+}
+
+std::unique_ptr<CPFSConfigDef> CConfigDecoder::GetPFSConfigDefCopy(
+    const nvlcfg::CHandler& handler) {
+    // Reading the property checks that the handler has one (an unknown ID throws).
+    if (handler.Properties().IsPropertyNull(nvlcfg::CHandler::PageFormatting)) return nullptr;
+    CHandlerPageFormattingProps props;
+    CPrivatePropertyXML().XmlConfigStoretoPrivateProperty(&props, &handler,
+                                                          nvlcfg::CHandler::PageFormatting);
+    const std::string& binary = props.GetConfig().pfsConfig;
+    if (binary.empty()) return nullptr;
+    auto config = std::make_unique<CPFSConfigDef>();
+    qz::CMemStreamBuf buffer(binary.data(), binary.size());
+    qz::CPortableInputStream in(buffer);
+    in >> *config;
+    return config;
 }
 
 }  // namespace nvlhand::impl

@@ -16,6 +16,9 @@
 #include <PlexaroCore/Data.h>
 
 #include <cstdint>
+#include <memory>
+
+class CPFSConfigDef;
 
 namespace nvlhand::impl {
 
@@ -31,6 +34,9 @@ public:
     nvlcfg::CRecordSet* GetConfigRecordSet(const nvldata::CRecordSet& recordSet);
     // The configuration record of the same handler, record set and name, or null.
     nvlcfg::CRecord* GetConfigRecord(const nvldata::CRecord& record);
+    // A new copy of the handler's page formatting configuration, null without one. Errors of
+    // the settings and of the configuration stream reach the caller.
+    static std::unique_ptr<CPFSConfigDef> GetPFSConfigDefCopy(const nvlcfg::CHandler& handler);
 
     void OnHandlerRemove(const nvlcfg::CHandler&) override { Invalidate(); }
     void OnHandlerRename(const nvlcfg::CHandler&, const std::string&) override { Invalidate(); }

@@ -189,9 +189,12 @@ public:
     CHandlerNotifier* GetHandlerNotifier() { return m_notifier.get(); }
     nvldata::utils::CUpdateTracker* GetUpdateTracker() { return m_updateTracker.get(); }
 
+    CHandlerBase& GetBase() { return m_base; }
     const std::string& GetName() const { return m_name; }
     std::int32_t GetId() const { return m_id; }
     std::uint32_t GetMode() const { return m_mode; }
+    std::uint64_t GetRawDataLayer() const { return m_rawDataLayer; }
+    void SetRawDataLayer(std::uint64_t layer) { m_rawDataLayer = layer; }
     // Whether this handler sends data to others (input or both).
     bool IsSender() const {
         return (m_mode & (CHandlerBase::eModeInput | CHandlerBase::eModeBoth)) != 0;
@@ -329,6 +332,7 @@ private:
     std::int32_t m_id;
     std::string m_name;
     std::uint32_t m_mode;
+    std::uint64_t m_rawDataLayer = CHandlerBase::c_nNoRawDataLayer;
     ERunState m_state = ERunState::Stopped;
     bool m_live = false;
     bool m_dataModelDestroyed = false;

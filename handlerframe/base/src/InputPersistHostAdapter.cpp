@@ -38,12 +38,76 @@ bool CInputPersistHostAdapter::HasConfiguredRecordSet(const std::string& name) c
     return handler != nullptr && handler->RecordSets().FindByName(name) != nullptr;
 }
 
+// The handler's answers are asked through the base, which the persistence layer sees as const.
 std::uint64_t CInputPersistHostAdapter::GetPersistenceSourceLayer() const {
-    return CHandlerBase::GetOutputLayer();
+    return m_impl.GetBase().GetPersistenceSourceLayer();
 }
 
 std::uint64_t CInputPersistHostAdapter::GetPersistenceDestLayer() const {
-    return CHandlerBase::GetInputLayer();
+    return m_impl.GetBase().GetPersistenceDestLayer();
+}
+
+bool CInputPersistHostAdapter::PersistsRawBytes() const {
+    return m_impl.GetBase().PersistsRawBytes();
+}
+
+bool CInputPersistHostAdapter::ValidateASCIIHintsOnLoad() const {
+    return m_impl.GetBase().ValidateASCIIHintsOnLoad();
+}
+
+std::uint16_t CInputPersistHostAdapter::GetCurrentPersistDataVersion(
+    const nvldata::CRecordSet& recordSet) const {
+    return m_impl.GetBase().GetCurrentPersistDataVersion(recordSet);
+}
+
+std::uint32_t CInputPersistHostAdapter::GetRecordPersistDataSize(
+    const nvldata::CRecordSet& recordSet, std::uint16_t version) const {
+    return static_cast<std::uint32_t>(
+        m_impl.GetBase().GetRecordPersistDataSize(recordSet, version));
+}
+
+std::uint32_t CInputPersistHostAdapter::GetFieldDefPersistDataSize(
+    const nvldata::CRecordSet& recordSet, std::uint16_t version) const {
+    return static_cast<std::uint32_t>(
+        m_impl.GetBase().GetFieldDefPersistDataSize(recordSet, version));
+}
+
+std::uint32_t CInputPersistHostAdapter::GetFieldPersistDataSize(
+    const nvldata::CRecordSet& recordSet, std::uint16_t version) const {
+    return static_cast<std::uint32_t>(
+        m_impl.GetBase().GetFieldPersistDataSize(recordSet, version));
+}
+
+void CInputPersistHostAdapter::UpgradeRecordBlob(const nvldata::CRecordSet& recordSet,
+                                                 const std::string& recordName,
+                                                 unsigned char* blob, std::uint32_t size,
+                                                 std::uint16_t current, std::uint16_t found) {
+    m_impl.GetBase().UpgradeRecordBlob(recordSet, recordName.c_str(), blob, size, current, found);
+}
+
+void CInputPersistHostAdapter::UpgradeFieldBlob(unsigned char* blob, std::uint32_t size,
+                                                const std::string& recordName,
+                                                const nvldata::CFieldDef& fieldDef,
+                                                std::uint16_t current, std::uint16_t found) {
+    m_impl.GetBase().UpgradeFieldBlob(blob, size, recordName.c_str(), fieldDef, current, found);
+}
+
+void CInputPersistHostAdapter::UpgradeFieldDefBlob(unsigned char* blob, std::uint32_t size,
+                                                   std::uint16_t current, std::uint16_t found) {
+    m_impl.GetBase().UpgradeFieldDefBlob(blob, size, current, found);
+}
+
+void CInputPersistHostAdapter::OnPersistDataReallocated(const nvldata::CRecordSet& recordSet) {
+    m_impl.GetBase().OnPersistDataReallocated(recordSet);
+}
+
+void CInputPersistHostAdapter::OnPersistFieldDataReallocated(const nvldata::CRecordSet& recordSet,
+                                                             const nvldata::CFieldDef& fieldDef) {
+    m_impl.GetBase().OnPersistFieldDataReallocated(recordSet, fieldDef);
+}
+
+void CInputPersistHostAdapter::OnPersistFieldValueLoaded(nvldata::CField& field) {
+    m_impl.GetBase().OnPersistFieldValueLoaded(field);
 }
 
 }  // namespace nvlhand::impl

@@ -1,8 +1,12 @@
 // Finding the configuration items behind data-model items, and forgetting the answers when the
 // configuration loses or renames items.
 
+#include <PLXPageFormatEngine/PFSConfigDef.h>
 #include <PlexaroCore/ConfigItems.h>
 #include <PlexaroCore/DataModel.h>
+#include <Strandel/QZMemDevices.h>
+#include <Strandel/QZStreams.h>
+#include <XmlConfigStore/HandlerPageFormattingProps.h>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +94,42 @@ TEST(ConfigDecoder, RemovedOrRenamedItemsAreNotAnsweredFromTheCache) {
         EXPECT_EQ(c.recordFound, models.decoder.GetConfigRecord(*models.dataRecord) != nullptr)
             << c.what;
     }
+}
+
+// The handler's page formatting property holding `binary` as the engine's configuration.
+std::string PageFormattingXml(const std::string& binary) {
+    CHandlerPageFormattingProps props;
+    CHandlerPageFormattingProps::Config c;
+    c.pfsConfigName = "test";
+    c.pfsConfig = binary;
+    props.SetConfig(c);
+    return props.toXML();
+}
+
+TEST(ConfigDecoder, PageFormattingCopiesAreNewAndNullWithoutSettings) {
+    nvlcfg::CConfig config;
+    nvlcfg::CHandler& handler = config.Handlers().Add("Out1");
+    EXPECT_EQ(nullptr, CConfigDecoder::GetPFSConfigDefCopy(handler));
+    handler.Properties().SetPropertyString(nvlcfg::CHandler::PageFormatting,
+                                           PageFormattingXml(""), false);
+    EXPECT_EQ(nullptr, CConfigDecoder::GetPFSConfigDefCopy(handler));
+
+    CPFSConfigDef original;
+    original.AddPageGroupDef(
+        new CPFSPageGroupDef("G", "CHN", 0, "REC", 0, 1, 1, 1, 0, 0, 24, 80));
+    qz::CMemStreamBuf buffer;
+    qz::CPortableOutputStream out(buffer);
+    out << original;
+    handler.Properties().SetPropertyString(
+        nvlcfg::CHandler::PageFormatting,
+        PageFormattingXml(std::string(buffer.str(), buffer.out_waiting())), false);
+    std::unique_ptr<CPFSConfigDef> first = CConfigDecoder::GetPFSConfigDefCopy(handler);
+    std::unique_ptr<CPFSConfigDef> second = CConfigDecoder::GetPFSConfigDefCopy(handler);
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_EQ(1u, first->GetPageGroupDefs().entries());
+    EXPECT_EQ(1u, second->GetPageGroupDefs().entries());
 }
 
 }  // namespace

@@ -11,6 +11,14 @@
 #include <ConfigModelKit/ReverseLookup.h>
 #include <PlexaroCore/ConfigItems.h>
 #include <PlexaroCore/ConfigSubscriptionCodecs.h>
+#include <XmlConfigStore/HCDLookup.h>
+#include <XmlConfigStore/XmlConfigStore.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include <condition_variable>
 #include <deque>
@@ -222,6 +230,65 @@ private:
     std::vector<Level> m_levels;
 };
 
+// Accepts every handler class and knows no page types; output handlers by the run-time type
+// words the test gave.
+class AnyClassLookup : public IHCDLookup {
+public:
+    explicit AnyClassLookup(const std::vector<FakeConfigServer::RunTime>& runTime)
+        : m_runTime(runTime) {}
+    bool IsClassSupported(std::string) override { return true; }
+    int GetPageTypeId(std::string, std::string) override { return -1; }
+    std::string GetPageTypeName(std::string, int) override { return {}; }
+    bool IsOutputHandler(nvlcfg::CHandler& handler) override {
+        for (const auto& entry : m_runTime)
+            if (entry.handler == handler.GetName()) return (entry.type & 0x2) != 0;
+        return false;
+    }
+
+private:
+    const std::vector<FakeConfigServer::RunTime>& m_runTime;
+};
+
+// Reads configuration file text into a new configuration, through a private temporary file.
+std::unique_ptr<nvlcfg::CConfig> ReadConfigXml(
+    const std::string& xml, const std::vector<FakeConfigServer::RunTime>& runTime) {
+    std::string folder = (std::filesystem::temp_directory_path() / "fakecfg.XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr)
+        throw std::runtime_error("fake Configuration Server: no temporary folder");
+    const std::filesystem::path file = std::filesystem::path(folder) / "active.xml";
+    struct Cleanup {
+        std::string folder;
+        ~Cleanup() {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } cleanup{folder};
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << xml;
+        if (!out.flush()) throw std::runtime_error("fake Configuration Server: cannot write " +
+                                                   file.string());
+    }
+    auto config = std::make_unique<nvlcfg::CConfig>();
+    std::list<std::string> messages;
+    AnyClassLookup lookup(runTime);
+    bool valid = false;
+    try {
+        valid = CXmlConfigStore().XMLtoConfig(*config, file.string(), messages, &lookup);
+    } catch (const std::exception& error) {
+        throw std::runtime_error(std::string("fake Configuration Server: unreadable XML: ") +
+                                 error.what());
+    }
+    if (!valid) throw std::runtime_error("fake Configuration Server: XML breaks the schema");
+    for (const auto& entry : runTime) {
+        nvlcfg::CHandler* handler = config->Handlers().FindByName(entry.handler);
+        if (handler == nullptr) continue;
+        handler->Properties().SetPropertyLong(nvlcfg::CHandler::rt_HandId, entry.id, false);
+        handler->Properties().SetPropertyLong(nvlcfg::CHandler::rt_Type, entry.type, false);
+    }
+    return config;
+}
+
 }  // namespace
 
 class FakeConfigServer::Impl : public btl::IBTLEventManagerSink, public btl::IBTLIpcAcceptorSink {
@@ -267,6 +334,13 @@ public:
         CConfigXactApplicator applicator(*m_config);
         xact.Apply(&applicator);
         CReverseLookup().PopulateValues(m_config.get());
+    }
+
+    void SetConfigXml(const std::string& xml, const std::vector<FakeConfigServer::RunTime>& runTime) {
+        std::unique_ptr<nvlcfg::CConfig> config = ReadConfigXml(xml, runTime);
+        CReverseLookup().PopulateValues(config.get());
+        m_handlers.clear();
+        m_config = std::move(config);
     }
 
     void Publish(const std::function<void(nvlcfg::CConfigXact&)>& build, nvlcfg::PublishType type,
@@ -442,6 +516,11 @@ std::string FakeConfigServer::Address() const {
 
 void FakeConfigServer::SetHandlers(std::vector<FakeHandler> handlers) {
     m_impl->Call([&] { m_impl->SetHandlers(std::move(handlers)); });
+}
+
+void FakeConfigServer::SetConfigXml(const std::string& xml,
+                                    const std::vector<RunTime>& runTime) {
+    m_impl->Call([&] { m_impl->SetConfigXml(xml, runTime); });
 }
 
 void FakeConfigServer::Publish(const std::function<void(nvlcfg::CConfigXact&)>& build,

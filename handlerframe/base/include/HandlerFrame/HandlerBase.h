@@ -44,6 +44,7 @@ class CHandler;
 class CRecordSet;
 class CRecord;
 class CFieldDef;
+class CField;
 }  // namespace nvldata
 
 namespace nvlstatus {
@@ -54,8 +55,11 @@ class ITagData;
 struct RecordStatus;
 enum QueryRecordStatusResult : std::int32_t;
 enum EOutputHandlerState : std::int32_t;
+class COvrelStatusData;
+class COvrelStatusPage;
 }  // namespace ovrel
 class CPFSEngine;
+class CPFSConfigDef;
 
 namespace nvlhand {
 
@@ -135,6 +139,13 @@ public:
 
     static constexpr std::uint64_t GetInputLayer() { return 1; }
     static constexpr std::uint64_t GetOutputLayer() { return 0; }
+    // The "Raw Data" layer's index; c_nNoRawDataLayer until AllocateRawDataLayer made it.
+    static constexpr std::uint64_t c_nNoRawDataLayer = ~std::uint64_t{0};
+    std::uint64_t GetRawDataLayer() const;
+
+    // Whether this handler deals with a field: an input handler takes every field not marked
+    // calculated, any other handler only the fields marked contributed.
+    bool IsHandlerField(const nvldata::CFieldDef& fieldDef) const;
 
     const CHandlerBaseConfig& GetHandlerBaseConfig() const;
 
@@ -194,6 +205,9 @@ public:
     // now and after every configuration change, until it is deregistered; it stays the
     // program's.
     void RegisterPageFormattingEngine(CPFSEngine* engine);
+    // A new copy of this handler's page formatting configuration, owned by the caller; null
+    // when the handler is not configured or has none. Unreadable settings throw.
+    std::unique_ptr<CPFSConfigDef> GetPFSConfigDefCopy();
     void DeregisterPageFormattingEngine(CPFSEngine* engine);
 
     // Chain and page customisation: the chain settings of a record set (defaults filled in),
@@ -249,8 +263,59 @@ public:
     virtual void OnAsyncFeedbackState(bool available) {}
     virtual void CreateFtolUpdateTag(std::shared_ptr<ovrel::ITagData>& tag) {}
 
+    virtual void OnOvrelInputStatusMessage(const ovrel::COvrelStatusData& status, bool flag) {}
+    virtual void OnOvrelOutputStatusPage(const ovrel::COvrelStatusPage& page) {}
+
     // True: the handler persists its input whatever its configuration says.
     virtual bool UsesPersistence() { return false; }
+    // Input persistence: the layer whose updates are stored and the layer stored values are
+    // loaded into (the raw layer for both when PersistsRawBytes and the raw layer exists).
+    virtual std::size_t GetPersistenceSourceLayer();
+    virtual std::size_t GetPersistenceDestLayer();
+    // Values are stored as their bytes (true) or as text.
+    virtual bool PersistsRawBytes() { return false; }
+    virtual bool ValidateASCIIHintsOnLoad() { return false; }
+    // The handler's own bytes kept beside records, field definitions and fields: their version
+    // and their sizes for a version (0: none).
+    virtual std::uint16_t GetCurrentPersistDataVersion(const nvldata::CRecordSet& recordSet) {
+        return 0;
+    }
+    virtual std::size_t GetRecordPersistDataSize(const nvldata::CRecordSet& recordSet,
+                                                 std::uint16_t version) {
+        return 0;
+    }
+    virtual std::size_t GetFieldDefPersistDataSize(const nvldata::CRecordSet& recordSet,
+                                                   std::uint16_t version) {
+        return 0;
+    }
+    virtual std::size_t GetFieldPersistDataSize(const nvldata::CRecordSet& recordSet,
+                                                std::uint16_t version) {
+        return 0;
+    }
+    // Pointers into the persistence files are invalid after these two: fetch them again.
+    virtual void OnPersistDataReallocated(const nvldata::CRecordSet& recordSet) {}
+    virtual void OnPersistFieldDataReallocated(const nvldata::CRecordSet& recordSet,
+                                               const nvldata::CFieldDef& fieldDef) {}
+    // The blobs of a file written at an older version: `current` is this handler's version,
+    // `found` the file's.
+    virtual void PreflightRecordBlobUpdate(const nvldata::CRecordSet& recordSet,
+                                           const char* record, void* blob, std::size_t size,
+                                           std::uint16_t current, std::uint16_t found) {}
+    virtual void UpgradeRecordBlob(const nvldata::CRecordSet& recordSet, const char* record,
+                                   void* blob, std::size_t size, std::uint16_t current,
+                                   std::uint16_t found) {}
+    virtual void UpgradeFieldBlob(void* blob, std::size_t size, const char* record,
+                                  const nvldata::CFieldDef& fieldDef, std::uint16_t current,
+                                  std::uint16_t found) {}
+    virtual void UpgradeFieldDefBlob(void* blob, std::size_t size, std::uint16_t current,
+                                     std::uint16_t found) {}
+    virtual void OnPersistFieldValueLoaded(nvldata::CField& field) {}
+
+    // Every tick while live with component failover enabled; false: a failover condition holds.
+    virtual bool OnCheckHandlerFailover() { return true; }
+    // A status subscription opened or closed on a record's status item.
+    virtual void OnStatusRecordSubscriptionOpened(nvlstatus::CStatusDataItem& item) {}
+    virtual void OnStatusRecordSubscriptionClosed(nvlstatus::CStatusDataItem& item) {}
     // Once, after the initial configuration was applied, before the Kernel links open.
     virtual void OnStartup() {}
     // After the standard layers of this handler's data-model node were allocated.
@@ -300,6 +365,12 @@ protected:
     void DestroyDataModel();
     // The operator's record-suspension path (suspend true: suspend); nothing without both.
     void DoRecordSuspend(nvldata::CRecordSet* recordSet, nvldata::CRecord* record, bool suspend);
+    // Allocates this handler's "Raw Data" layer (from OnAllocateHandlerDataLayers); later calls
+    // do nothing.
+    void AllocateRawDataLayer(nvldata::CHandler& handler);
+    // Sets every field of the record that IsHandlerField accepts to null on the output layer;
+    // other fields stay.
+    void ClearRecord(nvldata::CRecord& record);
 
 private:
     std::unique_ptr<impl::CHandlerBaseImpl> m_impl;

@@ -5,7 +5,8 @@
 // subscription with a publish of the initial image of the subscriber's handler, pushes dynamic
 // transactions on demand and can restart (drop every link, listen again on the same port).
 //
-// Like the real server it keeps the whole configuration: built from the handler descriptions,
+// Like the real server it keeps the whole configuration: built from the handler descriptions
+// or read from configuration file text,
 // changed by every transaction it publishes, and prepared by the reverse lookup of destination
 // handlers (CReverseLookup) each time. Images carry the run-time lists the lookup wrote
 // (rt_Handlers of input record sets, records and fields; the page hints of output fields), and
@@ -93,6 +94,17 @@ public:
     // The handlers whose image answers a subscription (with the subscriber's name: that
     // handler only; unknown names get an empty image).
     void SetHandlers(std::vector<FakeHandler> handlers);
+    // Replaces the whole configuration with the one in `xml`, the text of a configuration file
+    // such as active.xml, read through the XML configuration store (every handler class is
+    // accepted). A file carries no run-time values: each handler named in `runTime` gets that
+    // ID and type word, as the real server assigns them. Throws std::runtime_error when the
+    // text is not a readable configuration; the configuration then stays as it was.
+    struct RunTime {
+        std::string handler;
+        std::int32_t id = 0;
+        std::int32_t type = 2;
+    };
+    void SetConfigXml(const std::string& xml, const std::vector<RunTime>& runTime);
     // Applies a transaction built by `build` to the configuration, runs the reverse lookup and
     // publishes to every subscriber the operations of the transaction on the subscriber's own
     // handler (and on the configuration itself), followed by the lookup's changes of that
