@@ -313,9 +313,6 @@ public:
 
     // Every tick while live with component failover enabled; false: a failover condition holds.
     virtual bool OnCheckHandlerFailover() { return true; }
-    // A status subscription opened or closed on a record's status item.
-    virtual void OnStatusRecordSubscriptionOpened(nvlstatus::CStatusDataItem& item) {}
-    virtual void OnStatusRecordSubscriptionClosed(nvlstatus::CStatusDataItem& item) {}
     // Once, after the initial configuration was applied, before the Kernel links open.
     virtual void OnStartup() {}
     // After the standard layers of this handler's data-model node were allocated.
