@@ -1,0 +1,106 @@
+#include "HandlerComponentFailover.h"
+
+#include <Brantel/BTLIpcAddress.h>
+#include <Brantel/BTLLogging.h>
+#include <PlexaroConst/NvlConst.h>
+#include <PlexaroCore/ConfigItems.h>
+#include <XmlConfigStore/ComponentFailoverProps.h>
+#include <XmlConfigStore/PrivatePropertyXML.h>
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "HandlerBaseImpl.h"
+
+namespace nvlhand::impl {
+
+namespace {
+
+constexpr std::size_t c_partnerPipeIndex = 2;
+
+}  // namespace
+
+CHandlerComponentFailover::CHandlerComponentFailover(CHandlerBaseImpl& impl, CHandlerBase& base)
+    : m_impl(impl),
+      m_base(base),
+      m_logic(*this, impl.GetFtolSettings().IsPrimary(), impl.GetFtolSettings().GetTimeoutSeconds()) {}
+
+std::int64_t CHandlerComponentFailover::NowSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec);
+}
+
+void CHandlerComponentFailover::Configure(const nvlcfg::CHandler& handler, bool starting) {
+    if ((m_impl.GetMode() & CHandlerBase::eModeComponentFailover) == 0) return;
+    if (!starting) {
+        btl::LogErr("Unable to configure component failover during a dynamic configuration event");
+        return;
+    }
+    if (handler.Properties().IsPropertyNull(nvlcfg::CHandler::ComponentFailover)) return;
+    try {
+        CComponentFailoverProps props;
+        CPrivatePropertyXML().XmlConfigStoretoPrivateProperty(&props, &handler,
+                                                              nvlcfg::CHandler::ComponentFailover);
+        m_logic.Configure(props.GetConfig().enabled, props.GetConfig().restarts);
+    } catch (const std::exception& error) {
+        btl::LogErr("Unable to obtain specification. [%s]", error.what());
+    }
+    m_logic.InitDeadlines(NowSeconds());
+}
+
+void CHandlerComponentFailover::Connect(const std::string& handlerName,
+                                        const CHandlerFtolSettings& settings,
+                                        btl::BTLEventManager& events) {
+    if (!m_logic.IsEnabled()) return;
+    std::error_code ignored;
+    const std::filesystem::path folder =
+        std::filesystem::path(nvlconst::GetFileLocationHandlers()) / handlerName;
+    std::filesystem::create_directories(folder, ignored);
+    m_logic.ReadRestartFile((folder / nvlconst::GetComponentFailoverFileName()).string());
+
+    btl::BTLIpcAddress address;
+    const bool pipes = settings.IsFaultTolerant() &&
+                       (m_impl.GetMode() & CHandlerBase::eModeFtolPipes) != 0 &&
+                       settings.GetPipeAddress(address, c_partnerPipeIndex);
+    if (!pipes) {
+        btl::LogWarn("Component failover of handler [%s] has no inter-handler link: the handler "
+                     "has no fault-tolerance pipe of index %d",
+                     handlerName.c_str(), static_cast<int>(c_partnerPipeIndex));
+        return;
+    }
+    const bool accepts = !settings.IsPrimary();
+    m_logic.CreatePipe(events, address, accepts,
+                       accepts ? CHandlerFTOLPipe::ResolvePartner(settings.GetPartner())
+                               : CFTOLPartnerAddresses{});
+}
+
+void CHandlerComponentFailover::OnTimerTick() {
+    const std::int64_t now = NowSeconds();
+    m_logic.FTOLHandlerTimer(now);
+    m_logic.MaintainRestartsFile(now);
+}
+
+bool CHandlerComponentFailover::IsLive() const { return m_impl.IsLive(); }
+
+void CHandlerComponentFailover::SetLive(bool live) { m_impl.SetLive(live); }
+
+void CHandlerComponentFailover::OnBecameLive() { m_impl.ActivateAsPartner(); }
+
+bool CHandlerComponentFailover::CheckHandlerFailover() { return m_base.OnCheckHandlerFailover(); }
+
+void CHandlerComponentFailover::OnLiveStatus(bool live) {
+    btl::LogInfo("Handler component failover status: %s", live ? "live" : "standby");
+}
+
+void CHandlerComponentFailover::RestartProcess() {
+    // The Kernel starts the handler again at once on this exit code.
+    btl::ShutdownLogging();
+    std::fflush(nullptr);
+    ::_exit(CComponentFailover::c_restartExitCode);
+}
+
+}  // namespace nvlhand::impl
