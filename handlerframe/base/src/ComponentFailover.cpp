@@ -80,6 +80,11 @@ void CComponentFailover::CreatePipe(btl::BTLEventManager& events,
                                                 std::move(partners));
 }
 
+void CComponentFailover::Restart() {
+    m_restarting = true;
+    m_host.RestartProcess();
+}
+
 void CComponentFailover::FlushRestartInfo() {
     if (!m_enabled || m_restartFile.empty()) return;
     std::ofstream out(m_restartFile, std::ios::trunc);
@@ -110,6 +115,7 @@ bool CComponentFailover::OnFTOLActivationBegin() {
 }
 
 void CComponentFailover::OnHandlerFTOLInit() {
+    if (m_restarting) return;
     if (!m_activationBegun) return;
     try {
         if (!m_pipe->Codec().SendNegotiate()) throw std::runtime_error("write refused");
@@ -121,6 +127,7 @@ void CComponentFailover::OnHandlerFTOLInit() {
 }
 
 void CComponentFailover::OnHandlerFTOLNegotiate() {
+    if (m_restarting) return;
     if (m_activationBegun) return;
     const bool exceeded = m_restartLimit < m_restartCount;
     if (!exceeded && m_wasLive && !m_host.IsLive()) HandlerFTOLActivate();
@@ -150,6 +157,7 @@ void CComponentFailover::SendRestartToPartner() {
 }
 
 void CComponentFailover::OnHandlerFTOLNegotiateResponse(bool partnerLive, bool partnerPrimary) {
+    if (m_restarting) return;
     if (!m_activationBegun) return;
     if (partnerPrimary == m_primary) {
         btl::LogErr("Unable to determine fault-tolerant status of partner");
@@ -172,6 +180,7 @@ void CComponentFailover::OnHandlerFTOLNegotiateResponse(bool partnerLive, bool p
 }
 
 void CComponentFailover::OnHandlerFTOLInitiateFailover(bool makeLive) {
+    if (m_restarting) return;
     if (!m_enabled) return;
     m_restartCount = 0;
     if (makeLive) {
@@ -183,10 +192,11 @@ void CComponentFailover::OnHandlerFTOLInitiateFailover(bool makeLive) {
     FlushRestartInfo();
     btl::LogInfo("Restarting handler following fault-tolerant activation of partner");
     m_host.OnLiveStatus(false);
-    m_host.RestartProcess();
+    Restart();
 }
 
 void CComponentFailover::OnHandlerFTOLPing() {
+    if (m_restarting) return;
     if (!m_host.IsLive()) {
         m_standbyDeadline_s = m_now_s + m_delay_s;
         return;
@@ -234,10 +244,11 @@ void CComponentFailover::StartFTOLComponentFailover() {
     }
     btl::LogInfo("Initiating failover to backup component.  This handler will now be restarted.");
     m_host.OnLiveStatus(false);
-    m_host.RestartProcess();
+    Restart();
 }
 
 void CComponentFailover::FTOLHandlerTimer(std::int64_t now_s) {
+    if (m_restarting) return;
     m_now_s = now_s;
     if (!m_enabled) return;
     if (m_pipe) m_pipe->OnTimer();

@@ -39,7 +39,9 @@ public:
     virtual bool CheckHandlerFailover() = 0;
     // Status item "handler live" changed.
     virtual void OnLiveStatus(bool live) = 0;
-    // Ends the process at once with the restart exit code; does not return in a handler.
+    // Ends the process with the restart exit code, at the latest on the next timer tick (the
+    // event loop first reads what the partner sent, so the link closes in order and the
+    // partner keeps the last message).
     virtual void RestartProcess() = 0;
 
 protected:
@@ -99,12 +101,15 @@ public:
 
 private:
     bool PipeReady() { return m_pipe && m_pipe->IsReady(); }
+    // Asks for the restart; nothing more happens here until the process ends.
+    void Restart();
     void SendRestartToPartner();
 
     IComponentFailoverHost& m_host;
     bool m_primary;
     std::int64_t m_delay_s;
     bool m_enabled = false;
+    bool m_restarting = false;
     bool m_activationBegun = false;
     std::int32_t m_restartLimit = c_defaultRestartLimit;
     std::int32_t m_restartCount = 0;

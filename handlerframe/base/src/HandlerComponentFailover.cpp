@@ -79,6 +79,12 @@ void CHandlerComponentFailover::Connect(const std::string& handlerName,
 }
 
 void CHandlerComponentFailover::OnTimerTick() {
+    if (m_restartRequested) {
+        // The Kernel starts the handler again at once on this exit code.
+        btl::ShutdownLogging();
+        std::fflush(nullptr);
+        ::_exit(CComponentFailover::c_restartExitCode);
+    }
     const std::int64_t now = NowSeconds();
     m_logic.FTOLHandlerTimer(now);
     m_logic.MaintainRestartsFile(now);
@@ -97,10 +103,9 @@ void CHandlerComponentFailover::OnLiveStatus(bool live) {
 }
 
 void CHandlerComponentFailover::RestartProcess() {
-    // The Kernel starts the handler again at once on this exit code.
-    btl::ShutdownLogging();
-    std::fflush(nullptr);
-    ::_exit(CComponentFailover::c_restartExitCode);
+    // Ending at once would close the link with the partner's last bytes unread, and the reset
+    // that follows can discard the message just sent: the process ends on the next tick.
+    m_restartRequested = true;
 }
 
 }  // namespace nvlhand::impl

@@ -44,6 +44,7 @@ private:
     CHandlerBaseImpl& m_impl;
     CHandlerBase& m_base;
     CComponentFailover m_logic;
+    bool m_restartRequested = false;
 };
 
 }  // namespace nvlhand::impl

@@ -137,8 +137,8 @@ TEST_F(ComponentFailoverPair, ActivatedSideNegotiatesAndBecomesLiveOverAStandbyP
 
 TEST_F(ComponentFailoverPair, LiveSideFailsOverWhenItsConditionStaysFalse) {
     Start(5);
-    primary->DoMakeLiveCommand();
-    ASSERT_TRUE(primaryHost.live);
+    primary->OnFTOLActivationBegin();
+    ASSERT_TRUE(RunUntil(em, [&] { return primaryHost.live; }));
     primaryHost.healthy = false;
     primary->FTOLHandlerTimer(100);
     EXPECT_EQ(1, log.Count(btl::LOG_LEVEL_WARN,
@@ -152,6 +152,9 @@ TEST_F(ComponentFailoverPair, LiveSideFailsOverWhenItsConditionStaysFalse) {
     ASSERT_TRUE(RunUntil(em, [&] { return secondaryHost.live; }));
     EXPECT_EQ("0\n0\n", PrimaryFile());
     EXPECT_EQ("0\n1\n", SecondaryFile());
+    primary->OnHandlerFTOLPing();
+    primary->FTOLHandlerTimer(200);
+    EXPECT_EQ(1, primaryHost.restarts) << "a restarting side does nothing more";
 }
 
 TEST_F(ComponentFailoverPair, ConditionRectifiedInTimeKeepsTheHandlerLive) {
