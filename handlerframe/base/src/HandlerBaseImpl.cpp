@@ -229,7 +229,10 @@ void CHandlerBaseImpl::InitHandler() {
     btl::LogInfo("Opening kernel connections...");
     m_state = ERunState::Running;
     ConnectOther();
-    if (m_failover) m_failover->Connect(m_name, m_ftolSettings, m_evtMgr);
+    if (m_failover) {
+        m_failover->CreateStatusItems(*m_statusManager);
+        m_failover->Connect(m_name, m_ftolSettings, m_evtMgr);
+    }
     // Without a fault-tolerant pair the handler is live from the start; in a pair it waits
     // for the fault-tolerance machinery to activate it.
     if (!m_ftolSettings.IsFaultTolerant()) {

@@ -2,6 +2,8 @@
 
 #include <Brantel/BTLIpcAddress.h>
 #include <Brantel/BTLLogging.h>
+#include <HandlerFrame/HandlerStatusManager.h>
+#include <PlexaroCore/StatusDataItem.h>
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/ConfigItems.h>
 #include <XmlConfigStore/ComponentFailoverProps.h>
@@ -20,6 +22,10 @@ namespace nvlhand::impl {
 namespace {
 
 constexpr std::size_t c_partnerPipeIndex = 2;
+constexpr std::uint64_t c_enabledItemId = 78;
+constexpr std::uint64_t c_liveItemId = 79;
+constexpr std::uint64_t c_makeLiveItemId = 138;
+constexpr std::uint16_t c_makeLiveCommand = 104;
 
 }  // namespace
 
@@ -78,6 +84,37 @@ void CHandlerComponentFailover::Connect(const std::string& handlerName,
                                : CFTOLPartnerAddresses{});
 }
 
+void CHandlerComponentFailover::CreateStatusItems(CHandlerStatusManager& status) {
+    using nvlstatus::CStatusDataItem;
+    CStatusDataItem* root = status.GetStatusRoot();
+    if (root == nullptr || m_status != nullptr) return;
+    m_status = &status;
+    CStatusDataItem* group = root->GetSubItem(CHandlerStatusManager::c_componentGroupId, true);
+    auto add = [&](std::uint64_t id, std::uint16_t metadata, std::uint16_t control,
+                   nvlstatus::EStatusItemType type) -> CStatusDataItem* {
+        auto* item = new CStatusDataItem(id, metadata, control, type, nvlstatus::posHandlerSubItem,
+                                         root, status.GetNotifier());
+        if (!root->AddSubItem(item, id)) {
+            delete item;
+            return nullptr;
+        }
+        return item;
+    };
+    if (CStatusDataItem* enabled = add(c_enabledItemId, 127, 0, nvlstatus::Other)) {
+        enabled->SetData(m_logic.IsEnabled(), false);
+        if (group != nullptr) group->AddSubItem(enabled);
+    }
+    if (CStatusDataItem* live = add(c_liveItemId, 60, 0, nvlstatus::Other)) {
+        live->SetData(m_impl.IsLive(), false);
+        if (group != nullptr) group->AddSubItem(live);
+    }
+    if (!m_impl.IsLive()) {
+        m_makeLiveControl = add(c_makeLiveItemId, 0, m_logic.IsEnabled() ? c_makeLiveCommand : 0,
+                                nvlstatus::ControlOnly);
+        if (m_makeLiveControl != nullptr) status.RegisterControl(m_makeLiveControl);
+    }
+}
+
 void CHandlerComponentFailover::OnTimerTick() {
     if (m_restartRequested) {
         // The Kernel starts the handler again at once on this exit code.
@@ -99,7 +136,13 @@ void CHandlerComponentFailover::OnBecameLive() { m_impl.ActivateAsPartner(); }
 bool CHandlerComponentFailover::CheckHandlerFailover() { return m_base.OnCheckHandlerFailover(); }
 
 void CHandlerComponentFailover::OnLiveStatus(bool live) {
-    btl::LogInfo("Handler component failover status: %s", live ? "live" : "standby");
+    if (m_status == nullptr) return;
+    m_status->EditItem(c_liveItemId, live);
+    if (live && m_makeLiveControl != nullptr) {
+        // A live handler offers no make-live command.
+        m_status->DeregisterControl(m_makeLiveControl);
+        m_makeLiveControl = nullptr;
+    }
 }
 
 void CHandlerComponentFailover::RestartProcess() {

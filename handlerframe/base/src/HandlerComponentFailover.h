@@ -12,6 +12,10 @@
 
 namespace nvlhand {
 class CHandlerBase;
+class CHandlerStatusManager;
+}
+namespace nvlstatus {
+class CStatusDataItem;
 }
 
 namespace nvlhand::impl {
@@ -30,6 +34,10 @@ public:
     void Connect(const std::string& handlerName, const CHandlerFtolSettings& settings,
                  btl::BTLEventManager& events);
     void OnTimerTick();
+    // The status items: component failover enabled (78), live (79) in the component status
+    // group, and the make-live control (138, command 104 while enabled) until the handler is
+    // live.
+    void CreateStatusItems(CHandlerStatusManager& status);
 
     bool IsLive() const override;
     void SetLive(bool live) override;
@@ -45,6 +53,8 @@ private:
     CHandlerBase& m_base;
     CComponentFailover m_logic;
     bool m_restartRequested = false;
+    CHandlerStatusManager* m_status = nullptr;
+    nvlstatus::CStatusDataItem* m_makeLiveControl = nullptr;
 };
 
 }  // namespace nvlhand::impl
