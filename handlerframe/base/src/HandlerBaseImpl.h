@@ -175,6 +175,8 @@ public:
     // The handler becomes the live one of its pair.
     void ActivateAsPartner();
     void RunMakeLiveCommand();
+    // The component failover settings changed while running: refused with an error line.
+    void OnComponentFailoverEdited();
     // Trade capture (re)loaded from the handler's settings; the sink or null.
     void LoadTradeCaptureSink();
     ITradeCaptureSink* GetTradeCaptureSink() const { return m_tradeCapture.GetSink(); }

@@ -34,6 +34,13 @@ void CHandlerBaseImpl::RunMakeLiveCommand() {
     m_failover->Logic().DoMakeLiveCommand();
 }
 
+void CHandlerBaseImpl::OnComponentFailoverEdited() {
+    nvlcfg::CHandler* handler = GetConfigHandler();
+    if (m_failover && handler != nullptr && m_state != ERunState::Starting) {
+        m_failover->Configure(*handler, false);
+    }
+}
+
 void CHandlerBaseImpl::LoadTradeCaptureSink() {
     nvlcfg::CHandler* handler = GetConfigHandler();
     if (handler == nullptr || m_statusManager->GetStatusRoot() == nullptr) return;

@@ -36,7 +36,7 @@ fs::path RestartFile() {
            nvlconst::GetComponentFailoverFileName();
 }
 
-class ComponentFailoverPair : public ::testing::Test {
+class ComponentFailoverProcesses : public ::testing::Test {
 protected:
     void SetUp() override {
         port = FreeLoopbackPort();
@@ -76,7 +76,7 @@ protected:
     std::unique_ptr<FakeActivatingKernel> kernel;
 };
 
-TEST_F(ComponentFailoverPair, NegotiatesAndHandsOverWhenTheConditionStays) {
+TEST_F(ComponentFailoverProcesses, NegotiatesAndHandsOverWhenTheConditionStays) {
     auto secondary = StartSide(secondaryServer, false, 30);
     ASSERT_TRUE(secondary->WaitForLog("Opening kernel connections...", kSoon)) << secondary->Log();
     const std::string condition = primaryServer.Path("condition").string();
@@ -106,7 +106,7 @@ TEST_F(ComponentFailoverPair, NegotiatesAndHandsOverWhenTheConditionStays) {
     EXPECT_EQ('0', ReadFile(RestartFile()).substr(0, 1)[0]) << "a clean stop resets the count";
 }
 
-TEST_F(ComponentFailoverPair, SideOverItsRestartLimitGivesWayInsteadOfTakingOver) {
+TEST_F(ComponentFailoverProcesses, SideOverItsRestartLimitGivesWayInsteadOfTakingOver) {
     auto secondary = StartSide(secondaryServer, false, 30);
     ASSERT_TRUE(secondary->WaitForLog("Opening kernel connections...", kSoon)) << secondary->Log();
     // The primary was live and was started again without a clean stop: over its limit of 1.
