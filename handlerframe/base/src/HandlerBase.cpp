@@ -110,6 +110,12 @@ bool CHandlerBase::IsOutputHandler() const {
     return (m_impl->GetMode() & eModeOutput) != 0;
 }
 
+ITradeCaptureSink* CHandlerBase::GetTradeCaptureSink() { return m_impl->GetTradeCaptureSink(); }
+
+bool CHandlerBase::IsComponentFailoverEnabled() const {
+    return m_impl->IsComponentFailoverEnabled();
+}
+
 bool CHandlerBase::IsHandlerActivated() const {
     return m_impl->IsLive();
 }

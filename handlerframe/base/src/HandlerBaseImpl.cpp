@@ -165,6 +165,7 @@ int CHandlerBaseImpl::Run() {
         m_state = ERunState::ShuttingDown;
         m_base.OnShutdown();
         Disconnect();
+        m_tradeCapture.Unload();
         m_timer.Cancel();
         m_state = ERunState::Stopped;
         btl::LogInfo("Handler stopped (return code %d)", result);
@@ -194,6 +195,10 @@ void CHandlerBaseImpl::InitHandler() {
         m_mode = static_cast<std::uint32_t>(
             handler.Properties().GetPropertyLong(nvlcfg::CHandler::rt_Type));
         m_ftolSettings.ApplyPipePorts(handler);
+        if (m_ftolSettings.IsComponentFailover() && m_ftolSettings.IsFaultTolerant()) {
+            if (!m_failover) m_failover = std::make_unique<CHandlerComponentFailover>(*this, m_base);
+            m_failover->Configure(handler, m_state == ERunState::Starting);
+        }
         if (m_statusManager->GetStatusRoot() == nullptr) {
             m_perfPublisher->Start();
             m_statusManager->InitialiseHandlerItem(
@@ -216,6 +221,7 @@ void CHandlerBaseImpl::InitHandler() {
         btl::LogInfo("Completed page building setup.");
     }
     LoadTextSettingsFromRegistry();
+    LoadTradeCaptureSink();
     btl::LogInfo("Initializing handler...");
     m_base.OnStartup();
     if (m_fullTickManager->IsEnabled() && (m_mode & CHandlerBase::eModeInput) != 0 &&
@@ -229,6 +235,10 @@ void CHandlerBaseImpl::InitHandler() {
     btl::LogInfo("Opening kernel connections...");
     m_state = ERunState::Running;
     ConnectOther();
+    if (m_failover) {
+        m_failover->CreateStatusItems(*m_statusManager);
+        m_failover->Connect(m_name, m_ftolSettings, m_evtMgr);
+    }
     // Without a fault-tolerant pair the handler is live from the start; in a pair it waits
     // for the fault-tolerance machinery to activate it.
     if (!m_ftolSettings.IsFaultTolerant()) {
@@ -315,11 +325,13 @@ void CHandlerBaseImpl::OnTimerTick() {
     }
     TickConnectorsEtc();
     if (m_state == ERunState::Running) {
+        m_tradeCapture.TimerTick();
         m_base.OnTimerTick();
         if (m_chainsAndPages) m_chainsAndPages->OnTimerTick();
         if (m_inputPersist) m_inputPersist->DoTimerWork();
         if (m_pageComposer) m_pageComposer->OnTimerTick();
         RetryPendingAnnouncements();
+        if (m_failover) m_failover->OnTimerTick();
     }
 }
 
@@ -340,6 +352,7 @@ void CHandlerBaseImpl::OnStopRequest(bool fromKernel, std::uint32_t sentTick,
 }
 
 void CHandlerBaseImpl::StopImpl(std::uint32_t ms) {
+    if (m_failover && m_state != ERunState::Stopping) m_failover->Logic().OnStopRequested();
     m_state = ERunState::Stopping;
     m_stopRequestedTick = btl::GetTickCount();
     m_stopAllowedMs = ms;

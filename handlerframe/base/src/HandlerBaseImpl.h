@@ -46,6 +46,7 @@
 #include "DataStatusSync.h"
 #include "HandlerConfigListener.h"
 #include "HandlerEP.h"
+#include "HandlerComponentFailover.h"
 #include "HandlerFtolSettings.h"
 #include "HandlerNotifier.h"
 #include "InputPersistHostAdapter.h"
@@ -57,6 +58,7 @@
 #include "StatusToolEP.h"
 #include "StatusToolNotifier.h"
 #include "StatusToolSubMgr.h"
+#include "TradeCaptureLoader.h"
 
 namespace nvl::pagebuilder {
 class CPageComposer;
@@ -201,6 +203,22 @@ public:
     }
     ERunState GetRunState() const { return m_state; }
     bool IsLive() const { return m_live; }
+    void SetLive(bool live) { m_live = live; }
+    // Component failover and the Kernel's fault-tolerance activation (HandlerFailover.cpp).
+    // The Kernel made this server live: activates the handler unless component failover
+    // negotiates first.
+    void OnFTOLActivation();
+    // The handler becomes the live one of its pair.
+    void ActivateAsPartner();
+    void RunMakeLiveCommand();
+    // The component failover settings changed while running: refused with an error line.
+    void OnComponentFailoverEdited();
+    // Trade capture (re)loaded from the handler's settings; the sink or null.
+    void LoadTradeCaptureSink();
+    ITradeCaptureSink* GetTradeCaptureSink() const { return m_tradeCapture.GetSink(); }
+    bool IsComponentFailoverEnabled() const {
+        return m_failover && m_failover->Logic().IsEnabled();
+    }
     nvlcfg::CConfig& GetConfig() { return m_config; }
     nvldata::CData& GetData() { return m_data; }
     btl::BTLEventManager& GetEvtMgr() override { return m_evtMgr; }
@@ -409,6 +427,10 @@ private:
     std::unique_ptr<ihpersist::CInputHandlerPersist> m_inputPersist;
     // Ovrel edition only; made before the configuration builds the records, gone with the links.
     std::unique_ptr<COvrelSupport> m_ovrel;
+    // Only when the installation allows component failover and runs as a fault-tolerant pair.
+    std::unique_ptr<CHandlerComponentFailover> m_failover;
+    // Declared last: the sink is released before anything it may use goes.
+    CTradeCaptureLoader m_tradeCapture;
 };
 
 }  // namespace nvlhand::impl

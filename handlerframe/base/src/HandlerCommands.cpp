@@ -134,7 +134,10 @@ void CHandlerBaseImpl::OnCommand(std::uint64_t command, std::uint64_t option,
             }
             break;
         case cmd_MakeLive:
-            if (option == 0) btl::LogInfo("Executing handler make-live command");
+            if (option == 0) {
+                btl::LogInfo("Executing handler make-live command");
+                RunMakeLiveCommand();
+            }
             break;
         default:
             m_base.OnCommand(command, option, params, path, recordSet, record);

@@ -24,6 +24,8 @@ void CHandlerConfigListener::OnHandlerEdit(const nvlcfg::CHandler& handler,
                                            nvlcfg::CHandler::PropIds id) {
     if (!IsOwn(handler)) return;
     if (id == nvlcfg::CHandler::PersistData) m_impl.ConfigureInputHandlerPersistence();
+    if (id == nvlcfg::CHandler::TradeCapture) m_impl.LoadTradeCaptureSink();
+    if (id == nvlcfg::CHandler::ComponentFailover) m_impl.OnComponentFailoverEdited();
     if (id == nvlcfg::CHandler::ChainImport) {
         if (CChainsAndPages* chains = m_impl.FindChainsAndPages())
             chains->OnHandlerChainImportChanged(handler);

@@ -134,4 +134,6 @@ void CStatusAndControlEP::OnStatusSubscriberControl(std::int32_t client, std::ui
                          target.GetRecord());
 }
 
+void CStatusAndControlEP::OnFTOLActivate() { m_handler->OnFTOLActivation(); }
+
 }  // namespace nvlhand::impl

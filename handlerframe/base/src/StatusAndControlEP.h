@@ -54,7 +54,7 @@ public:
     void OnStatusSubscriberControl(std::int32_t client, std::uint16_t controlId,
                                    std::uint16_t commandId, nvlstatus::ControlParams& params,
                                    const nvlstatus::CCommandTarget& target) override;
-    void OnFTOLActivate() override {}
+    void OnFTOLActivate() override;
 
     static bool IsServerComponent(std::int32_t client) {
         return client >= 2147483643 && client <= 2147483646;

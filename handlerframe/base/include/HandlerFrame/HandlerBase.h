@@ -60,6 +60,7 @@ class COvrelStatusPage;
 }  // namespace ovrel
 class CPFSEngine;
 class CPFSConfigDef;
+class ITradeCaptureSink;
 
 namespace nvlhand {
 
@@ -126,6 +127,11 @@ public:
     bool IsInputHandler() const;
     bool IsOutputHandler() const;
     bool IsHandlerActivated() const;
+    // This handler of a fault-tolerant pair fails over by itself (configured and allowed).
+    bool IsComponentFailoverEnabled() const;
+    // The trade-capture sink that the handler's configuration names; null when there is none
+    // (or it could not be loaded). Valid until the next configuration change.
+    ITradeCaptureSink* GetTradeCaptureSink();
     // True while starting up and while running (not once a stop was requested).
     bool IsInRunningState() const;
 
@@ -311,8 +317,6 @@ public:
                                      std::uint16_t found) {}
     virtual void OnPersistFieldValueLoaded(nvldata::CField& field) {}
 
-    // Every tick while live with component failover enabled; false: a failover condition holds.
-    virtual bool OnCheckHandlerFailover() { return true; }
     // Once, after the initial configuration was applied, before the Kernel links open.
     virtual void OnStartup() {}
     // After the standard layers of this handler's data-model node were allocated.
@@ -321,6 +325,9 @@ public:
     virtual void OnActivate(int kind) {}
     // Every timer tick while running.
     virtual void OnTimerTick() {}
+    // Every timer tick while this instance is the live one of a pair with component failover:
+    // false while a condition holds that should hand the work to the partner instance.
+    virtual bool OnCheckHandlerFailover() { return true; }
     // Every thread message without a target.
     virtual void OnTaskMessage(const btl::MSG& message) {}
     // A stop was requested with `ms` milliseconds to go; call ShutdownComplete now or later.
