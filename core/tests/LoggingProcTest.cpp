@@ -18,31 +18,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "PlexaroTesting/RunUntil.h"
 
 namespace {
-
-// Runs `em` until `done` holds (bounded, so that a broken link fails rather than hangs).
-bool RunUntil(btl::BTLEventManager& em, const std::function<bool()>& done) {
-    struct Checker : btl::IBTLEventManagerSink {
-        btl::BTLEventManager* em = nullptr;
-        const std::function<bool()>* done = nullptr;
-        std::chrono::steady_clock::time_point deadline;
-        bool OnObjectSignalled(const btl::IBTLKernelObject*) override {
-            if ((*done)() || std::chrono::steady_clock::now() >= deadline) em->Stop();
-            return true;
-        }
-    } checker;
-    if (done()) return true;
-    checker.em = &em;
-    checker.done = &done;
-    checker.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    btl::BTLWaitableTimer timer;
-    timer.Set(-20000, 2, false);
-    em.RegisterObject(&timer, &checker);
-    em.Run();
-    em.UnregisterObject(&timer);
-    return done();
-}
 
 struct Received {
     std::vector<std::string> entries;  // "source|level|text"

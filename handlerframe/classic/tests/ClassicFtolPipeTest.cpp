@@ -22,38 +22,12 @@
 
 #include <chrono>
 #include <functional>
+#include "PlexaroTesting/RunUntil.h"
 
 namespace {
 
 using namespace nvlclassic::impl;
 using namespace std::chrono_literals;
-
-bool RunUntil(btl::BTLEventManager& em, const std::function<bool()>& done,
-              std::chrono::milliseconds timeout = 20s) {
-    struct Checker : btl::IBTLEventManagerSink {
-        btl::BTLEventManager* em;
-        const std::function<bool()>* done;
-        std::chrono::steady_clock::time_point deadline;
-        bool stopped = false;
-        bool OnObjectSignalled(const btl::IBTLKernelObject*) override {
-            if (!stopped && ((*done)() || std::chrono::steady_clock::now() >= deadline)) {
-                stopped = true;
-                em->Stop();
-            }
-            return true;
-        }
-    } checker;
-    if (done()) return true;
-    checker.em = &em;
-    checker.done = &done;
-    checker.deadline = std::chrono::steady_clock::now() + timeout;
-    btl::BTLWaitableTimer timer;
-    timer.Set(-20000, 2, false);
-    em.RegisterObject(&timer, &checker);
-    em.Run();
-    em.UnregisterObject(&timer);
-    return done();
-}
 
 struct RecordingSink : IClassicFtolPipeSink {
     int connected = 0;

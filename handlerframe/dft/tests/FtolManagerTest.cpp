@@ -21,38 +21,12 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "PlexaroTesting/RunUntil.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using plexaro::testing::LogCapture;
-
-bool RunUntil(btl::BTLEventManager& em, const std::function<bool()>& done,
-              std::chrono::milliseconds timeout = 20s) {
-    struct Checker : btl::IBTLEventManagerSink {
-        btl::BTLEventManager* em;
-        const std::function<bool()>* done;
-        std::chrono::steady_clock::time_point deadline;
-        bool stopped = false;
-        bool OnObjectSignalled(const btl::IBTLKernelObject*) override {
-            if (!stopped && ((*done)() || std::chrono::steady_clock::now() >= deadline)) {
-                stopped = true;
-                em->Stop();
-            }
-            return true;
-        }
-    } checker;
-    if (done()) return true;
-    checker.em = &em;
-    checker.done = &done;
-    checker.deadline = std::chrono::steady_clock::now() + timeout;
-    btl::BTLWaitableTimer timer;
-    timer.Set(-20000, 2, false);
-    em.RegisterObject(&timer, &checker);
-    em.Run();
-    em.UnregisterObject(&timer);
-    return done();
-}
 
 class TestTag : public ovrel::ITagData {
 public:

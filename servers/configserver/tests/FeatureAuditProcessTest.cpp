@@ -37,6 +37,8 @@ protected:
                                 true, true);
         key.WriteString(folder_, "Folder");
         key.WriteString(address_, "ServerListenOn");
+        key.WriteString("tcp:localhost:" + std::to_string(cfgsrvtest::FreeTcpPort()),
+                        "GuiListenOn");
     }
     ~FeatureAuditProcessTest() override {
         CHcdManager::DestroyInstance();

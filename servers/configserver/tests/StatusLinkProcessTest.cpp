@@ -66,6 +66,8 @@ protected:
                                 true, true);
         key.WriteString("tcp:localhost:" + std::to_string(cfgsrvtest::FreeTcpPort()),
                         "ServerListenOn");
+        key.WriteString("tcp:localhost:" + std::to_string(cfgsrvtest::FreeTcpPort()),
+                        "GuiListenOn");
         // The logon lines are message-level lines.
         key.WriteString("Verbose", "LogLevel");
         // The users of the installation, known to the server and to the fake Status Tool.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Application.h"
+#include "PlexaroTesting/RunUntil.h"
 
 namespace {
 
@@ -32,27 +33,6 @@ struct StatusTask : itm::ITaskMsgEpSink<CKernelMsg> {
     }
     std::vector<std::string> received;
 };
-
-bool RunUntil(btl::BTLEventManager& em, const std::function<bool()>& done) {
-    struct Checker : btl::IBTLEventManagerSink {
-        btl::BTLEventManager* em = nullptr;
-        const std::function<bool()>* done = nullptr;
-        std::chrono::steady_clock::time_point deadline;
-        bool OnObjectSignalled(const btl::IBTLKernelObject*) override {
-            if ((*done)() || std::chrono::steady_clock::now() >= deadline) em->Stop();
-            return true;
-        }
-    } checker;
-    checker.em = &em;
-    checker.done = &done;
-    checker.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    btl::BTLWaitableTimer timer;
-    timer.Set(-20000, 2, false);
-    em.RegisterObject(&timer, &checker);
-    em.Run();
-    em.UnregisterObject(&timer);
-    return done();
-}
 
 TEST(LogEventCount, WarningsAndErrorsReachTheStatusTask) {
     plexaro::testing::TempInstallation install;

@@ -25,40 +25,13 @@
 #include "Brantel/BTLWaitableTimer.h"
 #include "EventLoopTestSupport.h"
 #include "PlexaroTesting/TempInstallation.h"
+#include "PlexaroTesting/RunUntil.h"
 
 namespace transporttest {
 
-using namespace std::chrono_literals;
+using ::RunUntil;
 
-// Runs `em` until `done()` holds, checked every 2 ms, or `timeout` has passed. Returns done().
-inline bool RunUntil(btl::BTLEventManager& em, const std::function<bool()>& done,
-                     std::chrono::milliseconds timeout = 20s) {
-    struct Checker : btl::IBTLEventManagerSink {
-        btl::BTLEventManager* em;
-        const std::function<bool()>* done;
-        std::chrono::steady_clock::time_point deadline;
-        bool stopped = false;
-        bool OnObjectSignalled(const btl::IBTLKernelObject*) override {
-            // One stop only: each queues a quit, and a quit left over would end the next Run
-            // at once.
-            if (!stopped && ((*done)() || std::chrono::steady_clock::now() >= deadline)) {
-                stopped = true;
-                em->Stop();
-            }
-            return true;
-        }
-    } checker;
-    if (done()) return true;
-    checker.em = &em;
-    checker.done = &done;
-    checker.deadline = std::chrono::steady_clock::now() + timeout;
-    btl::BTLWaitableTimer timer;
-    timer.Set(-20000, 2, false);
-    em.RegisterObject(&timer, &checker);
-    em.Run();
-    em.UnregisterObject(&timer);
-    return done();
-}
+using namespace std::chrono_literals;
 
 // A window-message socket's window goes once its thread has dispatched what was queued for it:
 // a test whose sockets are gone dispatches the rest, so that no window outlives it.

@@ -27,38 +27,13 @@
 
 #include "ConfigAudit/AuditBinaryWriter.h"
 #include "ConfigAudit/AuditCipherKey.h"
+#include "PlexaroTesting/RunUntil.h"
 
 namespace audittest {
 
-using namespace std::chrono_literals;
+using ::RunUntil;
 
-// Runs `em` until `done()` holds, checked every 2 ms, or `timeout` has passed.
-inline bool RunUntil(btl::BTLEventManager& em, const std::function<bool()>& done,
-                     std::chrono::milliseconds timeout = 20s) {
-    struct Checker : btl::IBTLEventManagerSink {
-        btl::BTLEventManager* em = nullptr;
-        const std::function<bool()>* done = nullptr;
-        std::chrono::steady_clock::time_point deadline;
-        bool stopped = false;
-        bool OnObjectSignalled(const btl::IBTLKernelObject*) override {
-            if (!stopped && ((*done)() || std::chrono::steady_clock::now() >= deadline)) {
-                stopped = true;
-                em->Stop();
-            }
-            return true;
-        }
-    } checker;
-    if (done()) return true;
-    checker.em = &em;
-    checker.done = &done;
-    checker.deadline = std::chrono::steady_clock::now() + timeout;
-    btl::BTLWaitableTimer timer;
-    timer.Set(-20000, 2, false);
-    em.RegisterObject(&timer, &checker);
-    em.Run();
-    em.UnregisterObject(&timer);
-    return done();
-}
+using namespace std::chrono_literals;
 
 // Polls `done` every 10 ms for at most `timeout`.
 inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
