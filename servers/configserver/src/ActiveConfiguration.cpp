@@ -240,6 +240,9 @@ void CActiveConfiguration::ProcessItem(std::unique_ptr<IWorkItem>& item) {
             case CWorkItemRequestActiveConfig::c_type:
                 activegui::SendToGui(config_.get(), GetVersion(),
                                      static_cast<CWorkItemRequestActiveConfig&>(*item));
+                // Once the summary has been written, every Tool that reads the active
+                // configuration leaves a fresh summary in the audit log.
+                if (summaryState_ == 2) WriteFeatureAudit();
                 break;
             case CWorkItemRequestArchiveList::c_type:
                 activegui::SendArchiveList(files_,

@@ -76,6 +76,9 @@ CEditableConfiguration::~CEditableConfiguration() {
     if (CServerState::Instance().GetEditableConfiguration() == this)
         CServerState::Instance().SetEditableConfiguration(nullptr);
     if (started_) {
+        uint32_t exitCode = 0;
+        if (!GetExitCode(exitCode))
+            btl::LogErr("Dirty destruction of CEditableConfiguration. Was Shutdown() called first?");
         started_ = false;
         try {
             Stop(60000);
