@@ -1,10 +1,7 @@
 #include "ConsumerPeer.h"
 
-#include <Brantel/BTLEvent.h>
-#include <Brantel/BTLEventManager.h>
-#include <Brantel/BTLIpcAddress.h>
-#include <Brantel/BTLIpcFactory.h>
-#include <Brantel/BTLIpcIO.h>
+#include "PeerThread.h"
+
 #include <ConfigModelKit/ConfigXactApplicator.h>
 #include <PlexaroCore/ConfigSubscriptionCodecs.h>
 #include <PlexaroCore/ConfigXact.h>
@@ -15,12 +12,9 @@
 #include <unistd.h>
 
 #include <condition_variable>
-#include <deque>
 #include <functional>
-#include <future>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
 namespace cfgsrvtest {
 
@@ -39,50 +33,29 @@ uint16_t FreeTcpPort() {
     return ntohs(address.sin_port);
 }
 
-class ConsumerPeer::Impl : public btl::IBTLEventManagerSink,
-                           public btl::IBTLIpcConnectorSink,
-                           public nvlcfg::IConfigConsumerSink {
+class ConsumerPeer::Impl : public nvlcfg::IConfigConsumerSink {
 public:
-    explicit Impl(const std::string& address) {
-        std::promise<bool> connected;
-        auto outcome = connected.get_future();
-        thread_ = std::thread([this, address, &connected] { Main(address, connected); });
-        if (!outcome.get()) {
-            Shutdown();
-            throw std::runtime_error("cannot connect to " + address);
-        }
-    }
-    virtual ~Impl() { Shutdown(); }
+    explicit Impl(const std::string& address) : peer_(address, this) {}
+    // Stop the loop before the state its callbacks record goes.
+    virtual ~Impl() { peer_.Shutdown(); }
 
-    void Call(std::function<void()> work) {
-        std::promise<void> done;
-        auto finished = done.get_future();
-        {
-            std::lock_guard<std::mutex> lock(lock_);
-            commands_.push_back([&] {
-                work();
-                done.set_value();
-            });
-        }
-        wake_.Set();
-        finished.get();
-    }
+    void Call(const std::function<void()>& work) { peer_.Call(work); }
 
     void Subscribe(nvlcfg::SubscrType type, const std::string& name) {
         Call([&] {
-            if (codec_) codec_->Subscribe(type, name);
+            if (peer_.GetCodec()) peer_.GetCodec()->Subscribe(type, name);
         });
     }
     void Unsubscribe(nvlcfg::SubscrType type, const std::string& name) {
         Call([&] {
-            if (codec_) codec_->Unsubscribe(type, name);
+            if (peer_.GetCodec()) peer_.GetCodec()->Unsubscribe(type, name);
         });
     }
     void SendRaw(const std::string& bytes) {
         Call([&] {
             uint64_t written = 0;
-            if (io_)
-                io_->Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+            if (peer_.IO())
+                peer_.IO()->Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
                            written);
         });
     }
@@ -108,24 +81,6 @@ public:
         return closed_;
     }
 
-    bool OnObjectSignalled(const btl::IBTLKernelObject*) override {
-        std::deque<std::function<void()>> commands;
-        {
-            std::lock_guard<std::mutex> lock(lock_);
-            commands.swap(commands_);
-        }
-        for (auto& command : commands) command();
-        return true;
-    }
-
-    void OnIpcConnectSuccess(const btl::BTLIpcAddress&, btl::IBTLIpcIO* io) override {
-        io_.reset(io);
-        codec_ = std::make_unique<nvlcfg::CConfigConsumerCodec>(io, this);
-        eventManager_->RegisterObject(io, io);
-        connected_->set_value(true);
-    }
-    void OnIpcConnectFailure(const btl::BTLIpcAddress&) override { connected_->set_value(false); }
-
     void OnVersionIncorrect(uint16_t) override {}
     void OnPublish(nvlcfg::PublishType type, const nvlcfg::CConfigXact& xact,
                    std::unique_ptr<nvlcfg::CImageNotificationList>& notifications) override {
@@ -150,42 +105,11 @@ public:
     }
 
 private:
-    void Main(const std::string& address, std::promise<bool>& connected) {
-        connected_ = &connected;
-        eventManager_ = std::make_unique<btl::BTLEventManager>();
-        wake_.Create(false, false, nullptr);
-        eventManager_->RegisterObject(&wake_, this);
-        btl::BTLIpcAddress parsed(address);
-        connector_.reset(btl::BTLIpcFactory::CreateConnector(parsed, false));
-        eventManager_->RegisterObject(connector_.get(), connector_.get());
-        if (!connector_->Connect(parsed, this)) connected.set_value(false);
-        eventManager_->Run();
-        if (io_) eventManager_->UnregisterObject(io_.get());
-        codec_.reset();
-        io_.reset();
-        eventManager_->UnregisterObject(&wake_);
-        eventManager_->UnregisterObject(connector_.get());
-        connector_.reset();
-    }
-
-    void Shutdown() {
-        if (!thread_.joinable()) return;
-        eventManager_->Stop();
-        thread_.join();
-    }
-
-    std::thread thread_;
-    std::promise<bool>* connected_ = nullptr;
-    std::unique_ptr<btl::BTLEventManager> eventManager_;
-    btl::BTLEvent wake_;
-    std::unique_ptr<btl::IBTLIpcConnector> connector_;
-    std::unique_ptr<btl::IBTLIpcIO> io_;
-    std::unique_ptr<nvlcfg::CConfigConsumerCodec> codec_;
     mutable std::mutex lock_;
     std::condition_variable changed_;
-    std::deque<std::function<void()>> commands_;
     std::vector<std::unique_ptr<Publish>> publishes_;
     bool closed_ = false;
+    PeerThread<nvlcfg::CConfigConsumerCodec, Impl> peer_;
 };
 
 ConsumerPeer::ConsumerPeer(const std::string& address) : impl_(std::make_unique<Impl>(address)) {}

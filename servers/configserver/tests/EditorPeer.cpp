@@ -1,51 +1,23 @@
 #include "EditorPeer.h"
 
-#include <Brantel/BTLEvent.h>
-#include <Brantel/BTLEventManager.h>
-#include <Brantel/BTLIpcAddress.h>
-#include <Brantel/BTLIpcFactory.h>
-#include <Brantel/BTLIpcIO.h>
+#include "PeerThread.h"
+
 #include <PlexaroCore/ConfigXact.h>
 #include <UserAdmin/Permissions.h>
 
 #include <condition_variable>
-#include <deque>
-#include <future>
 #include <mutex>
-#include <stdexcept>
-#include <thread>
 
 namespace cfgsrvtest {
 
-class EditorPeer::Impl : public btl::IBTLEventManagerSink,
-                         public btl::IBTLIpcConnectorSink,
-                         public nvlcfg::IConfigEditorSink {
+class EditorPeer::Impl : public nvlcfg::IConfigEditorSink {
 public:
-    explicit Impl(const std::string& address) {
-        std::promise<bool> connected;
-        auto outcome = connected.get_future();
-        thread_ = std::thread([this, address, &connected] { Main(address, connected); });
-        if (!outcome.get()) {
-            Shutdown();
-            throw std::runtime_error("cannot connect to " + address);
-        }
-    }
-    virtual ~Impl() { Shutdown(); }
+    explicit Impl(const std::string& address) : peer_(address, this) {}
+    // Stop the loop before the state its callbacks record goes.
+    virtual ~Impl() { peer_.Shutdown(); }
 
-    void Call(const std::function<void()>& work) {
-        std::promise<void> done;
-        auto finished = done.get_future();
-        {
-            std::lock_guard<std::mutex> lock(lock_);
-            commands_.push_back([&] {
-                work();
-                done.set_value();
-            });
-        }
-        wake_.Set();
-        finished.get();
-    }
-    nvlcfg::CConfigEditorCodec* Codec() { return codec_.get(); }
+    void Call(const std::function<void()>& work) { peer_.Call(work); }
+    nvlcfg::CConfigEditorCodec* Codec() { return peer_.GetCodec(); }
 
     const EditorAnswer* WaitFor(const std::function<bool(const EditorAnswer&)>& match,
                                 std::chrono::milliseconds timeout) {
@@ -70,24 +42,6 @@ public:
         std::lock_guard<std::mutex> lock(lock_);
         return closed_;
     }
-
-    bool OnObjectSignalled(const btl::IBTLKernelObject*) override {
-        std::deque<std::function<void()>> commands;
-        {
-            std::lock_guard<std::mutex> lock(lock_);
-            commands.swap(commands_);
-        }
-        for (auto& command : commands) command();
-        return true;
-    }
-
-    void OnIpcConnectSuccess(const btl::BTLIpcAddress&, btl::IBTLIpcIO* io) override {
-        io_.reset(io);
-        codec_ = std::make_unique<nvlcfg::CConfigEditorCodec>(io, this);
-        eventManager_->RegisterObject(io, io);
-        connected_->set_value(true);
-    }
-    void OnIpcConnectFailure(const btl::BTLIpcAddress&) override { connected_->set_value(false); }
 
     void OnVersionIncorrect(uint16_t) override { Add(EditorAnswer::Other, 0); }
     void OnConfigUpdateSuccess(int32_t requestId, const std::string& text) override {
@@ -181,42 +135,11 @@ private:
         changed_.notify_all();
     }
 
-    void Main(const std::string& address, std::promise<bool>& connected) {
-        connected_ = &connected;
-        eventManager_ = std::make_unique<btl::BTLEventManager>();
-        wake_.Create(false, false, nullptr);
-        eventManager_->RegisterObject(&wake_, this);
-        btl::BTLIpcAddress parsed(address);
-        connector_.reset(btl::BTLIpcFactory::CreateConnector(parsed, false));
-        eventManager_->RegisterObject(connector_.get(), connector_.get());
-        if (!connector_->Connect(parsed, this)) connected.set_value(false);
-        eventManager_->Run();
-        if (io_) eventManager_->UnregisterObject(io_.get());
-        codec_.reset();
-        io_.reset();
-        eventManager_->UnregisterObject(&wake_);
-        eventManager_->UnregisterObject(connector_.get());
-        connector_.reset();
-    }
-
-    void Shutdown() {
-        if (!thread_.joinable()) return;
-        eventManager_->Stop();
-        thread_.join();
-    }
-
-    std::thread thread_;
-    std::promise<bool>* connected_ = nullptr;
-    std::unique_ptr<btl::BTLEventManager> eventManager_;
-    btl::BTLEvent wake_;
-    std::unique_ptr<btl::IBTLIpcConnector> connector_;
-    std::unique_ptr<btl::IBTLIpcIO> io_;
-    std::unique_ptr<nvlcfg::CConfigEditorCodec> codec_;
     mutable std::mutex lock_;
     std::condition_variable changed_;
-    std::deque<std::function<void()>> commands_;
     std::vector<std::unique_ptr<EditorAnswer>> answers_;
     bool closed_ = false;
+    PeerThread<nvlcfg::CConfigEditorCodec, Impl> peer_;
 };
 
 EditorPeer::EditorPeer(const std::string& address) : impl_(std::make_unique<Impl>(address)) {}

@@ -1,50 +1,22 @@
 #include "FtolPeer.h"
 
-#include <Brantel/BTLEvent.h>
-#include <Brantel/BTLEventManager.h>
-#include <Brantel/BTLIpcAddress.h>
-#include <Brantel/BTLIpcFactory.h>
-#include <Brantel/BTLIpcIO.h>
+#include "PeerThread.h"
+
 #include <PlexaroCore/ConfigServerPairCodecs.h>
 
 #include <condition_variable>
-#include <deque>
-#include <future>
 #include <mutex>
-#include <stdexcept>
-#include <thread>
 
 namespace cfgsrvtest {
 
-class FtolPeer::Impl : public btl::IBTLEventManagerSink,
-                       public btl::IBTLIpcConnectorSink,
-                       public nvlcfg::IConfigServerFtolSink {
+class FtolPeer::Impl : public nvlcfg::IConfigServerFtolSink {
 public:
-    explicit Impl(const std::string& address) {
-        std::promise<bool> connected;
-        auto outcome = connected.get_future();
-        thread_ = std::thread([this, address, &connected] { Main(address, connected); });
-        if (!outcome.get()) {
-            Shutdown();
-            throw std::runtime_error("cannot connect to " + address);
-        }
-    }
-    virtual ~Impl() { Shutdown(); }
+    explicit Impl(const std::string& address) : peer_(address, this) {}
+    // Stop the loop before the state its callbacks record goes.
+    virtual ~Impl() { peer_.Shutdown(); }
 
-    void Call(std::function<void()> work) {
-        std::promise<void> done;
-        auto finished = done.get_future();
-        {
-            std::lock_guard<std::mutex> lock(lock_);
-            commands_.push_back([&] {
-                work();
-                done.set_value();
-            });
-        }
-        wake_.Set();
-        finished.get();
-    }
-    nvlcfg::CConfigServerFtolCodec* Codec() { return codec_.get(); }
+    void Call(const std::function<void()>& work) { peer_.Call(work); }
+    nvlcfg::CConfigServerFtolCodec* Codec() { return peer_.GetCodec(); }
 
     bool WaitFor(const std::function<bool(const FtolReceived&)>& done,
                  std::chrono::milliseconds timeout) {
@@ -55,24 +27,6 @@ public:
         std::lock_guard<std::mutex> lock(lock_);
         return received_;
     }
-
-    bool OnObjectSignalled(const btl::IBTLKernelObject*) override {
-        std::deque<std::function<void()>> commands;
-        {
-            std::lock_guard<std::mutex> lock(lock_);
-            commands.swap(commands_);
-        }
-        for (auto& command : commands) command();
-        return true;
-    }
-
-    void OnIpcConnectSuccess(const btl::BTLIpcAddress&, btl::IBTLIpcIO* io) override {
-        io_.reset(io);
-        codec_ = std::make_unique<nvlcfg::CConfigServerFtolCodec>(io, this);
-        eventManager_->RegisterObject(io, io);
-        connected_->set_value(true);
-    }
-    void OnIpcConnectFailure(const btl::BTLIpcAddress&) override { connected_->set_value(false); }
 
     void OnRequestActiveConfig() override {
         Record([](FtolReceived& r) { ++r.requestActiveConfig; });
@@ -119,41 +73,10 @@ private:
         changed_.notify_all();
     }
 
-    void Main(const std::string& address, std::promise<bool>& connected) {
-        connected_ = &connected;
-        eventManager_ = std::make_unique<btl::BTLEventManager>();
-        wake_.Create(false, false, nullptr);
-        eventManager_->RegisterObject(&wake_, this);
-        btl::BTLIpcAddress parsed(address);
-        connector_.reset(btl::BTLIpcFactory::CreateConnector(parsed, false));
-        eventManager_->RegisterObject(connector_.get(), connector_.get());
-        if (!connector_->Connect(parsed, this)) connected.set_value(false);
-        eventManager_->Run();
-        if (io_) eventManager_->UnregisterObject(io_.get());
-        codec_.reset();
-        io_.reset();
-        eventManager_->UnregisterObject(&wake_);
-        eventManager_->UnregisterObject(connector_.get());
-        connector_.reset();
-    }
-
-    void Shutdown() {
-        if (!thread_.joinable()) return;
-        eventManager_->Stop();
-        thread_.join();
-    }
-
-    std::thread thread_;
-    std::promise<bool>* connected_ = nullptr;
-    std::unique_ptr<btl::BTLEventManager> eventManager_;
-    btl::BTLEvent wake_;
-    std::unique_ptr<btl::IBTLIpcConnector> connector_;
-    std::unique_ptr<btl::IBTLIpcIO> io_;
-    std::unique_ptr<nvlcfg::CConfigServerFtolCodec> codec_;
     mutable std::mutex lock_;
     std::condition_variable changed_;
-    std::deque<std::function<void()>> commands_;
     FtolReceived received_;
+    PeerThread<nvlcfg::CConfigServerFtolCodec, Impl> peer_;
 };
 
 FtolPeer::FtolPeer(const std::string& address) : impl_(std::make_unique<Impl>(address)) {}
