@@ -355,7 +355,14 @@ public:
             CReverseLookup().PopulateValues(m_config.get());
             m_config->GetChangeNotifier().Deregister(changes);
         }
-        for (auto& client : m_clients) {
+        // Output handlers first, as the real server sends: a refresh that an input handler
+        // sends on its notification must not reach an output handler before its own change.
+        std::vector<Client*> ordered;
+        for (auto& client : m_clients)
+            if (IsOutput(client->name)) ordered.push_back(client.get());
+        for (auto& client : m_clients)
+            if (!IsOutput(client->name)) ordered.push_back(client.get());
+        for (Client* client : ordered) {
             if (!client->closed && client->subscribed) {
                 nvlcfg::CConfigXact built;
                 build(built);
@@ -366,6 +373,13 @@ public:
                 client->codec->Publish(type, xact, notifications);
             }
         }
+    }
+
+    bool IsOutput(const std::string& name) const {
+        const nvlcfg::CHandler* handler = m_config->Handlers().FindByName(name);
+        if (handler == nullptr || handler->Properties().IsPropertyNull(nvlcfg::CHandler::rt_Type))
+            return false;
+        return (handler->Properties().GetPropertyLong(nvlcfg::CHandler::rt_Type) & 0x2) != 0;
     }
 
     void WriteImage(const std::string& name, nvlcfg::CConfigXact& image) const {
