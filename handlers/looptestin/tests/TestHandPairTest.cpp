@@ -52,10 +52,8 @@ TEST(TestHandPair, TestInputUpdatesAppearInTheTestOutputsLog) {
     ASSERT_TRUE(server.WaitForSubscriptions(2, kSoon)) << out->Log();
 
     // The generators write a field once it has a width and is known not to be calculated. The
-    // server hands each subscriber the transaction again; only the input handler has the field.
-    int call = 0;
+    // server hands each subscriber its own part: only the input handler has the field.
     server.Publish([&](nvlcfg::CConfigXact& xact) {
-        if (call++ == 2) return;
         xact.BeginEdit(nvlcfg::Handler, "In");
         xact.BeginEdit(nvlcfg::RecordSet, "PRICES");
         xact.BeginEdit(nvlcfg::Field, "BID");
