@@ -6,13 +6,10 @@
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/ConfigItems.h>
 #include <PlexaroTestPeers/HandlerProcess.h>
+#include <PlexaroTesting/LoopbackTcp.h>
 #include <PlexaroTesting/TempInstallation.h>
 
 #include <gtest/gtest.h>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <thread>
 
@@ -59,19 +56,6 @@ void WriteTestHandler(nvlcfg::CConfigXact& xact, const std::string& name, std::i
     xact.EndEdit(nvlcfg::Handler);
 }
 
-// A loopback port nobody listens on at the moment.
-std::uint16_t FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 TEST(TestHandProcess, NameThenFileNameDecideTheDirectionAndEachDirectionDoesItsPart) {
     TempInstallation installation;
     ImageConfigServer server([](const std::string& name, nvlcfg::CConfigXact& xact) {
@@ -116,7 +100,7 @@ TEST(TestHandProcess, PrimaryAndSecondaryTalkOnTheFaultTolerancePipe) {
     ImageConfigServer server([](const std::string& name, nvlcfg::CConfigXact& xact) {
         WriteTestHandler(xact, name, 31, kTestInputType, 1);
     });
-    const std::uint16_t port = FreePort();
+    const std::uint16_t port = plexaro::testing::FreeTcpPort();
     auto configure = [&](bool primary) {
         plexaro::testing::SetConfigServerAddress(server.Address());
         plexaro::testing::SetHandlerLogLevel("PairI", 5);

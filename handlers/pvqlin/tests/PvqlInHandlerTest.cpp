@@ -47,7 +47,7 @@ TEST_F(PvqlInTest, HashValuesAreKeptStoredOrClearedByMode) {
         {0, 0, "#REF!", "#REF!"}, {0, 1, "#REF!", "1.5"}, {0, 2, "#REF!", ""},
         {1, 0, "", "1.5"},      {0, 0, "", ""},       {0, 1, "2", "2"},
     };
-    Start(PvqlSettings(FreePort(), 0, 0));
+    Start(PvqlSettings(plexaro::testing::FreeTcpPort(), 0, 0));
     auto c = Ready();
     uint32_t id = 10;
     for (const auto& row : rows) {
@@ -67,7 +67,7 @@ TEST_F(PvqlInTest, HashValuesAreKeptStoredOrClearedByMode) {
 }
 
 TEST_F(PvqlInTest, TheSettingsSetTheValueFilter) {
-    Start(PvqlSettings(FreePort(), 1, 2));
+    Start(PvqlSettings(plexaro::testing::FreeTcpPort(), 1, 2));
     EXPECT_TRUE(handler_->IsIgnoredFieldValue(""));
     EXPECT_TRUE(handler_->IsClearingFieldValue("#DIV/0!"));
     EXPECT_FALSE(handler_->IsClearingFieldValue("1"));
@@ -80,7 +80,7 @@ namespace {
 // The spreadsheet handler's connection items sit under a status page of its own kind.
 TEST_F(PvqlInTest, ConnectionItemsSitUnderTheSpreadsheetStatusPage) {
     handler_->GetHandlerStatusManager().InitialiseHandlerItem(7, 1, 0, false);
-    Start(PvqlSettings(FreePort(), 0, 0));
+    Start(PvqlSettings(plexaro::testing::FreeTcpPort(), 0, 0));
     nvlstatus::CStatusDataItem* root = handler_->GetHandlerStatusManager().GetStatusRoot();
     const nvlstatus::CStatusDataItem* page = nullptr;
     for (auto it = root->GetSubItemBegin(); it != root->GetSubItemEnd(); ++it) {

@@ -11,6 +11,7 @@
 #include <PlexaroCore/ConfigItems.h>
 #include <PlexaroCore/DataModel.h>
 #include <PlexaroCore/StatusDataItem.h>
+#include <PlexaroTesting/LoopbackTcp.h>
 #include <Strandel/QZMemDevices.h>
 #include <Strandel/QZStreams.h>
 #include <XmlConfigStore/Nuvolar3HandlerProps.h>
@@ -39,16 +40,6 @@ std::string Str(const qz::QZString& text) {
     return std::string(text.data(), text.length());
 }
 
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
-    const int port = sockettest::BoundPort(fd);
-    close(fd);
-    return port;
-}
-
 class TestTcpIn : public CTcpIn {
 public:
     using CTcpIn::OnCommand;
@@ -67,7 +58,7 @@ protected:
     // Configures the handler: PRICES (static R1, R2; BID, ASK), a chain CH of two dynamic
     // templates T1 (capacity 2) and T2 (capacity 3), and a chain of one template STAMPED.
     void Start(Settings settings = {}) {
-        port_ = FreePort();
+        port_ = plexaro::testing::FreeTcpPort();
         CTcpInHandlerConfig config;
         config.port = std::to_string(port_).c_str();
         config.activityLogging = settings.activityLog;

@@ -8,6 +8,7 @@
 #include <PlexaroCore/Config.h>
 #include <PlexaroCore/ConfigItems.h>
 #include <PlexaroCore/DataModel.h>
+#include <PlexaroTesting/LoopbackTcp.h>
 #include <XmlConfigStore/Nuvolar3HandlerProps.h>
 #include <XmlConfigStore/RecordsetProps.h>
 #include <gtest/gtest.h>
@@ -47,16 +48,6 @@ inline std::string Filter(const std::vector<std::string>& addresses) {
     std::string out = B(1) + C(addresses.size());
     for (const auto& a : addresses) out += S(a);
     return out;
-}
-
-inline int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
-    const int port = sockettest::BoundPort(fd);
-    close(fd);
-    return port;
 }
 
 template <class Handler>

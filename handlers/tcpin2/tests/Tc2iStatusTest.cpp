@@ -24,7 +24,7 @@ class Tc2iStatusTest : public HandlerFixture<TestTcpIn2> {
 protected:
     void SetUp() override {
         handler_->GetHandlerStatusManager().InitialiseHandlerItem(7, 1, 0, false);
-        Start(TcpIn2Settings(FreePort()));
+        Start(TcpIn2Settings(plexaro::testing::FreeTcpPort()));
     }
     void TearDown() override {
         tcpi::DisableTracing();

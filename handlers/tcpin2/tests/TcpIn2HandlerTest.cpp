@@ -32,7 +32,7 @@ TEST_F(TcpIn2Test, EmptySettingsGiveTheDefaults) {
 }
 
 TEST_F(TcpIn2Test, GoldenExchanges) {
-    Start(TcpIn2Settings(FreePort()));
+    Start(TcpIn2Settings(plexaro::testing::FreeTcpPort()));
     Client c(port_);
     // Revision 1.00a of the current syntax is not registered: refused, the connection stays.
     EXPECT_EQ(Exchange(c, Negotiate("TC2Ipc000000Rev1.00a"), 8), kProtocolNak);
@@ -58,7 +58,7 @@ TEST_F(TcpIn2Test, GoldenExchanges) {
 }
 
 TEST_F(TcpIn2Test, CommandsFollowTheRecordRules) {
-    Start(TcpIn2Settings(FreePort()));
+    Start(TcpIn2Settings(plexaro::testing::FreeTcpPort()));
     auto c = Ready();
     const auto nak = [&](uint32_t id, const std::string& frame, const std::string& reason) {
         EXPECT_EQ(Exchange(*c, frame, 13 + reason.size()), Nak(id, reason, false)) << reason;
@@ -94,7 +94,7 @@ TEST_F(TcpIn2Test, CommandsFollowTheRecordRules) {
 }
 
 TEST_F(TcpIn2Test, ValidClientsShutOutOtherAddressesAndAChangedSetDisconnects) {
-    Start(TcpIn2Settings(FreePort(), {"10.1.1.1"}));
+    Start(TcpIn2Settings(plexaro::testing::FreeTcpPort(), {"10.1.1.1"}));
     Client refused(port_);
     EXPECT_TRUE(sockettest::RunUntil(em(), [&] {
         refused.peer.ReadAvailable(&refused.closed);
@@ -123,7 +123,7 @@ TEST_F(TcpIn2Test, ValidClientsShutOutOtherAddressesAndAChangedSetDisconnects) {
 }
 
 TEST_F(TcpIn2Test, TheLastClientLeavingClearsTheRecordsWhenConfigured) {
-    Start(TcpIn2Settings(FreePort(), {}, 1));
+    Start(TcpIn2Settings(plexaro::testing::FreeTcpPort(), {}, 1));
     {
         auto c = Ready();
         EXPECT_EQ(Exchange(*c, Command('F', 2, Body("|PRICES/ABC^BID=5$|DYN/D1^BID=1$"))), Ack(2, false));
@@ -142,7 +142,7 @@ TEST_F(TcpIn2Test, PageRowsAreMappedAndTriggerFieldsStampTheirTimestamp) {
         nvlconst::BuildHandlerPageRowFieldName(i, name);
         rows.push_back(name);
     }
-    Start(TcpIn2Settings(FreePort()), [&](nvlcfg::CHandler& node) {
+    Start(TcpIn2Settings(plexaro::testing::FreeTcpPort()), [&](nvlcfg::CHandler& node) {
         nvlcfg::CRecordSet& pages = node.RecordSets().Add("PAGES");
         pages.Properties().SetPropertyBool(nvlcfg::CRecordSet::PageBased, true, true);
         pages.Properties().SetPropertyLong(nvlcfg::CRecordSet::rt_PageWidth, 80, true);
@@ -171,7 +171,7 @@ TEST_F(TcpIn2Test, PageRowsAreMappedAndTriggerFieldsStampTheirTimestamp) {
 }
 
 TEST_F(TcpIn2Test, PersistenceAdmitsTheRevisionsEndingInB) {
-    Start(TcpIn2Settings(FreePort()), [](nvlcfg::CHandler& node) {
+    Start(TcpIn2Settings(plexaro::testing::FreeTcpPort()), [](nvlcfg::CHandler& node) {
         CPersistDataProps persist;
         persist.SetConfig({true});
         node.Properties().SetPropertyString(nvlcfg::CHandler::PersistData, persist.toXML(), true);
@@ -183,7 +183,7 @@ TEST_F(TcpIn2Test, PersistenceAdmitsTheRevisionsEndingInB) {
 }
 
 TEST_F(TcpIn2Test, WithoutPersistenceTheRevisionsEndingInBAreRefused) {
-    Start(TcpIn2Settings(FreePort()));
+    Start(TcpIn2Settings(plexaro::testing::FreeTcpPort()));
     Client c(port_);
     EXPECT_EQ(Exchange(c, Negotiate(tcpi::kRevision2_00b), 8), kProtocolNak);
     EXPECT_EQ(Exchange(c, Negotiate(tcpi::kRevision1_00b), 8), kProtocolNak);
@@ -191,7 +191,7 @@ TEST_F(TcpIn2Test, WithoutPersistenceTheRevisionsEndingInBAreRefused) {
 }
 
 TEST_F(TcpIn2Test, AnAbsurdFrameLengthIsRefusedAndTheHandlerRunsOn) {
-    Start(TcpIn2Settings(FreePort()));
+    Start(TcpIn2Settings(plexaro::testing::FreeTcpPort()));
     auto bad = Ready();
     ASSERT_TRUE(bad->peer.Write(std::string(1, '\x02') + Be32(0x7FFFFFF0u)));
     EXPECT_TRUE(sockettest::RunUntil(em(), [&] {

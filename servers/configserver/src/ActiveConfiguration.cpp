@@ -24,6 +24,7 @@
 
 #include "ActiveGuiRequests.h"
 #include "ConfigService.h"
+#include "ConfigThreadLoop.h"
 #include "HCDLookupImpl.h"
 #include "ServiceExceptions.h"
 #include "StatusController.h"
@@ -33,8 +34,6 @@ namespace {
 
 constexpr int64_t c_firstTickDue = -10000000;  // 1 s, relative, in 100 ns units
 constexpr int32_t c_tickPeriodMs = 1000;
-// At least this long between two attempts to reach the audit server.
-constexpr unsigned int c_auditRetryMs = 10000;
 // 100 ns intervals between 1601-01-01 and 1970-01-01.
 constexpr uint64_t c_epochDifference = 116444736000000000ULL;
 
@@ -45,14 +44,6 @@ std::string XactText(const nvlcfg::CConfigXact& xact) {
     std::string text;
     nvlcfg::CConfigXact::ToString(xact, text);
     return text;
-}
-
-void RequestServiceStop() {
-    try {
-        CServerState::Instance().GetService()->RequestServiceStop();
-    } catch (const std::exception& e) {
-        btl::LogErr("%s", e.what());
-    }
 }
 
 }  // namespace
@@ -156,28 +147,8 @@ void CActiveConfiguration::Initialise() {
 
 uint32_t CActiveConfiguration::ThreadMain(void*) {
     statusController_->Start();
-    btl::BTLIpcAddress auditAddress;
-    if (btl::BTLIpcAddress::ParseProtocolAddress(nvlconst::GetAuditServerClientIPC(), auditAddress,
-                                                 true)) {
-        auditConnector_ = std::make_unique<auditsrv::CAuditClientConnector>(
-            "Audit", &eventManager_, auditAddress, auditsrv::CAuditClientEndpoint::InitParams{},
-            nullptr, c_auditRetryMs);
-        auditConnector_->Connect(true);
-    } else {
-        btl::LogErr("Invalid audit server address [%s]",
-                    nvlconst::GetAuditServerClientIPC().c_str());
-    }
-    try {
-        eventManager_.Run();
-    } catch (const std::exception& e) {
-        btl::LogErr("Exception thrown by eventManager.Run() in CActiveConfiguration::Run(): [%s]",
-                    e.what());
-        RequestServiceStop();
-    } catch (...) {
-        btl::LogErr(
-            "Unhandled exception thrown by eventManager.Run() in CActiveConfiguration::Run().");
-        RequestServiceStop();
-    }
+    auditConnector_ = ConnectToAuditServer(eventManager_);
+    RunConfigurationLoop(eventManager_, "CActiveConfiguration");
     auditConnector_.reset();
     statusController_.reset();
     eventManager_.UnregisterObject(&timer_);

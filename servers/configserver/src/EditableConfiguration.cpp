@@ -20,14 +20,13 @@
 
 #include "ActiveConfiguration.h"
 #include "ConfigService.h"
+#include "ConfigThreadLoop.h"
 #include "WorkItems.h"
 
 namespace {
 
 constexpr int64_t c_firstTickDue = -50000000;  // 5 s, relative, in 100 ns units
 constexpr int32_t c_tickPeriodMs = 5000;
-// At least this long between two attempts to reach the audit server.
-constexpr unsigned int c_auditRetryMs = 10000;
 // 100 ns intervals between 1601-01-01 and 1970-01-01.
 constexpr uint64_t c_epochDifference = 116444736000000000ULL;
 
@@ -47,14 +46,6 @@ void Refuse(const CGuiReply& reply, int32_t code, const std::string& text) {
     if (reply.codec == nullptr) return;
     reply.codec->Failure(static_cast<int32_t>(reply.requestId),
                          static_cast<nvlcfg::EditorFailureCode>(code), text);
-}
-
-void RequestServiceStop() {
-    try {
-        CServerState::Instance().GetService()->RequestServiceStop();
-    } catch (const std::exception& e) {
-        btl::LogErr("%s", e.what());
-    }
 }
 
 }  // namespace
@@ -94,30 +85,10 @@ void CEditableConfiguration::PostWorkItem(std::unique_ptr<IWorkItem> item) {
 }
 
 uint32_t CEditableConfiguration::ThreadMain(void*) {
-    btl::BTLIpcAddress auditAddress;
-    if (btl::BTLIpcAddress::ParseProtocolAddress(nvlconst::GetAuditServerClientIPC(), auditAddress,
-                                                 true)) {
-        auditConnector_ = std::make_unique<auditsrv::CAuditClientConnector>(
-            "Audit", &eventManager_, auditAddress, auditsrv::CAuditClientEndpoint::InitParams{},
-            nullptr, c_auditRetryMs);
-        auditConnector_->Connect(true);
-    } else {
-        btl::LogErr("Invalid audit server address [%s]",
-                    nvlconst::GetAuditServerClientIPC().c_str());
-    }
+    auditConnector_ = ConnectToAuditServer(eventManager_);
     // Start as a copy of the active configuration.
     PostToActive(std::make_unique<CWorkItemRequestReplaceEditableConfigWithActive>());
-    try {
-        eventManager_.Run();
-    } catch (const std::exception& e) {
-        btl::LogErr("Exception thrown by eventManager.Run() in CEditableConfiguration::Run(): [%s]",
-                    e.what());
-        RequestServiceStop();
-    } catch (...) {
-        btl::LogErr(
-            "Unhandled exception thrown by eventManager.Run() in CEditableConfiguration::Run().");
-        RequestServiceStop();
-    }
+    RunConfigurationLoop(eventManager_, "CEditableConfiguration");
     auditConnector_.reset();
     eventManager_.UnregisterObject(&timer_);
     return 0;

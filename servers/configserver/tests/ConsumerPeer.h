@@ -7,6 +7,7 @@
 
 #include <PlexaroCore/Config.h>
 #include <PlexaroCore/ConfigMsgBase.h>
+#include <PlexaroTesting/LoopbackTcp.h>
 
 #include <chrono>
 #include <cstdint>
@@ -16,8 +17,7 @@
 
 namespace cfgsrvtest {
 
-// A free loopback TCP port, from the kernel.
-uint16_t FreeTcpPort();
+using plexaro::testing::FreeTcpPort;
 
 struct Publish {
     nvlcfg::PublishType type = nvlcfg::PublishImage;

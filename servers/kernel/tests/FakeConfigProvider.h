@@ -8,6 +8,7 @@
 #include <Brantel/BTLIpcIO.h>
 #include <PlexaroCore/ConfigSubscriptionCodecs.h>
 #include <PlexaroCore/ConfigXact.h>
+#include <PlexaroTesting/LoopbackTcp.h>
 
 #include <cstdint>
 #include <functional>
@@ -30,8 +31,7 @@ struct HandlerEntry {
 // Builds the image transaction the Configuration Server sends the Kernel.
 void BuildImage(const std::vector<HandlerEntry>& handlers, nvlcfg::CConfigXact& xact);
 
-// A free loopback TCP port, taken from the kernel.
-uint16_t FreeTcpPort();
+using plexaro::testing::FreeTcpPort;
 
 // Points the Kernel's status data and status control listeners (registry values of the
 // Kernel's key) at free loopback ports, so that Kernels of tests side by side do not meet on

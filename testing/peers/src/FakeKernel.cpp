@@ -21,9 +21,9 @@ namespace plexaro::testing {
 
 class FakeKernel::Impl : public btl::IBTLEventManagerSink {
 public:
-    Impl(std::int32_t handlerId, std::string clientAddress)
+    Impl(std::int32_t handlerId, std::string clientAddress, std::string handlerAddress)
         : m_handlerId(handlerId),
-          m_handlerAddress(nvlconst::GetKernelHandlerControlAddress(handlerId)),
+          m_handlerAddress(std::move(handlerAddress)),
           m_clientAddress(std::move(clientAddress)) {
         std::promise<void> ready;
         auto started = ready.get_future();
@@ -169,7 +169,13 @@ private:
 };
 
 FakeKernel::FakeKernel(std::int32_t handlerId, std::string clientAddress)
-    : m_impl(std::make_unique<Impl>(handlerId, std::move(clientAddress))) {}
+    : FakeKernel(handlerId, std::move(clientAddress),
+                 nvlconst::GetKernelHandlerControlAddress(handlerId)) {}
+
+FakeKernel::FakeKernel(std::int32_t handlerId, std::string clientAddress,
+                       std::string handlerAddress)
+    : m_impl(std::make_unique<Impl>(handlerId, std::move(clientAddress),
+                                    std::move(handlerAddress))) {}
 
 FakeKernel::~FakeKernel() = default;
 

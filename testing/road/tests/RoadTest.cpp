@@ -5,6 +5,7 @@
 
 #include <Brantel/BTLRegistryKey.h>
 #include <PlexaroConst/NvlConst.h>
+#include <PlexaroTesting/LoopbackTcp.h>
 #include <PlexaroTesting/TempInstallation.h>
 #include <XmlConfigStore/Nuvolar3HandlerProps.h>
 #include <arpa/inet.h>
@@ -44,19 +45,6 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
         std::this_thread::sleep_for(20ms);
     }
     return true;
-}
-
-// A TCP port on the loopback that the kernel has just handed out and nobody holds any more.
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof local;
-    const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0 &&
-                       getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0;
-    close(fd);
-    return bound ? ntohs(local.sin_port) : 0;
 }
 
 // A file exactly as scripts/run writes it: the text of its here-document `tag`.
@@ -144,21 +132,21 @@ protected:
         const std::string base = "tcp:127.0.0.1:";
         btl::BTLRegistryKey config(btl::HKEY_LOCAL_MACHINE, nvlconst::GetConfigServerBaseRegKey(),
                                    true, true);
-        config.WriteString(base + std::to_string(FreePort()),
+        config.WriteString(base + std::to_string(plexaro::testing::FreeTcpPort()),
                            nvlconst::GetConfigServerRegValueServerAddress());
-        config.WriteString(base + std::to_string(FreePort()),
+        config.WriteString(base + std::to_string(plexaro::testing::FreeTcpPort()),
                            nvlconst::GetConfigServerRegValueGuiAddress());
         btl::BTLRegistryKey kernel(btl::HKEY_LOCAL_MACHINE, nvlconst::GetKernelBaseRegKey(), true,
                                    true);
-        kernel.WriteString(base + std::to_string(FreePort()),
+        kernel.WriteString(base + std::to_string(plexaro::testing::FreeTcpPort()),
                            nvlconst::GetKernelRegValueStatusDataAddress());
-        kernel.WriteString(base + std::to_string(FreePort()),
+        kernel.WriteString(base + std::to_string(plexaro::testing::FreeTcpPort()),
                            nvlconst::GetKernelRegValueStatusControlAddress());
         btl::BTLRegistryKey output(btl::HKEY_LOCAL_MACHINE, nvlconst::GetHandlerRegKey("TESTOUT"),
                                    true, true);
         output.WriteDWORD(1, "LogProto");
 
-        port_ = FreePort();
+        port_ = plexaro::testing::FreeTcpPort();
         std::string active = ScriptFile("XML");
         // The input handler's empty configuration string (port 7777) gives way to one with a
         // private port.

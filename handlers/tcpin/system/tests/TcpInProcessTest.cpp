@@ -5,14 +5,10 @@
 #include <PlexaroTestPeers/FakeConfigServer.h>
 #include <PlexaroTestPeers/FakeKernel.h>
 #include <PlexaroTestPeers/HandlerProcess.h>
+#include <PlexaroTesting/LoopbackTcp.h>
 #include <PlexaroTesting/TempInstallation.h>
 #include <XmlConfigStore/Nuvolar3HandlerProps.h>
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -28,25 +24,13 @@ using namespace std::chrono_literals;
 using plexaro::testing::FakeConfigServer;
 using plexaro::testing::FakeHandler;
 using plexaro::testing::HandlerProcess;
+using plexaro::testing::LoopbackTcpClient;
 using plexaro::testing::TempInstallation;
 using tcpintest::Body;
 using tcpintest::Frame;
 using tcpintest::TakeFrames;
 
 constexpr auto kSoon = 20s;
-
-// A TCP port that the kernel has just handed out and nobody holds any more.
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof local;
-    const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0 &&
-                       getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0;
-    close(fd);
-    return bound ? ntohs(local.sin_port) : 0;
-}
 
 // The handler's private configuration text with every default but the port.
 std::string PrivateConfigWithPort(int port) {
@@ -58,70 +42,40 @@ std::string PrivateConfigWithPort(int port) {
     return props.toXML();
 }
 
-// A blocking contributor on 127.0.0.1 with a receive time-out.
+// A contributor: framed messages over a blocking loopback client.
 class Contributor {
 public:
     // Retries until the handler listens or the time is up.
-    explicit Contributor(int port, std::chrono::milliseconds patience = kSoon) {
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        do {
-            m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in target{};
-            target.sin_family = AF_INET;
-            target.sin_port = htons(static_cast<uint16_t>(port));
-            target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (connect(m_fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) {
-                timeval wait{0, 200 * 1000};
-                setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-                return;
-            }
-            close(m_fd);
-            m_fd = -1;
-            std::this_thread::sleep_for(50ms);
-        } while (std::chrono::steady_clock::now() < deadline);
-    }
-    ~Contributor() {
-        if (m_fd >= 0) close(m_fd);
-    }
-    bool IsConnected() const { return m_fd >= 0; }
+    explicit Contributor(int port, std::chrono::milliseconds patience = kSoon)
+        : m_client(port, patience) {}
+    bool IsConnected() const { return m_client.IsConnected(); }
 
-    void Send(const std::string& body) {
-        const std::string frame = Frame(body);
-        ASSERT_EQ(send(m_fd, frame.data(), frame.size(), MSG_NOSIGNAL),
-                  static_cast<ssize_t>(frame.size()));
-    }
+    void Send(const std::string& body) { ASSERT_TRUE(m_client.Send(Frame(body))); }
     // The replies that arrive within `wait` (stops early once `expected` have come).
     std::vector<std::string> Replies(size_t expected, std::chrono::milliseconds wait = 3s) {
-        const auto deadline = std::chrono::steady_clock::now() + wait;
         std::vector<std::string> got;
-        while (got.size() < expected && std::chrono::steady_clock::now() < deadline) {
-            char buffer[256];
-            const ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
-            if (n == 0) {
-                m_closed = true;
-                break;
-            }
-            if (n > 0) m_stream.append(buffer, static_cast<size_t>(n));
-            for (auto& body : TakeFrames(m_stream)) got.push_back(std::move(body));
-        }
+        m_client.ReceiveUntil(
+            [&](std::string& stream) {
+                for (auto& body : TakeFrames(stream)) got.push_back(std::move(body));
+                return got.size() >= expected;
+            },
+            wait);
         return got;
     }
     // Whether the handler closes the connection within `wait`.
     bool ClosedWithin(std::chrono::milliseconds wait) {
         Replies(1000, wait);
-        return m_closed;
+        return m_client.Closed();
     }
 
 private:
-    int m_fd = -1;
-    std::string m_stream;
-    bool m_closed = false;
+    LoopbackTcpClient m_client;
 };
 
 using Replies = std::vector<std::string>;
 
 TEST(TcpInProcess, AnswersTheGoldenExchangesOnItsConfiguredPort) {
-    const int port = FreePort();
+    const int port = plexaro::testing::FreeTcpPort();
     ASSERT_NE(0, port);
     TempInstallation installation;
     FakeConfigServer server;

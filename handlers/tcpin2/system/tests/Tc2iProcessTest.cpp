@@ -7,19 +7,14 @@
 #include <PlexaroTestPeers/FakeConfigServer.h>
 #include <PlexaroTestPeers/FakeKernel.h>
 #include <PlexaroTestPeers/HandlerProcess.h>
+#include <PlexaroTesting/LoopbackTcp.h>
 #include <PlexaroTesting/TempInstallation.h>
 #include <XmlConfigStore/Nuvolar3HandlerProps.h>
 #include <XmlConfigStore/RecordsetProps.h>
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "TcpiFrames.h"
 
@@ -30,6 +25,7 @@ using namespace tcpitest;
 using plexaro::testing::FakeConfigServer;
 using plexaro::testing::FakeHandler;
 using plexaro::testing::HandlerProcess;
+using plexaro::testing::LoopbackTcpClient;
 using plexaro::testing::TempInstallation;
 
 constexpr auto kSoon = 20s;
@@ -53,71 +49,14 @@ std::string Settings(int port) {
     return Hex(1, 1) + S(std::to_string(port)) + Hex(0, 4) + Hex(100, 4) + Hex(0, 4);
 }
 
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
-    socklen_t length = sizeof local;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
-    close(fd);
-    return ntohs(local.sin_port);
-}
-
-// A blocking client on 127.0.0.1 with a receive time-out.
-class Client {
+// A loopback client whose reads wait up to kSoon unless told otherwise.
+class Client : public LoopbackTcpClient {
 public:
-    explicit Client(int port) {
-        const auto deadline = std::chrono::steady_clock::now() + kSoon;
-        do {
-            m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in target{};
-            target.sin_family = AF_INET;
-            target.sin_port = htons(static_cast<uint16_t>(port));
-            target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (connect(m_fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) {
-                timeval wait{0, 200 * 1000};
-                setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-                return;
-            }
-            close(m_fd);
-            m_fd = -1;
-            std::this_thread::sleep_for(50ms);
-        } while (std::chrono::steady_clock::now() < deadline);
-    }
-    ~Client() {
-        if (m_fd >= 0) close(m_fd);
-    }
-    bool IsConnected() const { return m_fd >= 0; }
-    void Send(const std::string& bytes) {
-        ASSERT_EQ(send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-                  static_cast<ssize_t>(bytes.size()));
-    }
-    // `n` bytes, or what came before the time-out or the close.
+    explicit Client(int port) : LoopbackTcpClient(port, kSoon) {}
+    void Send(const std::string& bytes) { ASSERT_TRUE(LoopbackTcpClient::Send(bytes)); }
     std::string Read(size_t n, std::chrono::milliseconds wait = kSoon) {
-        const auto deadline = std::chrono::steady_clock::now() + wait;
-        while (m_buffer.size() < n && !m_closed && std::chrono::steady_clock::now() < deadline) {
-            char chunk[4096];
-            const ssize_t got = recv(m_fd, chunk, sizeof chunk, 0);
-            if (got > 0) {
-                m_buffer.append(chunk, static_cast<size_t>(got));
-            } else if (got == 0) {
-                m_closed = true;
-            }
-        }
-        std::string out = m_buffer.substr(0, n);
-        m_buffer.erase(0, std::min(n, m_buffer.size()));
-        return out;
+        return LoopbackTcpClient::Read(n, wait);
     }
-    bool ClosedWithin(std::chrono::milliseconds wait) {
-        Read(1 << 20, wait);
-        return m_closed;
-    }
-
-private:
-    int m_fd = -1;
-    std::string m_buffer;
-    bool m_closed = false;
 };
 
 // The reply without its state byte, which follows the handler's activation.
@@ -130,7 +69,7 @@ class Tc2iProcess : public ::testing::Test {
 protected:
     // Starts `program` as handler 7 named `name`, configured to listen on a fresh port.
     std::unique_ptr<HandlerProcess> Start(const std::string& program, const std::string& name) {
-        port_ = FreePort();
+        port_ = plexaro::testing::FreeTcpPort();
         plexaro::testing::SetConfigServerAddress(server_.Address());
         plexaro::testing::SetHandlerLogLevel(name, 5);
         server_.SetHandlers({FakeHandler{name, 7, 1, {{"PRICES", {"BID", "ASK"}, {"ABC"}}}}});

@@ -5,6 +5,7 @@
 #include <Brantel/BTLRegistryKey.h>
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroTesting/ChildProcess.h>
+#include <PlexaroTesting/LoopbackTcp.h>
 #include <PlexaroTesting/TempInstallation.h>
 
 #include <gtest/gtest.h>
@@ -28,21 +29,7 @@ using audittest::Time;
 using audittest::WaitFor;
 using plexaro::testing::ReadFile;
 namespace fs = std::filesystem;
-
-uint16_t FreeTcpPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        close(fd);
-        throw std::runtime_error("no free port");
-    }
-    close(fd);
-    return ntohs(address.sin_port);
-}
+using plexaro::testing::FreeTcpPort;
 
 class AuditServerProcess : public ::testing::Test {
 protected:
