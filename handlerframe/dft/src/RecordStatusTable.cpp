@@ -152,8 +152,9 @@ void CRecordStatusTable::StoreRefused() {
         try {
             m_pTree->Insert(it->first.c_str(), ToValue(it->second));
         } catch (const std::exception& e) {
-            if (IsPoolFull(e)) return;
-            throw;
+            if (!IsPoolFull(e)) throw;
+            MarkIncomplete(true);
+            return;
         }
         m_codes[it->first] = it->second;
         it = m_refused.erase(it);
