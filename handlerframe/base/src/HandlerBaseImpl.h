@@ -17,6 +17,7 @@
 #include <HandlerFrame/DataTransport.h>
 #include <HandlerFrame/DataTransportHost.h>
 #include <HandlerFrame/DataXactBuilder.h>
+#include <HandlerFrame/FtolRawDataTransfer.h>
 #include <HandlerFrame/FullTickManager.h>
 #include <HandlerFrame/HandlerBase.h>
 #include <HandlerFrame/HandlerStatusManager.h>
@@ -264,6 +265,8 @@ public:
     CConfigDecoder& GetConfigDecoder() { return *m_configDecoder; }
     // The Ovrel edition's part; null outside it.
     COvrelSupport* GetOvrel() { return m_ovrel.get(); }
+    // The handler's one raw data transfer (null when it made none); ticked with the timer.
+    std::unique_ptr<CFtolRawDataTransfer>& RawDataTransfer() { return m_rawTransfer; }
 
     // Chains and pages (HandlerChainsAndPages.cpp). The components exist from construction
     // until the handler leaves the data model; the calls after that do nothing or answer null.
@@ -427,6 +430,8 @@ private:
     std::unique_ptr<ihpersist::CInputHandlerPersist> m_inputPersist;
     // Ovrel edition only; made before the configuration builds the records, gone with the links.
     std::unique_ptr<COvrelSupport> m_ovrel;
+    // Made by the handler; gone with the links.
+    std::unique_ptr<CFtolRawDataTransfer> m_rawTransfer;
     // Only when the installation allows component failover and runs as a fault-tolerant pair.
     std::unique_ptr<CHandlerComponentFailover> m_failover;
     // Declared last: the sink is released before anything it may use goes.

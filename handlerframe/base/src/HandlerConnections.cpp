@@ -64,6 +64,7 @@ void CHandlerBaseImpl::ConnectOther() {
 
 void CHandlerBaseImpl::Disconnect() {
     m_ovrel.reset();
+    m_rawTransfer.reset();
     m_configConnector.reset();
     m_handlerConnector.reset();
     m_statusToolConnector.reset();
@@ -80,6 +81,7 @@ void CHandlerBaseImpl::TickConnectorsEtc() {
     if (m_transport) m_transport->OnHandlerTimer();
     if (m_mappingEngine) m_mappingEngine->OnTick();
     if (m_ovrel) m_ovrel->OnTick();
+    if (m_rawTransfer) m_rawTransfer->OnTimer();
     // The forwarder's tick serialises with the logging callback on the logging mutex itself.
     nvllog::CLoggingProc::Instance()->Tick();
 }

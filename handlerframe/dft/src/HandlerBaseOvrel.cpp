@@ -62,6 +62,14 @@ void CHandlerBase::OvrelDropRecordStatus(const std::string& record) {
         ovrel->GetRecordStatusTable().DropRecordStatus(record);
 }
 
+void CHandlerBase::OvrelSendInputStatusData(const ovrel::COvrelStatusData& status, bool flag) {
+    if (impl::COvrelSupport* ovrel = m_impl->GetOvrel()) ovrel->SendInputStatusData(status, flag);
+}
+
+void CHandlerBase::OvrelSendStatusPage(const ovrel::COvrelStatusPage& page) {
+    if (impl::COvrelSupport* ovrel = m_impl->GetOvrel()) ovrel->SendStatusPage(page);
+}
+
 void CHandlerBase::AsyncFeedbackConfigure(const std::vector<int>& severity, int defaultCode,
                                           int combinationStart, int ackCode) {
     if (impl::COvrelSupport* ovrel = m_impl->GetOvrel())

@@ -130,6 +130,11 @@ void COvrelSupport::FlushPersistentData(const nvldata::CRecordSet& recordSet) {
     m_base.FlushPersistentData(recordSet);
 }
 
+std::int64_t COvrelSupport::GetRawDataLayer() const {
+    const std::uint64_t raw = m_base.GetRawDataLayer();
+    return raw == CHandlerBase::c_nNoRawDataLayer ? -1 : static_cast<std::int64_t>(raw);
+}
+
 // ---- ovrel::INotificationManagerSink
 
 nvldata::CRecord* COvrelSupport::GetDataRecord(const std::string& record) {
@@ -203,9 +208,34 @@ void COvrelSupport::OnOvrelNAKMessage(std::int32_t, const std::string& record,
     if (m_pNotifications) m_pNotifications->OnOvrelNAKMessage(record, sequence, code);
 }
 
-void COvrelSupport::OnOvrelInputStatusMessage(std::int32_t, const ovrel::COvrelStatusData&, bool) {}
+void COvrelSupport::OnOvrelInputStatusMessage(std::int32_t, const ovrel::COvrelStatusData& data,
+                                              bool flag) {
+    m_base.OnOvrelInputStatusMessage(data, flag);
+}
 
-void COvrelSupport::OnOvrelOutputStatusPage(std::int32_t, const ovrel::COvrelStatusPage&) {}
+void COvrelSupport::OnOvrelOutputStatusPage(std::int32_t, const ovrel::COvrelStatusPage& page) {
+    m_base.OnOvrelOutputStatusPage(page);
+}
+
+void COvrelSupport::SendInputStatusData(const ovrel::COvrelStatusData& status, bool flag) {
+    if (IsOutput()) return;
+    try {
+        COvrelEndpoint* endpoint = m_pFeedbackLink ? m_pFeedbackLink->Endpoint() : nullptr;
+        if (endpoint != nullptr) endpoint->SendStatusData(status, flag);
+    } catch (const std::exception& e) {
+        btl::LogErr("Error sending input status data to output handler [%s]", e.what());
+    }
+}
+
+void COvrelSupport::SendStatusPage(const ovrel::COvrelStatusPage& page) {
+    if (IsInput()) return;
+    try {
+        COvrelEndpoint* endpoint = m_pFeedbackLink ? m_pFeedbackLink->Endpoint() : nullptr;
+        if (endpoint != nullptr) endpoint->SendStatusPage(page);
+    } catch (const std::exception& e) {
+        btl::LogErr("Error sending output status page to input handler [%s]", e.what());
+    }
+}
 
 // ---- ovrel::IAsyncFeedbackSink
 

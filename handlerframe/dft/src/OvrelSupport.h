@@ -56,6 +56,10 @@ public:
     void AsyncFeedbackConfigure(const std::vector<int>& severity, int defaultCode,
                                 int combinationStart, int ackCode);
     ovrel::CAsyncFeedbackImpl* GetAsyncFeedback() { return m_pFeedback.get(); }
+    // Input status data (not from an output handler) and the output status page (not from an
+    // input handler) to the feedback peer; a failure is an error line.
+    void SendInputStatusData(const ovrel::COvrelStatusData& status, bool flag);
+    void SendStatusPage(const ovrel::COvrelStatusPage& page);
 
     // ovrel::IFtolHost
     bool IsHandlerActivated() const override;
@@ -67,6 +71,7 @@ public:
     std::vector<std::string> GetFtolPartnerAddresses() const override;
     void FlushPersistentData(const nvldata::CRecordSet& recordSet) override;
     std::uint64_t GetInputLayer() const override { return 1; }
+    std::int64_t GetRawDataLayer() const override;
 
     // ovrel::INotificationManagerSink
     nvldata::CRecord* GetDataRecord(const std::string& record) override;

@@ -23,6 +23,10 @@ namespace {
 
 constexpr const char* c_szTableBaseName = "NUVOLAR_OVREL";
 constexpr const char* c_szPoolFull = "table full";
+// Reserved when the table is made (so that setting it never needs a block): its value is 1 while
+// the output handler holds codes that the full pool could not take. Readers then cannot vouch
+// for a name they do not find. Record names never begin with a control character.
+constexpr const char* c_szIncompleteKey = "\x01incomplete";
 
 std::uint32_t ToValue(std::int32_t code) {
     return static_cast<std::uint32_t>(code);
@@ -120,20 +124,61 @@ bool CRecordStatusTable::Create() {
         btl::LogErr("Failed to allocate resources for shared record status table. [%s]", e.what());
         return false;
     }
+    try {
+        tree->Insert(c_szIncompleteKey, 0);
+    } catch (const std::exception& e) {
+        btl::LogErr("Failed to allocate resources for shared record status table. [%s]", e.what());
+        return false;
+    }
     m_pTree = std::move(tree);
     return true;
 }
 
+void CRecordStatusTable::MarkIncomplete(bool incomplete) {
+    std::uint32_t value = incomplete ? 1 : 0;
+    m_pTree->VisitForUpdate(c_szIncompleteKey, &value, [](void* data, int, std::uint32_t* stored) {
+        *stored = *static_cast<std::uint32_t*>(data);
+    });
+}
+
+void CRecordStatusTable::Refuse(const std::string& record, std::int32_t code) {
+    m_refused[record] = code;
+    m_codes.erase(record);
+    MarkIncomplete(true);
+}
+
+void CRecordStatusTable::StoreRefused() {
+    for (auto it = m_refused.begin(); it != m_refused.end();) {
+        try {
+            m_pTree->Insert(it->first.c_str(), ToValue(it->second));
+        } catch (const std::exception& e) {
+            if (!IsPoolFull(e)) throw;
+            MarkIncomplete(true);
+            return;
+        }
+        m_codes[it->first] = it->second;
+        it = m_refused.erase(it);
+    }
+    MarkIncomplete(false);
+}
+
 bool CRecordStatusTable::Rebuild() {
     if (!Create()) return false;
+    // Codes the pool cannot take are held back, and readers told that the table is incomplete.
+    for (const auto& [record, code] : m_codes) m_refused.emplace(record, code);
+    m_codes.clear();
     try {
-        for (const auto& [record, code] : m_codes) m_pTree->Insert(record.c_str(), ToValue(code));
+        StoreRefused();
     } catch (const std::exception& e) {
-        // A pool too small for every name keeps those it took.
         if (m_failureLimiter.ShouldLog())
             btl::LogErr("Failed to allocate/access resources for shared record status table. [%s]",
                         e.what());
     }
+    if (!m_refused.empty() && m_failureLimiter.ShouldLog())
+        btl::LogErr(
+            "Failed to allocate/access resources for shared record status table. [%s] (%zu "
+            "records held back)",
+            "shared memory pool table full", m_refused.size());
     btl::LogWarn("Shared record status table rebuilt with %zu records", m_codes.size());
     return true;
 }
@@ -195,13 +240,16 @@ void CRecordStatusTable::Write(const char* what, Op&& op) {
 
 void CRecordStatusTable::SetRecordStatus(const std::string& record, const RecordStatus& status) {
     if (m_eRole != eRoleOutput) return;
-    const bool isNew = m_codes.find(record) == m_codes.end();
+    if (auto held = m_refused.find(record); held != m_refused.end()) {
+        held->second = status.code;
+        return;
+    }
     m_codes[record] = status.code;
     Write("set", [&] {
         try {
             m_pTree->Insert(record.c_str(), ToValue(status.code));
         } catch (const std::exception& e) {
-            if (isNew && IsPoolFull(e)) m_codes.erase(record);
+            if (IsPoolFull(e)) Refuse(record, status.code);
             throw;
         }
     });
@@ -228,23 +276,44 @@ void CRecordStatusTable::SetRecordStatus(const std::string& record, ISetRecordSt
             return;
         }
         RecordStatus status;
+        if (auto held = m_refused.find(record); held != m_refused.end()) {
+            status.code = held->second;
+            callback->OnSetRecordStatus(record, false, status);
+            held->second = status.code;
+            return;
+        }
         callback->OnSetRecordStatus(record, true, status);
-        m_pTree->Insert(record.c_str(), ToValue(status.code));
+        try {
+            m_pTree->Insert(record.c_str(), ToValue(status.code));
+        } catch (const std::exception& e) {
+            if (IsPoolFull(e)) Refuse(record, status.code);
+            throw;
+        }
         m_codes[record] = status.code;
     });
 }
 
 void CRecordStatusTable::DropRecordStatus(const std::string& record) {
     if (m_eRole != eRoleOutput) return;
+    if (m_refused.erase(record) != 0) {
+        if (m_refused.empty() && m_pTree) Write("drop", [&] { MarkIncomplete(false); });
+        return;
+    }
     m_codes.erase(record);
-    Write("drop", [&] { m_pTree->Remove(record.c_str()); });
+    Write("drop", [&] {
+        m_pTree->Remove(record.c_str());
+        // The blocks it freed may take codes held back.
+        if (!m_refused.empty()) StoreRefused();
+    });
 }
 
 template <class Op>
 QueryRecordStatusResult CRecordStatusTable::Read(Op&& op) {
     if (!m_pTree) return eRecordStatusUnavailable;
     try {
-        return op() ? eRecordStatusFound : eRecordStatusNotFound;
+        if (op()) return eRecordStatusFound;
+        // A full pool held codes back: a name not found may be one of them.
+        return IsIncomplete() ? eRecordStatusUnavailable : eRecordStatusNotFound;
     } catch (const btl::BTLIpcMmapTreeNotAvailable& e) {
         btl::LogMsg("Failed to access record status shared memory resource. [%s]", e.what());
         Discard();
@@ -254,6 +323,11 @@ QueryRecordStatusResult CRecordStatusTable::Read(Op&& op) {
                         e.what());
     }
     return eRecordStatusUnavailable;
+}
+
+bool CRecordStatusTable::IsIncomplete() {
+    std::uint32_t value = 0;
+    return m_pTree->Find(c_szIncompleteKey, value) && value != 0;
 }
 
 QueryRecordStatusResult CRecordStatusTable::QueryRecordStatus(const std::string& record,

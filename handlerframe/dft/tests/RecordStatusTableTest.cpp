@@ -176,6 +176,44 @@ TEST(RecordStatusTable, AnAbandonedMutexNeverEndsAHandler) {
     EXPECT_EQ(2, CodeOf(input, "R2"));
 }
 
+// A long name of its own: each takes a chain of blocks, so that the pool fills after some 27,000.
+std::string LongName(int n) {
+    return "F" + std::to_string(n) + "-" + std::string(240, 'x');
+}
+
+TEST(RecordStatusTable, AFullPoolHoldsNewNamesBackAndReadersRefuseWhatTheyDoNotFind) {
+    LogCapture log;
+    const std::string name = UniqueName();
+    CRecordStatusTable output(name), input(name);
+    output.Initialise(CRecordStatusTable::eRoleOutput);
+    input.Initialise(CRecordStatusTable::eRoleInput);
+    output.SetRecordStatus("GBP=", RecordStatus{420});
+    EXPECT_EQ(-1, CodeOf(input, "EUR="));
+
+    const std::string full = "Failed to allocate/access resources for shared record status table.";
+    int filled = 0;
+    while (filled < 60000 && log.Count(btl::LOG_LEVEL_ERROR, full) == 0)
+        output.SetRecordStatus(LongName(filled++), RecordStatus{7});
+    ASSERT_GE(log.Count(btl::LOG_LEVEL_ERROR, full), 1) << "the pool never filled";
+    // Names held stay; a name the pool refused, or one never set, can no longer be vouched for.
+    EXPECT_EQ(420, CodeOf(input, "GBP="));
+    EXPECT_EQ(7, CodeOf(input, LongName(0)));
+    EXPECT_EQ(-2, CodeOf(input, LongName(filled - 1)));
+    EXPECT_EQ(-2, CodeOf(input, "EUR="));
+    // The error line is throttled however often the pool refuses.
+    for (int k = 0; k < 50; ++k) output.SetRecordStatus(LongName(filled + k), RecordStatus{9});
+    EXPECT_LE(log.Count(btl::LOG_LEVEL_ERROR, full), 10);
+    for (int k = 0; k < 50; ++k) output.DropRecordStatus(LongName(filled + k));
+
+    // Dropping held names frees blocks for the names held back; once all fit, not found is
+    // "not found" again.
+    for (int k = 0; k < 20; ++k) output.DropRecordStatus(LongName(k));
+    EXPECT_EQ(-1, CodeOf(input, LongName(0)));
+    EXPECT_EQ(7, CodeOf(input, LongName(filled - 1)));
+    EXPECT_EQ(-1, CodeOf(input, "EUR="));
+    EXPECT_EQ(420, CodeOf(input, "GBP="));
+}
+
 // The output handler's process is killed while an input handler is attached.
 TEST(RecordStatusTableProcess, AKilledCreatorIsNoticedAndReplaced) {
     LogCapture log;

@@ -69,6 +69,8 @@ class IChainCustomiser;
 class CHandlerStatusManager;
 class CVPIManager;
 class CFullTickManager;
+class CFtolRawDataTransfer;
+class IFtolRawDataTransferSendSink;
 
 namespace impl {
 class CHandlerBaseImpl;
@@ -258,6 +260,16 @@ public:
     void AsyncFeedbackOnGenerateThrottleAcknowledgement(nvldata::CRecord& record,
                                                         std::int32_t sequence, int code, int t1,
                                                         int t2, int t3, int t4);
+    // Input statistics of an input handler to the output handler that contributes its records,
+    // and that output handler's status page back, both over the Kernel's feedback link (the
+    // other side receives them in OnOvrelInputStatusMessage and OnOvrelOutputStatusPage).
+    // Nothing happens in a handler of the wrong side, outside the Ovrel edition, or without a
+    // feedback peer; a failed send is an error line.
+    void OvrelSendInputStatusData(const ovrel::COvrelStatusData& status, bool flag);
+    void OvrelSendStatusPage(const ovrel::COvrelStatusPage& page);
+    // The handler's one raw data transfer to its fault-tolerant partner (FtolRawDataTransfer.h),
+    // owned by the handler base; null when it exists already. `sink` is not owned.
+    CFtolRawDataTransfer* RegisterFtolRawDataTransfer(IFtolRawDataTransferSendSink* sink);
     virtual nvldata::CRecord* GetDataRecord(const std::string& record) { return nullptr; }
     virtual void OnOutputContributionState(ovrel::EOutputHandlerState state) {}
     virtual void OnSendACK(nvldata::CRecord& record, ovrel::ITagData* tag, int value,

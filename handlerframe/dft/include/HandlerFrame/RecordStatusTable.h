@@ -16,7 +16,10 @@
 //  - in the output handler a failed set or drop is a throttled error line; when the mutex was
 //    abandoned or could not be claimed the table is rebuilt under a fresh identity from the
 //    handler's own copy of the codes (readers then attach again);
-//  - a full pool refuses new record names with a throttled error line and keeps the names held.
+//  - a full pool refuses new record names with a throttled error line and keeps the names held;
+//    the output handler holds the refused codes back (storing them when a drop frees blocks)
+//    and marks the table incomplete meanwhile, so that a query for a name it does not find
+//    answers eUnavailable (the input handler refuses with code 1) rather than "not found".
 //
 // Threads: the handler's event-manager thread only. Callbacks run under the shared mutex and
 // must not block.
@@ -111,6 +114,12 @@ private:
     void Discard();
     // Output handler: a fresh table holding the codes of m_codes. False when it failed.
     bool Rebuild();
+    // Output handler, under a live tree: the incomplete mark, a code the pool refused, and
+    // storing the held-back codes while the pool takes them (clearing the mark when all fit).
+    void MarkIncomplete(bool incomplete);
+    void Refuse(const std::string& record, std::int32_t code);
+    void StoreRefused();
+    bool IsIncomplete();
     template <class Op>
     void Write(const char* what, Op&& op);
     template <class Op>
@@ -122,6 +131,8 @@ private:
     int m_nOwnerFd = -1;
     // Output handler: the codes it stored, to rebuild the table from.
     std::map<std::string, std::int32_t> m_codes;
+    // Output handler: codes that a full pool could not take.
+    std::map<std::string, std::int32_t> m_refused;
     // Attach runs on every timer tick: its failure is written once until it succeeds.
     bool m_bAttachFailureLogged = false;
     nvldata::CLogRepeatLimiter m_failureLimiter;

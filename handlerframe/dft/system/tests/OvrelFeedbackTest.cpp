@@ -5,6 +5,8 @@
 // for its number comes back over the feedback link and answers the queued updates. A code the
 // output handler publishes in the shared record status table refuses the next update at once;
 // without the table (output handler killed) updates are refused with code 1 until it returns.
+// The input handler's status data reaches the output handler, whose status page comes back. A
+// table whose pool is full keeps its codes and refuses records it does not hold with code 1.
 
 #include <Brantel/BTLRegistryKey.h>
 #include <PlexaroConst/NvlConst.h>
@@ -150,6 +152,19 @@ TEST_F(OvrelFeedback, AcksNaksAndThrottlesAnswerTheQueuedUpdates) {
     Stop(out);
 }
 
+TEST_F(OvrelFeedback, InputStatusReachesTheOutputHandlerAndItsStatusPageComesBack) {
+    StartBoth();
+    Drop(feed, {"status In 42"});
+    ASSERT_TRUE(in->WaitForLog("Sent input status In", kSoon)) << in->Log();
+    ASSERT_TRUE(out->WaitForLog("Input status In 42 flag 1", kSoon)) << out->Log() << in->Log();
+    ASSERT_TRUE(in->WaitForLog("Status page Status of In|Counted 42", kSoon))
+        << in->Log() << out->Log();
+    EXPECT_EQ(0u, in->CountInLog("Error sending")) << in->Log();
+    EXPECT_EQ(0u, out->CountInLog("Error sending")) << out->Log();
+    Stop(in);
+    Stop(out);
+}
+
 TEST_F(OvrelFeedback, TheSharedTableRefusesAtOnceAndAKilledOutputHandlerRefusesWithCodeOne) {
     StartBoth();
     Drop(control, {"status GBP= 420"});
@@ -183,6 +198,25 @@ TEST_F(OvrelFeedback, TheSharedTableRefusesAtOnceAndAKilledOutputHandlerRefusesW
         accepted = in->WaitForLog("Update " + std::to_string(line) + " of EUR=: accepted", 1s);
     }
     EXPECT_TRUE(accepted) << in->Log();
+    Stop(in);
+    Stop(out);
+}
+
+TEST_F(OvrelFeedback, AFullTableKeepsItsCodesAndRefusesOtherRecordsWithCodeOne) {
+    StartBoth();
+    Drop(control, {"status GBP= 420", "fill 40000"});
+    ASSERT_TRUE(out->WaitForLog("Control [fill 40000] applied", kReconnect)) << out->Log();
+    const std::string full = "Failed to allocate/access resources for shared record status table.";
+    EXPECT_GE(out->CountInLog(full), 1u) << out->Log();
+    EXPECT_LE(out->CountInLog(full), 10u) << "throttled";
+
+    Drop(feed, {"Prices EUR= BID 1.1"});
+    ASSERT_TRUE(in->WaitForLog("Update 1 of EUR=: refused", kSoon)) << in->Log();
+    EXPECT_EQ(1u, in->CountInLog("Answer NAK EUR= tag 1 code 1")) << in->Log();
+    Drop(feed, {"Prices GBP= BID 2.2"});
+    ASSERT_TRUE(in->WaitForLog("Update 2 of GBP=: refused", kSoon)) << in->Log();
+    EXPECT_EQ(1u, in->CountInLog("Answer NAK GBP= tag 2 code 420")) << in->Log();
+    // Both run on and stop cleanly.
     Stop(in);
     Stop(out);
 }

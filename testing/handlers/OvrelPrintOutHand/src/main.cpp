@@ -9,6 +9,10 @@
 //   "rule <record> split"           two contributions for the update, both ACKed
 //   "status <record> <code>"        the record's code in the shared record status table
 //   "drop <record>"                 removes it from the table
+//   "fill <count>"                  code 7 for <count> generated long names (fills the table)
+// Input status data from the input handler is logged as "Input status <name> <counter 0> flag
+// <0|1>" and answered with a status page of two lines: "Status of <name>" and "Counted <counter
+// 0>".
 // Log lines: "Contributed <record> seq <n>", "Feedback state <0|1>".
 
 #include <Brantel/BTLLogging.h>
@@ -16,6 +20,7 @@
 #include <HandlerFrame/RecordStatusTable.h>
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/DataModel.h>
+#include <PlexaroCore/OvrelMsgs.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -76,6 +81,14 @@ public:
         }
     }
 
+    void OnOvrelInputStatusMessage(const ovrel::COvrelStatusData& status, bool flag) override {
+        const auto counted = static_cast<unsigned long long>(status.counters[0]);
+        btl::LogInfo("Input status %s %llu flag %d", status.name.c_str(), counted, flag ? 1 : 0);
+        ovrel::COvrelStatusPage page;
+        page.lines = {"Status of " + status.name, "Counted " + std::to_string(counted)};
+        OvrelSendStatusPage(page);
+    }
+
     void OnTimerTick() override {
         if (m_control.empty() || !std::filesystem::exists(m_control)) return;
         std::ifstream lines(m_control);
@@ -98,6 +111,12 @@ private:
             ovrel::RecordStatus status;
             status.code = std::atoi(words[2].c_str());
             OvrelSetRecordStatus(words[1], status);
+        } else if (words.size() == 2 && words[0] == "fill") {
+            const int count = std::atoi(words[1].c_str());
+            ovrel::RecordStatus status;
+            status.code = 7;
+            for (int n = 0; n < count; ++n)
+                OvrelSetRecordStatus("F" + std::to_string(n) + "-" + std::string(240, 'x'), status);
         } else if (words.size() == 2 && words[0] == "drop") {
             OvrelDropRecordStatus(words[1]);
         } else {

@@ -2,23 +2,32 @@
 // looks for the file named by PLEXARO_TEST_FEED; each line "<record set> <record> <field>
 // <value>" is one client update: the value goes into layer 1 and the update is numbered
 // (OvrelUpdate) with a tag holding the line's number, all lines in one data transaction; then
-// the file is removed. A line "nakall" refuses every queued update. The handler's answers are
-// log lines:
+// the file is removed. A line "nakall" refuses every queued update; a line "status <name>
+// <count>" sends input status data of that name with the count as its first counter (logged as
+// "Sent input status <name>"), and the status page that comes back is logged as "Status page
+// <line>|<line>...". The handler's answers are log lines:
 //   "Update <n> of <record>: accepted" / "refused"
+//   "Backup transaction <type name>" for each data transaction ending before activation
+//   (the backup of a fault-tolerant pair replaying its partner);
 //   "Answer ACK <record> tag <n> value <v>", "Answer NAK <record> tag <n> code <c>",
 //   "Answer throttle <record> tag <n> code <c>", "Drop record <record>".
+// At a stop request, when PLEXARO_TEST_DUMP names a file, the handler writes its data model
+// there: one line "<record set> <record> <field> <layer-1 value>" per field, sorted.
 
 #include <Brantel/BTLLogging.h>
 #include <HandlerFrame/FtolMsgs.h>
 #include <HandlerFrame/HandlerBase.h>
 #include <PlexaroCore/DataModel.h>
+#include <PlexaroCore/OvrelMsgs.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,12 +42,28 @@ int LineOf(ovrel::ITagData* tag) {
     return tag == nullptr ? -1 : static_cast<CLineTag*>(tag)->line;
 }
 
-class COvrelScriptInHand : public nvlhand::CHandlerBase {
+class COvrelScriptInHand : public nvlhand::CHandlerBase, public nvldata::IDataChangeXact {
 public:
     COvrelScriptInHand() : CHandlerBase(1) {
         SetConfig(nvlhand::CHandlerBaseConfig{50});
         if (const char* feed = std::getenv("PLEXARO_TEST_FEED")) m_feed = feed;
+        if (const char* dump = std::getenv("PLEXARO_TEST_DUMP")) m_dump = dump;
     }
+    ~COvrelScriptInHand() override {
+        if (m_listening) GetDataModel().GetChangeNotifier().DeregisterXact(*this);
+    }
+
+    void OnStartup() override {
+        GetDataModel().GetChangeNotifier().RegisterXact(*this);
+        m_listening = true;
+    }
+    void OnXactBegin(const nvldata::CData&) override {}
+    void OnXactEnding(const nvldata::CData& data) override {
+        if (!m_active)
+            btl::LogInfo("Backup transaction %s",
+                         nvldata::GetXactTypeName(data.GetXactInfo().GetType()));
+    }
+    void OnXactEnded(const nvldata::CData&) override {}
 
     void OnActivate(int) override { m_active = true; }
 
@@ -49,7 +74,10 @@ public:
         std::filesystem::remove(m_feed, ignored);
     }
 
-    void OnStopRequested(std::uint32_t) override { ShutdownComplete(); }
+    void OnStopRequested(std::uint32_t) override {
+        if (!m_dump.empty()) Dump();
+        ShutdownComplete();
+    }
 
     nvldata::CRecord* GetDataRecord(const std::string& name) override {
         nvldata::CHandler* handler = GetHandler();
@@ -71,6 +99,11 @@ public:
     }
     void OnDropRecord(nvldata::CRecord& record) override {
         btl::LogInfo("Drop record %s", record.GetName().c_str());
+    }
+    void OnOvrelOutputStatusPage(const ovrel::COvrelStatusPage& page) override {
+        std::string text;
+        for (const std::string& line : page.lines) text += (text.empty() ? "" : "|") + line;
+        btl::LogInfo("Status page %s", text.c_str());
     }
     void CreateFtolUpdateTag(std::shared_ptr<ovrel::ITagData>& tag) override {
         tag = std::make_shared<CLineTag>();
@@ -94,6 +127,14 @@ private:
             std::istringstream words(line);
             std::string recordSet, record, field, value;
             if (!(words >> recordSet >> record >> field)) continue;
+            if (recordSet == "status") {
+                ovrel::COvrelStatusData status;
+                status.name = record;
+                status.counters[0] = std::strtoull(field.c_str(), nullptr, 10);
+                OvrelSendInputStatusData(status, true);
+                btl::LogInfo("Sent input status %s", record.c_str());
+                continue;
+            }
             std::getline(words >> std::ws, value);
             try {
                 nvldata::CRecord& target =
@@ -110,7 +151,24 @@ private:
         }
     }
 
+    void Dump() {
+        std::vector<std::string> lines;
+        if (nvldata::CHandler* handler = GetHandler()) {
+            for (nvldata::CRecordSet& recordSet : handler->RecordSets())
+                for (nvldata::CRecord& record : recordSet.Records())
+                    for (nvldata::CFieldDef& fieldDef : recordSet.FieldDefs())
+                        lines.push_back(recordSet.GetName() + " " + record.GetName() + " " +
+                                        fieldDef.GetName() + " " +
+                                        record.GetField(fieldDef).GetValueString(GetInputLayer()));
+        }
+        std::sort(lines.begin(), lines.end());
+        std::ofstream out(m_dump);
+        for (const std::string& line : lines) out << line << '\n';
+    }
+
     bool m_active = false;
+    bool m_listening = false;
+    std::string m_dump;
     std::string m_feed;
     std::int32_t m_lines = 0;
 };
