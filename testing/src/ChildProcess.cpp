@@ -3,6 +3,7 @@
 #include <csignal>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,6 +12,9 @@
 extern char** environ;
 
 namespace plexaro::testing {
+
+// The process ID is kept and handed out as a plain int.
+static_assert(std::is_same_v<pid_t, int>);
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args) {
     std::vector<char*> argv;

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Brantel/BTLDate.h"
-#include "DateDecoding.h"
 #include "platform/LocaleDate.h"
+#include "time/DateDecoding.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "Brantel/BTLTimeZone.h"
 #include "PlexaroTesting/TempInstallation.h"
 #include "ScopedTz.h"
-#include "TimeZoneInformation.h"
 #include "platform/LocalTimeZone.h"
+#include "time/TimeZoneInformation.h"
 
 namespace {
 

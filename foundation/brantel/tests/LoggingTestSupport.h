@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "Brantel/BTLLogging.h"
-#include "LoggingClock.h"
 #include "PlexaroTesting/TempInstallation.h"
+#include "logging/LoggingClock.h"
 
 namespace logtest {
 

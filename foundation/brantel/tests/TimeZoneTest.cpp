@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Brantel/BTLTimeZone.h"
-#include "TimeZoneDB.h"
-#include "TimeZoneInformation.h"
+#include "time/TimeZoneDB.h"
+#include "time/TimeZoneInformation.h"
 
 namespace {
 

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/types.h>
-
 namespace plexaro::testing {
 
 // One child process started by a test: a program, or a function of the test binary itself
@@ -26,7 +24,8 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    pid_t Pid() const { return pid_; }
+    // The child's process ID.
+    int Pid() const { return pid_; }
 
     // Waits for the child to end, at most `timeout`. Returns its exit code, or 128 + signal
     // number when a signal ended it; std::nullopt when it is still running at the time-out.
@@ -40,7 +39,7 @@ public:
     void Kill();
 
 private:
-    pid_t pid_ = -1;
+    int pid_ = -1;
     bool reaped_ = false;
     std::optional<int> code_;
 };

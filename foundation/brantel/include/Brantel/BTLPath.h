@@ -9,8 +9,7 @@
 // characters, '?' one character, "*.*" every name) match names without regard to ASCII case;
 // a name without wildcards must match exactly. None of these functions throws or logs.
 
-#include <dirent.h>
-
+#include <memory>
 #include <string>
 
 namespace btl {
@@ -74,7 +73,8 @@ public:
 private:
     std::string m_folder;
     std::string m_namePattern;
-    DIR* m_dir = nullptr;
+    struct DirectoryStream;  // the open directory stream, while the search reads one
+    std::unique_ptr<DirectoryStream> m_dir;
     bool m_first = true;
 };
 

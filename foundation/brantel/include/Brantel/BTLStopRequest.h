@@ -5,8 +5,6 @@
 // milliseconds the program is allowed for stopping in the low 32 bits. The program reads it
 // through a BTLSignalWatch (BTLSignalWatch.h) and splits the value with DecodeStopRequest.
 
-#include <sys/types.h>
-
 #include <cstdint>
 
 namespace btl {
@@ -20,10 +18,10 @@ constexpr void DecodeStopRequest(uint64_t value, uint32_t& sentTick, uint32_t& a
     allowedMs = static_cast<uint32_t>(value & 0xFFFFFFFFu);
 }
 
-// Sends the stop request to `pid` with the current tick count. Returns 0, or the errno of
-// sigqueue.
-int SendStopRequest(pid_t pid, uint32_t allowedMs);
+// Sends the stop request to process `pid` with the current tick count. Returns 0, or the errno
+// of sigqueue.
+int SendStopRequest(int32_t pid, uint32_t allowedMs);
 // The same with a given sent tick (for a supervisor that measures from an earlier moment).
-int SendStopRequestAt(pid_t pid, uint32_t sentTick, uint32_t allowedMs);
+int SendStopRequestAt(int32_t pid, uint32_t sentTick, uint32_t allowedMs);
 
 }  // namespace btl

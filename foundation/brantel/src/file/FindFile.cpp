@@ -1,6 +1,8 @@
+#include <dirent.h>
 #include <limits.h>
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 
 #include "Brantel/BTLPath.h"
@@ -25,15 +27,20 @@ void SplitPattern(const std::string& pattern, std::string& folder, std::string& 
 
 }  // namespace
 
+struct BTLFindFile::DirectoryStream {
+    explicit DirectoryStream(DIR* opened) : dir(opened) {}
+    ~DirectoryStream() { closedir(dir); }
+    DirectoryStream(const DirectoryStream&) = delete;
+    DirectoryStream& operator=(const DirectoryStream&) = delete;
+
+    DIR* dir;
+};
+
 BTLFindFile::BTLFindFile(const std::string& pattern) {
     SplitPattern(pattern, m_folder, m_namePattern);
 }
 
-BTLFindFile::~BTLFindFile() {
-    if (m_dir != nullptr) {
-        closedir(m_dir);
-    }
-}
+BTLFindFile::~BTLFindFile() = default;
 
 bool BTLFindFile::Find(std::string& name) {
     name.clear();
@@ -50,19 +57,20 @@ bool BTLFindFile::Find(std::string& name) {
             }
             return !name.empty();
         }
-        m_dir = opendir(m_folder.empty() ? "." : m_folder.c_str());
+        if (DIR* dir = opendir(m_folder.empty() ? "." : m_folder.c_str())) {
+            m_dir = std::make_unique<DirectoryStream>(dir);
+        }
     }
     if (m_dir == nullptr) {
         return false;
     }
-    while (const dirent* entry = readdir(m_dir)) {
+    while (const dirent* entry = readdir(m_dir->dir)) {
         if (pathtext::WildcardMatch(m_namePattern, entry->d_name)) {
             name = entry->d_name;
             return true;
         }
     }
-    closedir(m_dir);
-    m_dir = nullptr;
+    m_dir.reset();
     return false;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <memory>
 
 #include "Brantel/BTLIpcSocketWin.h"
 #include "Brantel/BTLLogging.h"
@@ -11,13 +12,24 @@
 
 namespace btl {
 
+class BTLIpcSocketWinBase::NoticeSink final : public platform::ISocketNoticeSink {
+public:
+    explicit NoticeSink(BTLIpcSocketWinBase* owner) : m_pOwner(owner) {}
+    void OnSocketNotice(uintptr_t socket, intptr_t eventWord) override {
+        m_pOwner->OnSocketMessage(socket, eventWord);
+    }
+
+private:
+    BTLIpcSocketWinBase* m_pOwner;
+};
+
 BTLIpcSocketWinBase::BTLIpcSocketWinBase() {
     try {
         // Starting the notice thread stands for registering the window class: once per
         // process, whichever thread comes first.
         platform::SocketNotices::Instance();
         // The window deletes itself once the messages queued for it are gone (Destroy).
-        m_pWindow = new platform::SocketWindow(this);
+        m_pWindow = new platform::SocketWindow(std::make_unique<NoticeSink>(this));
     } catch (const std::exception&) {
         LogFatal("BTLIpcSocketWinBase::BTLIpcSocketWinBase - Failed to create socket window");
     }

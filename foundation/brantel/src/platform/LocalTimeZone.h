@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "TimeZoneInformation.h"
+#include "time/TimeZoneInformation.h"
 
 namespace btl::platform {
 

@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "Brantel/BTLDate.h"
-#include "DateCalendar.h"
+#include "time/DateCalendar.h"
 
 namespace btl::platform {
 namespace {

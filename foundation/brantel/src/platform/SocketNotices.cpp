@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "Brantel/BTLException.h"
-#include "Brantel/BTLIpcSocketWin.h"
+#include "Brantel/BTLSocketNotice.h"
 #include "platform/SocketWindow.h"
 
 namespace btl::platform {

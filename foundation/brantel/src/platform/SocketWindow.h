@@ -6,38 +6,44 @@
 // thread that never dispatches again stays (a few bytes).
 
 #include <cstdint>
+#include <memory>
 
 #include "Brantel/BTLMessageQueue.h"
 
-namespace btl {
-class BTLIpcSocketWinBase;
-}
-
 namespace btl::platform {
+
+// What a window hands its socket notices to: the socket object above, through this.
+class ISocketNoticeSink {
+public:
+    virtual ~ISocketNoticeSink() = default;
+    // One notice: the socket it is about (wParam) and its event word (lParam), on the
+    // window's thread.
+    virtual void OnSocketNotice(uintptr_t socket, intptr_t eventWord) = 0;
+};
 
 class SocketWindow final : public IBTLMessageTarget {
 public:
-    // A window for `owner` on the calling thread, whose message queue it creates. Throws
-    // BTLEvtCreateException when the queue cannot be created.
-    explicit SocketWindow(BTLIpcSocketWinBase* owner);
+    // A window that hands its notices to `sink` (owned), on the calling thread, whose message
+    // queue it creates. Throws BTLEvtCreateException when the queue cannot be created.
+    explicit SocketWindow(std::unique_ptr<ISocketNoticeSink> sink);
     SocketWindow(const SocketWindow&) = delete;
     SocketWindow& operator=(const SocketWindow&) = delete;
 
     uint32_t GetThreadId() const { return m_threadId; }
 
-    // Called by the owner as it goes: from now on messages are dropped, and the window deletes
-    // itself once every message posted before has been dispatched (at once when its thread has
-    // no queue left).
+    // Called by the owner as it goes: the sink is released, from now on messages are dropped,
+    // and the window deletes itself once every message posted before has been dispatched (at
+    // once when its thread has no queue left).
     void Destroy();
 
-    // The window procedure: a socket notice goes to the owner; anything else, or a notice for
-    // a window without owner, is dropped.
+    // The window procedure: a socket notice goes to the sink; anything else, or a notice for
+    // a window without sink, is dropped.
     void OnMessage(const MSG& message) override;
 
 private:
     ~SocketWindow() = default;
 
-    BTLIpcSocketWinBase* m_pOwner;
+    std::unique_ptr<ISocketNoticeSink> m_pSink;
     uint32_t m_threadId;
 };
 

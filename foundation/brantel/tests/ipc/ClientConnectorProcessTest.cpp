@@ -14,13 +14,13 @@
 #include "Brantel/BTLLogging.h"
 #include "ConnectorTestSupport.h"
 #include "EventLoopTestSupport.h"
-#include "ForkedChild.h"
+#include "PlexaroTesting/ChildProcess.h"
 #include "PlexaroTesting/TempInstallation.h"
 
 using namespace connectortest;
 using namespace std::chrono_literals;
 using btl::BTLIpcAddress;
-using plexaro::testing::ForkedChild;
+using plexaro::testing::ChildProcess;
 using transporttest::RunUntil;
 
 namespace {
@@ -55,7 +55,7 @@ protected:
         EXPECT_EQ(pipe(ready), 0);
         // The child serves on a thread of its own, so that it shares no message queue (and so
         // no wake-up descriptor) with this process's main thread.
-        child_ = std::make_unique<ForkedChild>([=] {
+        child_ = std::make_unique<ChildProcess>([=] {
             int rc = 1;
             std::thread server([&] { rc = RunListener(listenText, ready[1]); });
             server.join();
@@ -81,7 +81,7 @@ protected:
     btl::BTLEventManager em_;
     LinkRecord client_;
     StatusSink<Connector> sink_;
-    std::unique_ptr<ForkedChild> child_;
+    std::unique_ptr<ChildProcess> child_;
 };
 
 TEST_P(ClientConnectorProcessTest, ReconnectsOnItsRetryPeriodAfterTheListenerIsRestarted) {

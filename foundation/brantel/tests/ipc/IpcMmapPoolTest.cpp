@@ -16,7 +16,7 @@
 #include "Brantel/BTLFileMapping.h"
 #include "Brantel/BTLIpcMmapPool.h"
 #include "Brantel/BTLNamedObjects.h"
-#include "ForkedChild.h"
+#include "PlexaroTesting/ChildProcess.h"
 #include "PlexaroTesting/TempInstallation.h"
 
 using btl::BTLIpcMmapPool;
@@ -115,7 +115,7 @@ TEST_F(IpcMmapPool, OpenerInAnotherProcessSeesBlocksAndNewChunks) {
     ASSERT_EQ(pipe(toParent), 0);
     ASSERT_EQ(pipe(toChild), 0);
     const std::string name = name_;
-    plexaro::testing::ForkedChild child([&] {
+    plexaro::testing::ChildProcess child([&] {
         char c = 0;
         BTLIpcMmapPool pool(4096);  // 32 blocks per chunk
         pool.Create(name);
@@ -180,7 +180,7 @@ TEST_F(IpcMmapPool, CreatorThatDiedIsTakenOverWithItsChunks) {
     std::vector<std::string> staleChunks;
     {
         const std::string name = name_;
-        plexaro::testing::ForkedChild child([&] {
+        plexaro::testing::ChildProcess child([&] {
             BTLIpcMmapPool pool(65536);
             pool.Create(name);
             for (int i = 0; i < 5; ++i) pool.Reserve();

@@ -16,7 +16,7 @@
 #include "Brantel/BTLIpcMmapTree.h"
 #include "Brantel/BTLNamedObjects.h"
 #include "EventLoopTestSupport.h"
-#include "ForkedChild.h"
+#include "PlexaroTesting/ChildProcess.h"
 #include "PlexaroTesting/TempInstallation.h"
 
 using btl::BTLIpcMmapTree;
@@ -136,7 +136,7 @@ TEST_F(IpcMmapTree, ReaderInAnotherProcessFindsWhatTheCreatorWrote) {
     const std::string name = name_;
     const std::string highKey = "caf\xC3\xA9-\xFF";
     // The creator grows the tree beyond its first chunk after the reader opened it.
-    plexaro::testing::ForkedChild creator([&] {
+    plexaro::testing::ChildProcess creator([&] {
         char c = 0;
         BTLIpcMmapTree tree(kClaim_ms);
         tree.Create(name);
@@ -189,7 +189,7 @@ TEST_F(IpcMmapTree, MutexAbandonedByADeadProcess) {
     reader.Open(name_);
     const std::string mutexName = "BTLIpcMmapTreeMtx-" + name_;
     auto dieHoldingTheMutex = [&] {
-        plexaro::testing::ForkedChild child([&] {
+        plexaro::testing::ChildProcess child([&] {
             btl::BTLMutex mutex;
             mutex.Open(mutexName.c_str(), 0, false);
             mutex.Claim(kClaim_ms);
@@ -212,7 +212,7 @@ TEST_F(IpcMmapTree, MutexAbandonedByADeadProcess) {
 
 TEST_F(IpcMmapTree, CreatorThatDiedLeavesNothingThatBlocksTheNext) {
     const std::string name = name_;
-    plexaro::testing::ForkedChild child([&] {
+    plexaro::testing::ChildProcess child([&] {
         BTLIpcMmapTree tree(kClaim_ms);
         tree.Create(name);
         tree.Insert("left", 1);

@@ -16,7 +16,7 @@
 #include "Brantel/BTLIpcSharedMem.h"
 #include "DriverTestSupport.h"
 #include "EventLoopTestSupport.h"
-#include "ForkedChild.h"
+#include "PlexaroTesting/ChildProcess.h"
 #include "PlexaroTesting/TempInstallation.h"
 #include "ShmTestSupport.h"
 
@@ -158,7 +158,7 @@ protected:
 
 TEST_F(IpcSharedMemProcess, FramedLinkToAChildAndACleanClose) {
     Baton baton;
-    plexaro::testing::ForkedChild child(
+    plexaro::testing::ChildProcess child(
         [&] { return OnFreshThread([&] { return ServeEchoOnce(m_address, baton); }); });
     ASSERT_TRUE(baton.AwaitChild());
     {
@@ -182,7 +182,7 @@ TEST_F(IpcSharedMemProcess, FramedLinkToAChildAndACleanClose) {
 TEST_F(IpcSharedMemProcess, KilledServerIsNoticedAndDoesNotBlockTheNextStart) {
     SKIP_UNDER_TSAN();  // the dead peer's mutexes are abandoned
     Baton baton;
-    plexaro::testing::ForkedChild child(
+    plexaro::testing::ChildProcess child(
         [&] { return OnFreshThread([&] { return ServeEchoOnce(m_address, baton); }); });
     ASSERT_TRUE(baton.AwaitChild());
     TestLoop loop;
@@ -210,7 +210,7 @@ TEST_F(IpcSharedMemProcess, KilledClientIsNoticedAndItsNamesRemoved) {
     SKIP_UNDER_TSAN();  // the dead peer's mutexes are abandoned
     Baton baton;
     const BTLIpcAddress address = m_address;
-    plexaro::testing::ForkedChild child([&] {
+    plexaro::testing::ChildProcess child([&] {
         return OnFreshThread([&] {
             baton.AwaitParent();  // the server listens
             TestLoop loop;

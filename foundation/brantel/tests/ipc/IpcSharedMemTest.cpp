@@ -13,7 +13,7 @@
 #include "Brantel/BTLLogging.h"
 #include "DriverTestSupport.h"
 #include "EventLoopTestSupport.h"
-#include "ForkedChild.h"
+#include "PlexaroTesting/ChildProcess.h"
 #include "ShmTestSupport.h"
 
 using btl::BTLIpcAddress;
@@ -366,7 +366,7 @@ TEST_F(IpcSharedMem, CleanCloseLeavesNoNamesAndStopsTheMonitor) {
 
 TEST_F(IpcSharedMem, ListenerLeftByADeadProcessIsReplaced) {
     {
-        plexaro::testing::ForkedChild child([&] {
+        plexaro::testing::ChildProcess child([&] {
             BTLIpcSharedMemAcceptor acceptor;
             if (!acceptor.Listen(m_address, &m_links)) return 1;
             _exit(0);  // dies listening

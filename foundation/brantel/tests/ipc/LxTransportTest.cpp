@@ -17,7 +17,7 @@
 #include "Brantel/BTLIpcLx.h"
 #include "Brantel/BTLLogging.h"
 #include "EventLoopTestSupport.h"
-#include "ForkedChild.h"
+#include "PlexaroTesting/ChildProcess.h"
 #include "PlexaroTesting/TempInstallation.h"
 #include "TransportTestSupport.h"
 #include "platform/LocalChannelPath.h"
@@ -27,7 +27,7 @@ using btl::BTLIpcAddress;
 using btl::BTLIpcLxAcceptor;
 using btl::BTLIpcLxConnector;
 using btl::IBTLIpcIO;
-using plexaro::testing::ForkedChild;
+using plexaro::testing::ChildProcess;
 
 namespace {
 
@@ -105,7 +105,7 @@ TEST_F(LxTransportTest, ARunFolderThatCannotBeMadeFailsTheListener) {
 
 TEST_F(LxTransportTest, AStaleSocketFileDoesNotBlockTheNextListener) {
     // A listener that dies without closing leaves its socket file behind.
-    ForkedChild dead([] {
+    ChildProcess dead([] {
         btl::BTLEventManager em;
         BTLIpcLxAcceptor acceptor;
         RecordingAcceptorSink sink;
@@ -252,7 +252,7 @@ TEST_F(LxTransportTest, AProcessOfAnotherUserIsRefusedBothWays) {
     chmod(install_.RunDir().c_str(), 0755);
     chmod(SocketPath("guarded").c_str(), 0666);
 
-    ForkedChild other([&] {
+    ChildProcess other([&] {
         if (setgid(kNobody) != 0 || setuid(kNobody) != 0) return 10;
         // Our connector refuses a server of another user...
         BTLIpcLxConnector connector;

@@ -18,7 +18,7 @@
 #include "Brantel/BTLIpcSocket.h"
 #include "Brantel/BTLLogging.h"
 #include "EventLoopTestSupport.h"
-#include "ForkedChild.h"
+#include "PlexaroTesting/ChildProcess.h"
 #include "PlexaroTesting/TempInstallation.h"
 #include "TransportTestSupport.h"
 
@@ -26,7 +26,7 @@ using namespace transporttest;
 using btl::BTLIpcAddress;
 using btl::BTLIpcMsgDriverEx;
 using btl::IBTLIpcIO;
-using plexaro::testing::ForkedChild;
+using plexaro::testing::ChildProcess;
 
 namespace {
 
@@ -64,7 +64,7 @@ protected:
             IsLx() ? "lx:localhost:" + name : std::string("tcp:127.0.0.1:0");
         // The child serves on a thread of its own, so that it shares no message queue (and so
         // no wake-up descriptor) with this process's main thread.
-        child_ = std::make_unique<ForkedChild>([=] {
+        child_ = std::make_unique<ChildProcess>([=] {
             int rc = 1;
             std::thread server([&] { rc = RunEchoServer(listenText, ready[1], expected); });
             server.join();
@@ -82,7 +82,7 @@ protected:
 
     std::unique_ptr<btl::IBTLIpcAcceptor> acceptor_;
     std::unique_ptr<btl::IBTLIpcConnector> connector_;
-    std::unique_ptr<ForkedChild> child_;
+    std::unique_ptr<ChildProcess> child_;
 };
 
 TEST_P(TransportTest, TwoProcessesExchangeFramedTypedMessages) {

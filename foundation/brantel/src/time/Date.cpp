@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "Brantel/BTLStringUtils.h"
-#include "DateCalendar.h"
 #include "platform/LocaleDate.h"
+#include "time/DateCalendar.h"
 
 namespace btl {
 namespace {

@@ -1,4 +1,4 @@
-#include "TimeZoneDB.h"
+#include "time/TimeZoneDB.h"
 
 #include <initializer_list>
 #include <memory>

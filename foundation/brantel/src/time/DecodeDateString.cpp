@@ -3,9 +3,9 @@
 #include <string>
 
 #include "Brantel/BTLDate.h"
-#include "DateCalendar.h"
-#include "DateDecoding.h"
 #include "platform/LocaleDate.h"
+#include "time/DateCalendar.h"
+#include "time/DateDecoding.h"
 
 namespace btl {
 namespace detail {

@@ -9,7 +9,7 @@
 #include "Brantel/BTLLogging.h"
 #include "Brantel/BTLProcessUtils.h"
 #include "Brantel/ExitCodes.h"
-#include "LogState.h"
+#include "logging/LogState.h"
 #include "platform/FatalNotice.h"
 
 namespace btl {

@@ -2,8 +2,8 @@
 
 #include "Brantel/BTLStringUtils.h"
 #include "Brantel/BTLTimeZone.h"
-#include "TimeZoneInformation.h"
 #include "platform/LocalTimeZone.h"
+#include "time/TimeZoneInformation.h"
 
 namespace btl {
 namespace {

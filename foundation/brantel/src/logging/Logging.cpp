@@ -13,8 +13,8 @@
 #include "Brantel/BTLLogging.h"
 #include "Brantel/BTLStringUtils.h"
 #include "Brantel/BTLTick.h"
-#include "LogState.h"
-#include "LoggingClock.h"
+#include "logging/LogState.h"
+#include "logging/LoggingClock.h"
 #include "platform/FatalNotice.h"
 
 namespace btl {

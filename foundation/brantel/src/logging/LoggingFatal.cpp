@@ -8,7 +8,7 @@
 #include "Brantel/BTLLogging.h"
 #include "Brantel/BTLStringUtils.h"
 #include "Brantel/ExitCodes.h"
-#include "LogState.h"
+#include "logging/LogState.h"
 #include "platform/FatalNotice.h"
 
 namespace btl {
