@@ -65,9 +65,10 @@ struct TempFolder {
     const fs::path path = installation.Root();
 };
 
-class SteppingClock : public IDelayClock {
+class SteppingClock : public btl::IClock {
 public:
-    uint64_t GetUtcFileTime() const override { return now; }
+    uint32_t GetTickCount() const override { return 0; }
+    int64_t GetUtcTime_ns() const override { return FileTimeToUnixTime_ns(now); }
     uint64_t now = UnixTimeToFileTime(1'797'000'000, 0);
 };
 

@@ -60,9 +60,12 @@ public:
     CHandler* handler = nullptr;
 };
 
-class LoopClock : public nvl::delayengine::IDelayClock {
+class LoopClock : public btl::IClock {
 public:
-    std::uint64_t GetUtcFileTime() const override { return now; }
+    std::uint32_t GetTickCount() const override { return 0; }
+    std::int64_t GetUtcTime_ns() const override {
+        return nvl::delayengine::FileTimeToUnixTime_ns(now);
+    }
     std::uint64_t now = nvl::delayengine::UnixTimeToFileTime(1'800'000'000, 0);
 };
 

@@ -17,9 +17,10 @@ constexpr int c_cellsPerRow = 4;
 constexpr int c_cellWidth = c_cols / c_cellsPerRow;
 
 // A clock that costs nothing, so the figures show formatting and not the system clock.
-class FixedClock : public IPFSClock {
+class FixedClock : public btl::IClock {
 public:
-    PFTimeStamp Now() const override { return PFTimeStamp(1'800'000'000, 0); }
+    uint32_t GetTickCount() const override { return 0; }
+    int64_t GetUtcTime_ns() const override { return 1'800'000'000'000'000'000; }
 };
 
 void BM_PFSApplyUpdate_TextCell(benchmark::State& state) {

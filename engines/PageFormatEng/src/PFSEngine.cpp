@@ -41,16 +41,13 @@ CPFSEngine::~CPFSEngine() {
         for (auto& group : m_groups) (void)group.release();
 }
 
-void CPFSEngine::SetClock(const IPFSClock* clock) {
+void CPFSEngine::SetClock(const btl::IClock* clock) {
     m_pClock = clock;
     m_intrnSubs.SetClock(clock);
 }
 
 PFTimeStamp CPFSEngine::Now() const {
-    if (m_pClock != nullptr) return m_pClock->Now();
-    PFTimeStamp now;
-    now.UpdateTime();
-    return now;
+    return PFTimeStamp::Now(btl::ClockOrSystem(m_pClock));
 }
 
 void CPFSEngine::OnPFSCloseChain(const char*, const char*, const char*) {}

@@ -34,12 +34,7 @@ void CPFSInternalSubscriptions::OnPFSCloseRecord(const char*, const char*, CPFSR
 
 void CPFSInternalSubscriptions::OnTimer() {
     if (m_tokens.isEmpty()) return;
-    PFTimeStamp now;
-    if (m_pClock != nullptr) {
-        now = m_pClock->Now();
-    } else {
-        now.UpdateTime();
-    }
+    const PFTimeStamp now = PFTimeStamp::Now(btl::ClockOrSystem(m_pClock));
     const time_t t = static_cast<time_t>(now.AsTime_t());
     tm local{};
     localtime_r(&t, &local);

@@ -73,7 +73,7 @@ void CPFSPageGroup::NotifyPageUpdated(int pageIndex, CPFSEngine::EUpdateReason r
 void CPFSPageGroup::Initialize() {
     btl::LogDbg("Initializing page group %s", m_pDefinition->GetGroupName().data());
     CPFSEngine* engine = CPFSEngine::GetCurrentEngine();
-    const IPFSClock* clock = engine != nullptr ? engine->GetClock() : nullptr;
+    const btl::IClock* clock = engine != nullptr ? engine->GetClock() : nullptr;
     const auto& pages = m_pDefinition->GetPageDefs();
     for (const CPFSPageDef* page : pages) {
         m_pages.push_back(std::make_unique<CPFSPageImage>(

@@ -9,10 +9,13 @@
 #include "PFSCellFormatter.h"
 
 void PFTimeStamp::UpdateTime() {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    m_secs = ts.tv_sec;
-    m_millis = static_cast<uint16_t>(ts.tv_nsec / 1000000);
+    *this = Now(btl::SystemClock());
+}
+
+PFTimeStamp PFTimeStamp::Now(const btl::IClock& clock) {
+    const int64_t ms = clock.GetUtcTime_ms();
+    const int64_t secs = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    return PFTimeStamp(secs, static_cast<uint16_t>(ms - secs * 1000));
 }
 
 qz::QZString PFTimeStamp::AsString() const {
@@ -26,7 +29,7 @@ qz::QZString PFTimeStamp::AsString() const {
 }
 
 CPFSPageImage::CPFSPageImage(const qz::QZString& pageName, int rows, int cols, int maxUpdtFreq,
-                             const IPFSClock* clock)
+                             const btl::IClock* clock)
     : m_pageName(pageName),
       m_maxUpdtFreq(maxUpdtFreq),
       m_rows(std::max(rows, 0)),
@@ -39,10 +42,7 @@ CPFSPageImage::CPFSPageImage(const qz::QZString& pageName, int rows, int cols, i
 CPFSPageImage::~CPFSPageImage() = default;
 
 PFTimeStamp CPFSPageImage::Now() const {
-    if (m_clock != nullptr) return m_clock->Now();
-    PFTimeStamp now;
-    now.UpdateTime();
-    return now;
+    return PFTimeStamp::Now(btl::ClockOrSystem(m_clock));
 }
 
 void CPFSPageImage::ApplyUpdate(const qz::QZString& value, const CPFSFormatDef& fmt) {

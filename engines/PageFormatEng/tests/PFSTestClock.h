@@ -1,23 +1,19 @@
 #pragma once
 
-// A clock that stands still until the test moves it.
+// A clock that stands still until the test moves it, set and moved in seconds and milliseconds.
 
-#include <PLXPageFormatEngine/PFSPageImage.h>
+#include <PlexaroTesting/ManualClock.h>
+
+#include <cstdint>
 
 namespace pfs_test {
 
-class ManualClock : public IPFSClock {
+class ManualClock : public plexaro::testing::ManualClock {
 public:
-    explicit ManualClock(int64_t secs = 1'800'000'000, uint16_t millis = 0) : m_now(secs, millis) {}
-    PFTimeStamp Now() const override { return m_now; }
-    void Set(int64_t secs, uint16_t millis) { m_now = PFTimeStamp(secs, millis); }
-    void Advance(int secs, int millis) {
-        int64_t total = m_now.AsTime_t() * 1000 + m_now.GetMillis() + int64_t{secs} * 1000 + millis;
-        m_now = PFTimeStamp(total / 1000, static_cast<uint16_t>(total % 1000));
-    }
-
-private:
-    PFTimeStamp m_now;
+    explicit ManualClock(int64_t secs = 1'800'000'000, uint16_t millis = 0)
+        : plexaro::testing::ManualClock(secs * 1000 + millis) {}
+    void Set(int64_t secs, uint16_t millis) { SetUtc_ms(secs * 1000 + millis); }
+    void Advance(int secs, int millis) { Advance_ms(int64_t{secs} * 1000 + millis); }
 };
 
 }  // namespace pfs_test

@@ -31,7 +31,7 @@ uint32_t HeaderCheck(const unsigned char* header) {
 
 }  // namespace
 
-CDelayDataFile::CDelayDataFile(const IDelayClock& clock) : m_clock(clock) {}
+CDelayDataFile::CDelayDataFile(const btl::IClock& clock) : m_clock(clock) {}
 
 CDelayDataFile::~CDelayDataFile() = default;
 
@@ -109,7 +109,7 @@ bool CDelayDataFile::Create(const std::string& path) {
     }
     std::memcpy(m_header, kSignature, kSignatureSize);
     bytes::StoreU64(m_header + kVersionAt, kVersion);
-    bytes::StoreU64(m_header + kCreationTimeAt, m_clock.GetUtcFileTime());
+    bytes::StoreU64(m_header + kCreationTimeAt, GetUtcFileTime(m_clock));
     m_header[kActiveAt] = 1;
     std::memset(m_header + kActiveAt + 1, 0, kUsedSizeAt - kActiveAt - 1);
     bytes::StoreU64(m_header + kUsedSizeAt, kHeaderSize);
@@ -190,7 +190,7 @@ bool CDelayDataFile::Append(const unsigned char* data, uint64_t size) {
     if (m_header == nullptr || !Fits(size)) return false;
     const uint64_t used = GetUsedSize();
     CDelayDataItem item;
-    if (!item.Write(*m_mapped, used, data, size, m_clock.GetUtcFileTime())) return false;
+    if (!item.Write(*m_mapped, used, data, size, GetUtcFileTime(m_clock))) return false;
     m_pending.push_back(item);
     SetUsedSize(used + CDelayDataItem::GetDelayItemSize(size));
     return true;

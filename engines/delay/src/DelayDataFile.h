@@ -43,7 +43,7 @@ public:
     static constexpr const char kSignature[17] = "TARVOLDNVL4DELAY";
 
     // `clock` stamps the header and the items; it must outlive the object.
-    explicit CDelayDataFile(const IDelayClock& clock);
+    explicit CDelayDataFile(const btl::IClock& clock);
     virtual ~CDelayDataFile();
     CDelayDataFile(const CDelayDataFile&) = delete;
     CDelayDataFile& operator=(const CDelayDataFile&) = delete;
@@ -87,7 +87,7 @@ private:
     // while others are added at the back or taken from the front.
     std::deque<CDelayDataItem> m_pending;
     unsigned char* m_header = nullptr;
-    const IDelayClock& m_clock;
+    const btl::IClock& m_clock;
     std::vector<CDelayDataItem*> m_batch;  // reused by ReleaseDueItems
 };
 

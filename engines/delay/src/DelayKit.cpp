@@ -10,13 +10,13 @@
 namespace nvl::delayengine {
 
 CDelayKit::CDelayKit()
-    : m_clock(&SystemDelayClock()),
+    : m_clock(&btl::SystemClock()),
       m_random(static_cast<std::minstd_rand::result_type>(std::time(nullptr))) {}
 
 CDelayKit::~CDelayKit() = default;
 
-void CDelayKit::SetClock(const IDelayClock* clock) {
-    m_clock = clock != nullptr ? clock : &SystemDelayClock();
+void CDelayKit::SetClock(const btl::IClock* clock) {
+    m_clock = &btl::ClockOrSystem(clock);
 }
 
 void CDelayKit::SetDelayPeriod(uint64_t seconds) {
@@ -25,7 +25,7 @@ void CDelayKit::SetDelayPeriod(uint64_t seconds) {
 }
 
 void CDelayKit::GetNewFileName(std::string& out) {
-    const uint64_t now = m_clock->GetUtcFileTime();
+    const uint64_t now = GetUtcFileTime(*m_clock);
     const uint64_t sinceEpoch_ms = now / 10'000 - kFileTimeEpochOffsetSeconds * 1000;
     std::uniform_int_distribution<int> draw(1, 1000);
     btl::FormatString(out, "%s/%s%lld%03d%03d.%s", m_folder.c_str(), m_prefix.c_str(),
@@ -75,7 +75,7 @@ void CDelayKit::LogTooBig(uint64_t size) {
 void CDelayKit::TimerTick() {
     // Without a callback released items would be lost: keep them until there is one.
     if (m_callback == nullptr) return;
-    const uint64_t now = m_clock->GetUtcFileTime();
+    const uint64_t now = GetUtcFileTime(*m_clock);
     uint64_t cutOff = now;
     if (m_delayPeriod_s == 0) {
         if (!m_forceSend) return;

@@ -3,8 +3,9 @@
 // Shared pieces of the delay engine tests: a clock moved by hand, a recording callback, a log
 // capture, and raw access to the bytes of a delay file.
 
-#include <gtest/gtest.h>
 #include <PlexaroTesting/LogCapture.h>
+#include <PlexaroTesting/ManualClock.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -40,14 +41,11 @@ inline uint64_t At(int hour, int minute, int second, int ms = 0) {
     return Utc(2026, 12, 17, hour, minute, second, ms);
 }
 
-class ManualClock : public IDelayClock {
+// The shared manual clock, set by FILETIME.
+class ManualClock : public plexaro::testing::ManualClock {
 public:
-    explicit ManualClock(uint64_t now) : m_now(now) {}
-    uint64_t GetUtcFileTime() const override { return m_now; }
-    void Set(uint64_t now) { m_now = now; }
-
-private:
-    uint64_t m_now;
+    explicit ManualClock(uint64_t now) { Set(now); }
+    void Set(uint64_t now) { SetUtc_ns(FileTimeToUnixTime_ns(now)); }
 };
 
 // Each OnDelayExpired call as the list of block texts it carried.

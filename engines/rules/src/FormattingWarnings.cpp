@@ -1,12 +1,10 @@
 #include "FormattingWarnings.h"
 
-#include <ctime>
-
 namespace nvlrules::warnings {
 
 namespace {
 
-Clock_s g_clock = nullptr;
+const btl::IClock* g_clock = nullptr;
 
 }  // namespace
 
@@ -26,11 +24,10 @@ nvldata::CLogRepeatLimiter& OverlengthData() {
 }
 
 bool ShouldWrite(nvldata::CLogRepeatLimiter& limiter) {
-    return limiter.ShouldLog(g_clock != nullptr ? g_clock()
-                                                : static_cast<int64_t>(std::time(nullptr)));
+    return limiter.ShouldLog(btl::ClockOrSystem(g_clock).GetUtcTime_s());
 }
 
-void SetClockForTesting(Clock_s clock) {
+void SetClockForTesting(const btl::IClock* clock) {
     g_clock = clock;
     FormattingFailures().Reset();
     ScientificNotation().Reset();

@@ -1,8 +1,9 @@
 #pragma once
 
 // The three process-wide throttles of the formatter's warnings, and the clock they read (a
-// seam for tests: seconds since 1970).
+// seam for tests).
 
+#include <Brantel/BTLClock.h>
 #include <PlexaroCore/LogRepeatLimiter.h>
 
 #include <cstdint>
@@ -16,8 +17,8 @@ nvldata::CLogRepeatLimiter& OverlengthData();      // 50, then 10 minutes
 // Whether a message of the limiter's kind may be written now.
 bool ShouldWrite(nvldata::CLogRepeatLimiter& limiter);
 
-using Clock_s = int64_t (*)();
-// Replaces the clock (null: the system clock) and starts every limiter afresh. Tests only.
-void SetClockForTesting(Clock_s clock);
+// Replaces the clock (null: the system clock; a clock must outlive its use) and starts every
+// limiter afresh. Tests only.
+void SetClockForTesting(const btl::IClock* clock);
 
 }  // namespace nvlrules::warnings

@@ -9,6 +9,7 @@
 #include <PlexaroCore/FieldDef.h>
 #include <PlexaroCore/Handler.h>
 #include <PlexaroCore/RecordSet.h>
+#include <PlexaroTesting/ManualClock.h>
 
 #include <boost/date_time/gregorian/gregorian_types.hpp>
 
@@ -28,8 +29,8 @@ public:
     WarningCapture() {
         Lines().clear();
         DebugLines().clear();
-        Now() = 1'800'000'000;
-        warnings::SetClockForTesting([] { return Now(); });
+        Clock().SetUtc_s(1'800'000'000);
+        warnings::SetClockForTesting(&Clock());
         btl::InitializeLoggingDir("rulestest", false, "", true, true);
         btl::SetLoggingProc([](int level, int64_t, const char* text) {
             if (level == btl::LOG_LEVEL_WARN) Lines().emplace_back(text);
@@ -49,9 +50,9 @@ public:
         static std::vector<std::string> lines;
         return lines;
     }
-    static int64_t& Now() {
-        static int64_t now = 0;
-        return now;
+    static plexaro::testing::ManualClock& Clock() {
+        static plexaro::testing::ManualClock clock;
+        return clock;
     }
     int Count(const std::string& part) const {
         int n = 0;
@@ -202,10 +203,10 @@ TEST(ExcelFormatterTest, EachKindOfWarningPausesAfterFifty) {
                             " minutes in order to reduce possible performance impact of "
                             "excessive logging"),
                   1);
-        WarningCapture::Now() += k.pause_s - 1;
+        WarningCapture::Clock().Advance_s(k.pause_s - 1);
         format();
         EXPECT_EQ(log.Count(k.message), 50);
-        WarningCapture::Now() += 1;
+        WarningCapture::Clock().Advance_s(1);
         for (int i = 0; i < 50; ++i) format();
         EXPECT_EQ(log.Count(k.message), 100);
         EXPECT_EQ(log.Count("Suppressing"), 1);

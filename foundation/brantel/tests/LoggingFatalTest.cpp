@@ -13,7 +13,7 @@
 namespace {
 
 using logtest::Entries;
-using logtest::g_tick;
+using logtest::g_clock;
 
 class LoggingFatal : public logtest::LoggingFixture {
 protected:
@@ -30,7 +30,7 @@ TEST_F(LoggingFatal, ChildRollsOverAndEndsWithAFatalEntry) {
             btl::SetMaxLogSize(1000);
             for (int i = 0; i < 7; ++i)
                 btl::LogErr("entry %d %s", i, std::string(200, 'f').c_str());
-            g_tick += 60001;
+            g_clock.SetTick(g_clock.GetTickCount() + 60001);
             btl::LogWarn("after the roll-over");
             btl::LogFatal("boom %d", 7);
         },

@@ -10,7 +10,7 @@
 namespace {
 
 using logtest::Entries;
-using logtest::g_tick;
+using logtest::g_clock;
 
 class LoggingRollOver : public logtest::LoggingFixture {
 protected:
@@ -37,10 +37,10 @@ TEST_F(LoggingRollOver, AtMostOnceAMinuteAndTwoGenerations) {
     ASSERT_TRUE(Exists("App_Archive.log"));
     // Within the minute the file grows past the maximum without rolling.
     for (int i = 10; i < 16; ++i) Write(i);
-    g_tick += 60000;
+    g_clock.SetTick(g_clock.GetTickCount() + 60000);
     Write(16);
     EXPECT_EQ(Entries(File("App_Archive.log")).size(), 6u);
-    g_tick += 1;
+    g_clock.SetTick(g_clock.GetTickCount() + 1);
     Write(17);  // now more than 60,000 ms after the first roll-over
     const auto archive = Entries(File("App_Archive.log"));
     ASSERT_EQ(archive.size(), 8u);
@@ -55,20 +55,20 @@ TEST_F(LoggingRollOver, AtMostOnceAMinuteAndTwoGenerations) {
 }
 
 TEST_F(LoggingRollOver, TickDifferenceSurvivesTheWrap) {
-    g_tick = 0xFFFFFF00u;
+    g_clock.SetTick(0xFFFFFF00u);
     Init();
     btl::SetMaxLogSize(1000);
     for (int i = 0; i < 6; ++i) Write(i);
     ASSERT_TRUE(Exists("App_Archive.log"));
     for (int i = 0; i < 4; ++i) Write(i);
-    g_tick = 0xFFFFFF00u + 60001u;  // wrapped past zero
+    g_clock.SetTick(0xFFFFFF00u + 60001u);  // wrapped past zero
     Write(99);
     EXPECT_EQ(Current(), "");
     EXPECT_NE(File("App_Archive.log").find("entry 99 "), std::string::npos);
 }
 
 TEST_F(LoggingRollOver, NoRollOverInTheFirstMinuteAfterSystemStart) {
-    g_tick = 60000;
+    g_clock.SetTick(60000);
     Init();
     btl::SetMaxLogSize(1000);
     for (int i = 0; i < 8; ++i) Write(i);

@@ -103,7 +103,7 @@ TEST_F(Logging, LongTextIsCutForFileAndCallbacks) {
     ASSERT_EQ(g_received.size(), 1u);
     EXPECT_EQ(g_received[0].text.size(), 15992u - header);
     EXPECT_EQ(g_received[0].level, 2);
-    EXPECT_EQ(g_received[0].time, logtest::g_wall_ms.load() / 1000);
+    EXPECT_EQ(g_received[0].time, logtest::g_clock.GetUtcTime_s());
     btl::SetLoggingProc(nullptr, slot);
 }
 

@@ -13,19 +13,14 @@
 #include <vector>
 
 #include "Brantel/BTLLogging.h"
+#include "PlexaroTesting/ManualClock.h"
 #include "PlexaroTesting/TempInstallation.h"
 #include "logging/LoggingClock.h"
 
 namespace logtest {
 
-inline std::atomic<int64_t> g_wall_ms{0};
-inline std::atomic<uint32_t> g_tick{0};
-inline int64_t FakeWall() {
-    return g_wall_ms.load();
-}
-inline uint32_t FakeTick() {
-    return g_tick.load();
-}
+// The clock every logging test reads; set afresh before each test.
+inline plexaro::testing::ManualClock g_clock;
 
 // Milliseconds since 1970 for a local date and time.
 inline int64_t LocalMs(int year, int month, int day, int hour, int minute, int second, int ms) {
@@ -61,9 +56,9 @@ protected:
     void SetUp() override {
         btl::ShutdownLogging();
         btl::logging_detail::ResetRollOverStateForTesting();
-        btl::logging_detail::SetLoggingClocksForTesting(&FakeWall, &FakeTick);
-        g_wall_ms = LocalMs(2024, 3, 5, 9, 7, 3, 45);
-        g_tick = 1000000;
+        g_clock.SetUtc_ms(LocalMs(2024, 3, 5, 9, 7, 3, 45));
+        g_clock.SetTick(1000000);
+        btl::logging_detail::SetLoggingClockForTesting(&g_clock);
         folder_ = install_.Path("Logs");
     }
     void TearDown() override {
@@ -75,7 +70,7 @@ protected:
         btl::ShutdownLogging();
         btl::SetProtoLogging(false);
         btl::SetMaxLogSize(10485760);
-        btl::logging_detail::SetLoggingClocksForTesting(nullptr, nullptr);
+        btl::logging_detail::SetLoggingClockForTesting(nullptr);
     }
     void Init(const char* app = "App", bool boxes = false, bool suppressFatal = false) {
         btl::InitializeLoggingDir(app, boxes, folder_.c_str(), suppressFatal, false);

@@ -28,6 +28,24 @@ TEST(InstallRoot, DefaultsToTheParentOfTheProgramFolder) {
     EXPECT_EQ(std::string(btl::GetInstallRootPath()), exe.parent_path().parent_path().string());
 }
 
+TEST(ProgramFolder, BinBelowPlexaroHomeElseTheProgramsOwnFolder) {
+    plexaro::testing::TempInstallation install;
+    EXPECT_EQ(btl::GetProgramFolderPath(), install.Home().string() + "/bin/");
+    unsetenv("PLEXARO_HOME");
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe");
+    EXPECT_EQ(btl::GetProgramFolderPath(), exe.parent_path().string() + "/");
+}
+
+TEST(LoadedModule, FoundByBareLibraryOrWindowsName) {
+    const std::string path = btl::GetLoadedModulePath("Brantel");
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(std::filesystem::path(path).filename(), "libBrantel.so");
+    EXPECT_EQ(btl::GetLoadedModulePath("libBrantel.so"), path);
+    EXPECT_EQ(btl::GetLoadedModulePath("Brantel.DLL"), path);
+    EXPECT_EQ(btl::GetLoadedModulePath("NoSuchModule.dll"), "");
+    EXPECT_EQ(btl::GetLoadedModulePath(""), "");
+}
+
 class LogFolder : public logtest::LoggingFixture {};
 
 TEST_F(LogFolder, InitializeLoggingWritesBelowTheInstallRoot) {

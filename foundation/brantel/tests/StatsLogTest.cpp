@@ -9,8 +9,9 @@
 #include <string>
 
 #include "Brantel/BTLStatsLog.h"
-#include "PlexaroTesting/ChildProcess.h"
 #include "LoggingTestSupport.h"
+#include "PlexaroTesting/ChildProcess.h"
+#include "PlexaroTesting/ManualClock.h"
 #include "PlexaroTesting/TempInstallation.h"
 
 using btl::BTLStatsLog;
@@ -20,10 +21,7 @@ using plexaro::testing::TempInstallation;
 
 namespace {
 
-time_t g_now = 0;
-time_t TestClock() {
-    return g_now;
-}
+plexaro::testing::ManualClock g_clock;
 
 // Seconds since 1970 of a local date and time.
 time_t Local(int year, int month, int day, int hour, int minute, int second) {
@@ -36,14 +34,14 @@ protected:
     std::filesystem::path stats_ = inst_.Path("Stats");
 
     bool Tick(BTLStatsLog& log, time_t when, bool& minute, bool& hour) {
-        g_now = when;
+        g_clock.SetUtc_s(when);
         return log.UpdateTime(minute, hour);
     }
 };
 
 TEST_F(StatsLogTest, LinesCarryTheTimestampAndGoToTheWeeksFile) {
     BTLStatsLog log;
-    log.SetClock(TestClock);
+    log.SetClock(&g_clock);
     log.Initialise("DATA");
     EXPECT_FALSE(log.Write("H1,*", 42));  // no timestamp yet
     bool minute = false;
@@ -70,7 +68,7 @@ TEST_F(StatsLogTest, LinesCarryTheTimestampAndGoToTheWeeksFile) {
 
 TEST_F(StatsLogTest, ANewWeekStartsOnMonday) {
     BTLStatsLog log;
-    log.SetClock(TestClock);
+    log.SetClock(&g_clock);
     log.Initialise("DATA");
     bool minute = false;
     bool hour = false;
@@ -93,7 +91,7 @@ TEST_F(StatsLogTest, ANewWeekStartsOnMonday) {
 
 TEST_F(StatsLogTest, LongNamesAreCutInTheFileName) {
     BTLStatsLog log;
-    log.SetClock(TestClock);
+    log.SetClock(&g_clock);
     const std::string name = std::string(60, 'n') + "/..";
     log.Initialise(name.c_str());
     bool minute = false;

@@ -1,16 +1,12 @@
 // The folders of the installation: read once from the registry, resolved against the
 // program's folder when relative, and cached in the parameter table.
 
-#include <link.h>
-#include <strings.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
 #include "Brantel/BTLLogging.h"
+#include "Brantel/BTLProcessUtils.h"
 #include "ParameterTable.h"
 #include "PlexaroConst/NvlConst.h"
 #include "RegistryAccess.h"
@@ -29,45 +25,10 @@ std::string FolderOf(const std::string& file) {
     return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
 }
 
-// The program's folder: bin/ below the installation root when PLEXARO_HOME names one, else the
-// folder of the running executable.
+// The program's folder; "./" when it cannot be read.
 std::string ProgramFolder() {
-    const char* home = std::getenv("PLEXARO_HOME");
-    if (home != nullptr && *home != '\0') return WithTrailingSlash(home) + "bin/";
-    char exe[4096];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return "./";
-    return FolderOf(std::string(exe, static_cast<size_t>(n)));
-}
-
-bool EndsWithNoCase(const std::string& text, const char* tail) {
-    const size_t n = std::char_traits<char>::length(tail);
-    return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, tail) == 0;
-}
-
-// The file of a loaded shared object whose file name is `name`, "lib<name>.so" or
-// "<name>.so" (a Windows ".dll" ending is dropped first); empty when none is loaded.
-std::string LoadedModuleFile(std::string name) {
-    if (EndsWithNoCase(name, ".dll")) name.resize(name.size() - 4);
-    struct Search {
-        std::string candidates[3];
-        std::string found;
-    } search{{name, name + ".so", "lib" + name + ".so"}, {}};
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) -> int {
-            auto* s = static_cast<Search*>(data);
-            const std::string path = info->dlpi_name != nullptr ? info->dlpi_name : "";
-            const std::string base = path.substr(path.rfind('/') + 1);
-            for (const std::string& candidate : s->candidates) {
-                if (!base.empty() && base == candidate) {
-                    s->found = path;
-                    return 1;
-                }
-            }
-            return 0;
-        },
-        &search);
-    return search.found;
+    const std::string folder = btl::GetProgramFolderPath();
+    return folder.empty() ? "./" : folder;
 }
 
 // The folder that a relative value resolves against: the override module's, else the caller's
@@ -75,9 +36,9 @@ std::string LoadedModuleFile(std::string name) {
 std::string BaseFolder(const std::string& overrideModule, const char* callerModule) {
     std::string module;
     if (!overrideModule.empty()) {
-        module = LoadedModuleFile(overrideModule);
+        module = btl::GetLoadedModulePath(overrideModule);
     } else if (callerModule != nullptr && *callerModule != '\0') {
-        module = LoadedModuleFile(callerModule);
+        module = btl::GetLoadedModulePath(callerModule);
     }
     if (!module.empty()) {
         std::error_code ec;

@@ -1,10 +1,9 @@
 // The getters that read the registry: on every call (ports, the local server name, the Java
 // runtime), or once per process (the protocol-log switches and Ovrel mode).
 
-#include <unistd.h>
-
 #include <mutex>
 
+#include "Brantel/BTLProcessUtils.h"
 #include "ParameterTable.h"
 #include "PlexaroConst/NvlConst.h"
 #include "RegistryAccess.h"
@@ -74,10 +73,7 @@ std::string GetLocalServerName() {
     std::string name;
     detail::ReadMachineString(t.shellKey, t.smLocalServerNameValue, name);
     if (!name.empty()) return name;
-    char host[256];
-    if (gethostname(host, sizeof host) != 0) return {};
-    host[sizeof host - 1] = '\0';
-    return host;
+    return btl::GetComputerNameA();
 }
 
 std::string GetJVMPath(const std::string& version) {

@@ -4,7 +4,6 @@
 #include <PlexaroCore/Data.h>
 #include <PlexaroCore/DataXactInfo.h>
 
-#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,10 +13,6 @@ namespace nvlhand {
 namespace {
 
 constexpr std::uint64_t kTicksBetweenSweeps = 60;
-
-std::int64_t SystemNow() {
-    return static_cast<std::int64_t>(std::time(nullptr));
-}
 
 std::int64_t Seconds(std::uint64_t minutes) {
     return static_cast<std::int64_t>(minutes) * 60;
@@ -30,8 +25,7 @@ CExpiringRecords::CExpiringRecords(nvldata::CRecordSet& recordSet, std::uint64_t
     : m_recordSet(&recordSet),
       m_expiryMinutes(expiryMinutes),
       m_layer(layer),
-      m_slot(recordSet.GetData().RecordLocalDataRegistrar().Register()),
-      m_now(SystemNow) {
+      m_slot(recordSet.GetData().RecordLocalDataRegistrar().Register()) {
     btl::LogInfo(
         "Records added to record set [%s] will be removed if they do not update for "
         "[%d] minutes.",
@@ -48,7 +42,7 @@ CExpiringRecords::CExpiringRecords(const CExpiringRecords& other)
       m_layer(other.m_layer),
       m_tickCount(other.m_tickCount),
       m_slot(other.m_slot),
-      m_now(other.m_now) {}
+      m_clock(other.m_clock) {}
 
 CExpiringRecords& CExpiringRecords::operator=(const CExpiringRecords& other) {
     if (this == &other) return *this;
@@ -59,7 +53,7 @@ CExpiringRecords& CExpiringRecords::operator=(const CExpiringRecords& other) {
     m_layer = other.m_layer;
     m_tickCount = other.m_tickCount;
     m_slot = other.m_slot;
-    m_now = other.m_now;
+    m_clock = other.m_clock;
     return *this;
 }
 
@@ -75,12 +69,8 @@ void CExpiringRecords::StopListening() {
     m_valuesRegistered = false;
 }
 
-void CExpiringRecords::SetTimeSource(std::function<std::int64_t()> now_s) {
-    m_now = now_s ? std::move(now_s) : std::function<std::int64_t()>(SystemNow);
-}
-
 std::int64_t CExpiringRecords::Now() const {
-    return m_now();
+    return btl::ClockOrSystem(m_clock).GetUtcTime_s();
 }
 
 void CExpiringRecords::SetExpiryTime(std::uint64_t minutes) {

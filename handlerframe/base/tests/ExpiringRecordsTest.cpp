@@ -3,6 +3,7 @@
 #include <HandlerFrame/ExpiringRecords.h>
 #include <PlexaroCore/DataModel.h>
 #include <PlexaroTesting/LogCapture.h>
+#include <PlexaroTesting/ManualClock.h>
 
 #include <gtest/gtest.h>
 
@@ -36,14 +37,14 @@ struct ExpiringRecordsFixture : ::testing::Test {
     nvldata::CRecordSet& recordSet = handler.RecordSets().Add("Quotes");
     // The real time at first: records present at construction are stamped before the clock is
     // replaced.
-    std::int64_t now_s = static_cast<std::int64_t>(std::time(nullptr));
+    plexaro::testing::ManualClock clock{btl::SystemClock().GetUtcTime_ms()};
     std::unique_ptr<CExpiringRecords> expiring;
 
     ExpiringRecordsFixture() { recordSet.FieldDefs().Add("BID"); }
 
     void Watch(std::uint64_t minutes) {
         expiring = std::make_unique<CExpiringRecords>(recordSet, layer1, minutes);
-        expiring->SetTimeSource([this] { return now_s; });
+        expiring->SetClock(&clock);
     }
     void Add(const std::string& name) {
         nvldata::CScopedDataXact xact(data, nvldata::CDataXactInfo::type_DataUpdate);
@@ -56,7 +57,7 @@ struct ExpiringRecordsFixture : ::testing::Test {
     bool Has(const std::string& name) const { return recordSet.Records().FindByName(name); }
     // One second passes and the timer ticks.
     void Second() {
-        ++now_s;
+        clock.Advance_s(1);
         expiring->OnTimerTick();
     }
     // Seconds until the record is gone; -1 when it outlives `limit` seconds.

@@ -10,6 +10,7 @@
 #include <PlexaroCore/ConfigItems.h>
 #include <PlexaroCore/DataModel.h>
 #include <PlexaroCore/StatusDataItem.h>
+#include <PlexaroTesting/ManualClock.h>
 #include <PlexaroTesting/TempInstallation.h>
 
 #include <gtest/gtest.h>
@@ -33,10 +34,7 @@ using nvlhand::impl::CStatsSettings;
 using nvlhand::impl::EStatsType;
 using nvlstatus::CStatusDataItem;
 
-std::time_t g_now = 0;
-std::time_t ScriptedClock() {
-    return g_now;
-}
+plexaro::testing::ManualClock g_clock;
 
 class CTestHandler : public nvlhand::CHandlerBase {
 public:
@@ -51,7 +49,7 @@ public:
     explicit Statistics(CStatsSettings settings) {
         setenv("TZ", "UTC", 1);
         tzset();
-        publisher.GetStatsLog().SetClock(&ScriptedClock);
+        publisher.GetStatsLog().SetClock(&g_clock);
         publisher.Start(settings, false);
         status.InitialiseHandlerItem(7, 1, 0, true);
         nvldata::CScopedDataXact scope(handler.GetDataModel(),
@@ -68,7 +66,7 @@ public:
         for (int k = 0; k < times; ++k) publisher.CountUpdate(Prices(), Record(name));
     }
     void Tick(std::time_t now) {
-        g_now = now;
+        g_clock.SetUtc_s(now);
         tick += 1000;
         publisher.Tick(now, tick);
     }

@@ -51,10 +51,8 @@ public:
     void TickDelayCaches();
     // The clock that the delay caches stamp and release held updates by: the system's
     // real-time clock unless replaced (not owned; null restores the system clock).
-    void SetDelayClock(const nvl::delayengine::IDelayClock* clock) { m_delayClock = clock; }
-    const nvl::delayengine::IDelayClock& GetDelayClock() const {
-        return m_delayClock ? *m_delayClock : nvl::delayengine::SystemDelayClock();
-    }
+    void SetDelayClock(const btl::IClock* clock) { m_delayClock = clock; }
+    const btl::IClock& GetDelayClock() const { return btl::ClockOrSystem(m_delayClock); }
     // The folder below which the handler's delay files lie ("<root>/<handler>/DelayCache"):
     // the cache folder of the runtime parameters unless replaced (for record sets added
     // afterwards).
@@ -110,7 +108,7 @@ private:
     CMappedStringFormattingManager m_mappedStrings;
     nvl::calcetta::CParser m_parser;
     CLogSuppressor m_releaseFailureLog{"failed record releases"};
-    const nvl::delayengine::IDelayClock* m_delayClock = nullptr;
+    const btl::IClock* m_delayClock = nullptr;
     std::string m_delayFolderRoot;
 };
 

@@ -98,8 +98,12 @@ void CDelayDataCache::MakeEngine() {
     m_engine->Initialise(m_folder, m_prefix, this);
 }
 
-std::uint64_t CDelayDataCache::GetUtcFileTime() const {
-    return m_recordSetCache.GetHandlerCache().GetDelayClock().GetUtcFileTime();
+std::uint32_t CDelayDataCache::GetTickCount() const {
+    return m_recordSetCache.GetHandlerCache().GetDelayClock().GetTickCount();
+}
+
+std::int64_t CDelayDataCache::GetUtcTime_ns() const {
+    return m_recordSetCache.GetHandlerCache().GetDelayClock().GetUtcTime_ns();
 }
 
 void CDelayDataCache::SetDelayPeriod(std::uint32_t seconds) {

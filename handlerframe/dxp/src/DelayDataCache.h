@@ -38,8 +38,7 @@ namespace nvlhand::impl::dxp {
 class CCacheRecordSetStatus;
 class CXmlStreamWriter;
 
-class CDelayDataCache : public nvl::delayengine::IDelayKitCallback,
-                        public nvl::delayengine::IDelayClock {
+class CDelayDataCache : public nvl::delayengine::IDelayKitCallback, public btl::IClock {
 public:
     // Makes the engine at once when the folder holds files of this record set from an
     // earlier run.
@@ -59,7 +58,8 @@ public:
     // The engine's release of due items: applied inside one data transaction.
     void OnDelayExpired(const std::vector<nvl::delayengine::CDelayDataItem*>& items) override;
     // The engine's clock: the handler cache's delay clock.
-    std::uint64_t GetUtcFileTime() const override;
+    std::uint32_t GetTickCount() const override;
+    std::int64_t GetUtcTime_ns() const override;
 
     // The "QueueDelay" element of the status report.
     void WriteStatusReport(CXmlStreamWriter& writer) const;

@@ -30,9 +30,12 @@ using nvlhand::impl::dxp::CRecordUpdateBuffer;
 using nvlhand::impl::dxp::CXmlStreamWriter;
 using Strings = std::vector<std::string>;
 
-class ManualDelayClock : public nvl::delayengine::IDelayClock {
+class ManualDelayClock : public btl::IClock {
 public:
-    std::uint64_t GetUtcFileTime() const override { return now; }
+    std::uint32_t GetTickCount() const override { return 0; }
+    std::int64_t GetUtcTime_ns() const override {
+        return nvl::delayengine::FileTimeToUnixTime_ns(now);
+    }
     void Advance(std::uint64_t ms) { now += ms * 10'000; }
     // 08:00:00.000 on 15 January 2027 (UTC).
     std::uint64_t now = nvl::delayengine::UnixTimeToFileTime(1'800'000'000, 0);

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <ctime>
 
 #include "Brantel/BTLLogging.h"
 
@@ -14,7 +13,7 @@ namespace tcpi {
 
 namespace {
 
-std::atomic<int64_t (*)()> g_clock{nullptr};
+constinit std::atomic<const btl::IClock*> g_clock{nullptr};
 
 std::string AddressOf(SOCKET socket) {
     sockaddr_in peer{};
@@ -31,11 +30,12 @@ std::string AddressOf(SOCKET socket) {
 }  // namespace
 
 int64_t CEngine::Now() {
-    if (auto clock = g_clock.load()) return clock();
-    return static_cast<int64_t>(std::time(nullptr));
+    return btl::ClockOrSystem(g_clock.load(std::memory_order_acquire)).GetUtcTime_s();
 }
 
-void CEngine::SetClock(int64_t (*clock)()) { g_clock = clock; }
+void CEngine::SetClock(const btl::IClock* clock) {
+    g_clock.store(clock, std::memory_order_release);
+}
 
 // --- CClientSocket ----------------------------------------------------------------------------
 

@@ -11,13 +11,13 @@
 #include <string>
 
 #include "PlexaroTcpInEngine/TcpiEngine.h"
+#include "PlexaroTesting/ManualClock.h"
 #include "SocketTestSupport.h"
 #include "TcpiFrames.h"
 
 namespace tcpitest {
 
-inline int64_t g_now = 1'000'000;
-inline int64_t TestClock() { return g_now; }
+inline plexaro::testing::ManualClock g_clock;
 
 // Record sets "PRICES" (records ABC, DEF; fields BID, ASK) and "DYN" (any record). The record
 // "BOOM" throws from inside the model, as a data-model error would.
@@ -125,8 +125,8 @@ public:
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_now = 1'000'000;
-        tcpi::CEngine::SetClock(&TestClock);
+        g_clock.SetUtc_s(1'000'000);
+        tcpi::CEngine::SetClock(&g_clock);
         engine_ = std::make_unique<tcpi::CEngine>("0", &sink_);
         port_ = engine_->GetListeningPortNumber();
         ASSERT_GT(port_, 0);

@@ -63,11 +63,11 @@ TEST_F(EngineTest, ConnectSetsIdleTimeAndHeartbeatsFollowTheAskedInterval) {
     ASSERT_EQ(Read(*c, 13), Ack(1));
     engine_->Pump();
     EXPECT_EQ(Read(*c, 7), kHeartbeat);
-    g_now += 30;
+    g_clock.Advance_s(30);
     engine_->Pump();
     c->Send(Command('P', 2, ""));
     EXPECT_EQ(Read(*c, 13), Ack(2));  // no heartbeat before the ping's ACK
-    g_now += 1;
+    g_clock.Advance_s(1);
     engine_->Pump();
     EXPECT_EQ(Read(*c, 7), kHeartbeat);
 }
@@ -110,10 +110,10 @@ TEST_F(EngineTest, WrongFirstFramesAndSilenceEndTheConnection) {
     }
     {
         auto c = Open();
-        g_now += 10;
+        g_clock.Advance_s(10);
         engine_->Pump();
         EXPECT_EQ(engine_->ConnectedClientCount(), 1u);
-        g_now += 1;
+        g_clock.Advance_s(1);
         engine_->Pump();
         EXPECT_TRUE(WaitClosed(*c));
         EXPECT_TRUE(log_.Has(kPeer + "Client has been disconnected as it has not sent the "
@@ -121,10 +121,10 @@ TEST_F(EngineTest, WrongFirstFramesAndSilenceEndTheConnection) {
     }
     {
         auto c = Ready();  // idle 300 s
-        g_now += 360;
+        g_clock.Advance_s(360);
         engine_->Pump();
         EXPECT_FALSE(c->closed);
-        g_now += 1;
+        g_clock.Advance_s(1);
         engine_->Pump();
         EXPECT_TRUE(WaitClosed(*c));
         EXPECT_TRUE(log_.Has(kPeer + "TCPI client has been disconnected due to heartbeat timeout."));
@@ -204,7 +204,7 @@ TEST_F(EngineTest, BadFramesDropOnlyTheirConnection) {
     EXPECT_EQ(Read(*good, 13), Ack(2));
     // Closed connections are reaped a minute after they ended.
     EXPECT_EQ(engine_->GetClientSocketManager().ClosedCount(), 3u);
-    g_now += 61;
+    g_clock.Advance_s(61);
     engine_->Pump();
     EXPECT_EQ(engine_->GetClientSocketManager().ClosedCount(), 0u);
 }

@@ -93,7 +93,7 @@ public:
     void OnTimer();
 
     // The clock that gives the date (not owned; null for the system clock).
-    void SetClock(const IPFSClock* clock) { m_pClock = clock; }
+    void SetClock(const btl::IClock* clock) { m_pClock = clock; }
 
     static const char* GetDateRecordName() { return "PFS_INTRN_VALUES"; }
     static const char* GetDateFieldName() { return "PFS_PAGE_DATE"; }
@@ -102,7 +102,7 @@ private:
     qz::TPtrDlist<CPFSRecordToken> m_tokens;
     legacy::CFieldValue m_date;
     qz::TPtrDlist<legacy::CFieldValue> m_dateList;
-    const IPFSClock* m_pClock = nullptr;
+    const btl::IClock* m_pClock = nullptr;
 };
 
 // What a record cell token's group shows of one field.
@@ -245,13 +245,13 @@ public:
 protected:
     // Sets the clock (not owned; it must outlive the engine). Call it before activating groups:
     // page images keep the clock they were made with.
-    void SetClock(const IPFSClock* clock);
+    void SetClock(const btl::IClock* clock);
 
 private:
     friend class CPFSPageGroup;
 
     // The clock of the engine, its page images and its date (null: the system clock).
-    const IPFSClock* GetClock() const { return m_pClock; }
+    const btl::IClock* GetClock() const { return m_pClock; }
     PFTimeStamp Now() const;
     bool IsUsableDefinition(const CPFSPageGroupDef& definition) const;
     std::vector<std::unique_ptr<CPFSPageGroup>>::iterator FindGroup(const char* name);
@@ -261,5 +261,5 @@ private:
     std::vector<std::unique_ptr<CPFSPageGroup>> m_groups;
     int m_publishDelaySecs = 1;
     CPFSInternalSubscriptions m_intrnSubs;
-    const IPFSClock* m_pClock = nullptr;
+    const btl::IClock* m_pClock = nullptr;
 };

@@ -4,7 +4,6 @@
 // with a changed flag per row and the marks that decide when the page is published.
 //
 //   PFTimeStamp     seconds since 1970 UTC with milliseconds
-//   IPFSClock       where "now" comes from; a page image without one reads the system clock
 //   CPFSPageImage   rows of text, each exactly the page's width
 //
 // Every value written into a page passes the cell formatter (stripping, numbers, dates,
@@ -13,6 +12,7 @@
 // nor assigned. Applying a value allocates nothing once the page has formatted a value of that
 // size before.
 
+#include <Brantel/BTLClock.h>
 #include <PLXPageFormatEngine/PFSConfigDef.h>
 #include <Strandel/QZString.h>
 
@@ -27,6 +27,8 @@ public:
 
     // The current system time with milliseconds.
     void UpdateTime();
+    // The time `clock` reads, with milliseconds.
+    static PFTimeStamp Now(const btl::IClock& clock);
     // Adds seconds (negative values subtract).
     void AddSecs(int secs) { m_secs += secs; }
     int64_t AsTime_t() const { return m_secs; }
@@ -49,22 +51,12 @@ private:
     int16_t m_dstFlag = 0;   // likewise
 };
 
-// The source of the current time. The engine and its page images read time only through it, so
-// timing rules can be driven from a test without waiting.
-class IPFSClock {
-public:
-    virtual PFTimeStamp Now() const = 0;
-
-protected:
-    ~IPFSClock() = default;
-};
-
 class CPFSPageImage {
 public:
     // Rows of `cols` blanks, none changed, nothing pending, both stamps zero. Negative sizes
     // count as 0. `clock` (not owned, may be null for the system clock) must outlive the page.
     CPFSPageImage(const qz::QZString& pageName, int rows, int cols, int maxUpdtFreq,
-                  const IPFSClock* clock = nullptr);
+                  const btl::IClock* clock = nullptr);
     ~CPFSPageImage();
     CPFSPageImage(const CPFSPageImage&) = delete;
     CPFSPageImage& operator=(const CPFSPageImage&) = delete;
@@ -111,7 +103,7 @@ private:
     std::vector<char> m_text;  // rows × cols characters, row after row
     mutable std::vector<int> m_rowChanged;
     int m_numUpdates = 0;
-    const IPFSClock* m_clock;
+    const btl::IClock* m_clock;
     std::string m_formatted;  // reused by every ApplyUpdate
     bool m_refusedCellLogged = false;
 };

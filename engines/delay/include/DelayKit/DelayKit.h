@@ -90,7 +90,7 @@ public:
 
     // The clock read for insert times, release cut-offs and file names (not owned; null: the
     // system clock). Set it before Initialise.
-    void SetClock(const IDelayClock* clock);
+    void SetClock(const btl::IClock* clock);
 
     // For status and tests: the absolute folder (no trailing '/'), the prefix, and the files
     // oldest first.
@@ -117,7 +117,7 @@ private:
     // Files given up at this tick, kept open until their names are deleted.
     std::vector<std::unique_ptr<CDelayDataFile>> m_givenUp;
     bool m_forceSend = false;
-    const IDelayClock* m_clock;
+    const btl::IClock* m_clock;
     std::minstd_rand m_random;
 };
 

@@ -1,13 +1,15 @@
 #pragma once
 
-// Time as the delay files store it, and the clock the delay engine reads.
+// Time as the delay files store it, and its reading from a clock.
 //
 // FILETIME counts 100-nanosecond units since 1 January 1601 UTC, split into two 32-bit
 // halves: (seconds since 1970 + 11,644,473,600) x 10^7 + nanoseconds / 100. The engine reads
-// the current time through an IDelayClock so that tests can drive it; by default it is the
-// system's real-time clock.
+// the current time from a btl::IClock so that tests can drive it; by default it is the
+// system's clock.
 
 #include <cstdint>
+
+#include "Brantel/BTLClock.h"
 
 namespace nvl::delayengine {
 
@@ -35,18 +37,19 @@ constexpr uint64_t UnixTimeToFileTime(int64_t seconds, uint32_t nanoseconds) {
            nanoseconds / 100;
 }
 
-// Where the engine, its files and its items read "now" from. Implementations must be usable
-// from the engine's thread for as long as the engine and its files live.
-class IDelayClock {
-public:
-    // The current UTC time as a FILETIME value.
-    virtual uint64_t GetUtcFileTime() const = 0;
+// Nanoseconds since 1970 UTC of a FILETIME value (a moment before 1970 gives a negative
+// count). Defined for the years 1678 to 2261, which 64-bit nanoseconds cover.
+constexpr int64_t FileTimeToUnixTime_ns(uint64_t fileTime) {
+    return (static_cast<int64_t>(fileTime) -
+            static_cast<int64_t>(kFileTimeEpochOffsetSeconds * kFileTimeUnitsPerSecond)) *
+           100;
+}
 
-protected:
-    ~IDelayClock() = default;
-};
-
-// The real-time clock of the system (CLOCK_REALTIME).
-const IDelayClock& SystemDelayClock();
+// The current UTC time of `clock` as a FILETIME value.
+inline uint64_t GetUtcFileTime(const btl::IClock& clock) {
+    const int64_t ns = clock.GetUtcTime_ns();
+    const int64_t seconds = ns >= 0 ? ns / 1'000'000'000 : -((-ns + 999'999'999) / 1'000'000'000);
+    return UnixTimeToFileTime(seconds, static_cast<uint32_t>(ns - seconds * 1'000'000'000));
+}
 
 }  // namespace nvl::delayengine

@@ -18,9 +18,11 @@ namespace {
 
 using namespace nvl::delayengine;
 
-class PeerClock : public IDelayClock {
+// A FILETIME set by hand.
+class PeerClock : public btl::IClock {
 public:
-    uint64_t GetUtcFileTime() const override { return now; }
+    uint32_t GetTickCount() const override { return 0; }
+    int64_t GetUtcTime_ns() const override { return FileTimeToUnixTime_ns(now); }
     uint64_t now = 0;
 };
 

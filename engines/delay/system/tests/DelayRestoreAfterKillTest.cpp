@@ -21,9 +21,11 @@ using namespace nvl::delayengine;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-class ManualClock : public IDelayClock {
+// A FILETIME set by hand.
+class ManualClock : public btl::IClock {
 public:
-    uint64_t GetUtcFileTime() const override { return now; }
+    uint32_t GetTickCount() const override { return 0; }
+    int64_t GetUtcTime_ns() const override { return FileTimeToUnixTime_ns(now); }
     uint64_t now = 0;
 };
 

@@ -17,6 +17,16 @@ namespace btl {
 // source can be read; the next call tries again.
 const char* GetInstallRootPath();
 
+// The folder of the system's programs, ending in '/': "bin/" below the installation root when
+// PLEXARO_HOME names the root (tools and tests run from other folders), otherwise the folder
+// that holds the running program. Empty when neither can be read.
+std::string GetProgramFolderPath();
+
+// The full file name of a shared object loaded into the process whose file name is `name`,
+// "<name>.so" or "lib<name>.so" (a Windows ".dll" ending, in any letter case, is dropped
+// first); empty when none is loaded. Stands in for asking for a module's file by its name.
+std::string GetLoadedModulePath(const std::string& name);
+
 // The machine's host name; empty when it cannot be read.
 std::string GetComputerNameA();
 

@@ -13,13 +13,12 @@
 #include <mutex>
 #include <string>
 
+#include "Brantel/BTLClock.h"
+
 namespace btl {
 
 class BTLStatsLog {
 public:
-    // Where the log reads the time from (seconds since 1970); tests drive it.
-    using Clock = time_t (*)();
-
     BTLStatsLog() = default;
     // Waits for the guard at most 10,000 ms, then closes the file and the guard.
     virtual ~BTLStatsLog();
@@ -39,7 +38,9 @@ public:
     bool Write(const char* item, const char* value);
     bool Write(const char* item, int value);
 
-    void SetClock(Clock clock) { m_clock = clock; }
+    // Where the log reads the time from; null (the default) is the system clock. The clock must
+    // outlive the log.
+    void SetClock(const IClock* clock) { m_clock = clock; }
 
 private:
     static constexpr uint32_t kGuardWait_ms = 10000;
@@ -60,7 +61,7 @@ private:
     std::string m_rootFolder;
     std::string m_name;
     std::string m_timestampPrefix;
-    Clock m_clock = nullptr;
+    const IClock* m_clock = nullptr;
 };
 
 }  // namespace btl

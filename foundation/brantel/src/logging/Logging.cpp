@@ -23,18 +23,8 @@ namespace {
 
 constinit LogState g_state;
 
-int64_t RealWall_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-uint32_t RealTick() {
-    return btl::GetTickCount();
-}
-
-std::atomic<logging_detail::WallClock_ms> g_wall{&RealWall_ms};
-std::atomic<logging_detail::TickSource> g_tick{&RealTick};
+// Null: the system clock.
+constinit std::atomic<const IClock*> g_clock{nullptr};
 
 const char* const kLevelNames[] = {"Abort", "Fatal", "Error", "Info",
                                    "Warn",  "Mesg",  "Dbg",   "Proto"};
@@ -116,10 +106,10 @@ void CreateLogFolders(const char* folder) {
 }
 
 int64_t NowWall_ms() {
-    return g_wall.load(std::memory_order_relaxed)();
+    return ClockOrSystem(g_clock.load(std::memory_order_acquire)).GetUtcTime_ms();
 }
 uint32_t NowTick() {
-    return g_tick.load(std::memory_order_relaxed)();
+    return ClockOrSystem(g_clock.load(std::memory_order_acquire)).GetTickCount();
 }
 
 bool Lock(uint32_t timeout_ms) {
@@ -204,9 +194,8 @@ using namespace logging_internal;
 
 namespace logging_detail {
 
-void SetLoggingClocksForTesting(WallClock_ms wall, TickSource tick) {
-    logging_internal::g_wall.store(wall != nullptr ? wall : &logging_internal::RealWall_ms);
-    logging_internal::g_tick.store(tick != nullptr ? tick : &logging_internal::RealTick);
+void SetLoggingClockForTesting(const IClock* clock) {
+    logging_internal::g_clock.store(clock, std::memory_order_release);
 }
 
 void ResetRollOverStateForTesting() {

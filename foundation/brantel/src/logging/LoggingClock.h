@@ -3,15 +3,13 @@
 // The clocks that logging reads, as a seam for tests: entry headers and callback times use the
 // wall clock, the once-a-minute roll-over rule uses the 32-bit tick.
 
-#include <cstdint>
+#include "Brantel/BTLClock.h"
 
 namespace btl::logging_detail {
 
-using WallClock_ms = int64_t (*)();  // milliseconds since 1970 UTC
-using TickSource = uint32_t (*)();   // as btl::GetTickCount
-
-// Replaces the clocks (null restores the real one). Not for production code.
-void SetLoggingClocksForTesting(WallClock_ms wall, TickSource tick);
+// Replaces the clock (null restores the system's); `clock` must outlive its use. Not for
+// production code.
+void SetLoggingClockForTesting(const IClock* clock);
 
 // Puts the start-up countdown and the last roll-over tick back to their values at load, so a
 // test sees the roll-over rules of a fresh process.

@@ -50,10 +50,6 @@ bool LockWithin(int fd, uint32_t timeout_ms) {
     }
 }
 
-time_t SystemClock() {
-    return std::time(nullptr);
-}
-
 // g++ 12's thread sanitizer does not intercept pthread_mutex_clocklock, which a steady-clock
 // try_lock_for uses: it misses the lock and reports the unlock as a fault. Its builds wait on
 // the system clock (pthread_mutex_timedlock) instead.
@@ -112,7 +108,7 @@ void BTLStatsLog::Release() {
 
 bool BTLStatsLog::UpdateTime(bool& minuteChanged, bool& hourChanged) {
     if (!Claim()) return false;
-    const time_t now = (m_clock != nullptr ? m_clock : SystemClock)();
+    const time_t now = ClockOrSystem(m_clock).GetTime();
     struct tm local {};
     localtime_r(&now, &local);
     if (local.tm_yday != m_dayOfYear || local.tm_year != m_year) {

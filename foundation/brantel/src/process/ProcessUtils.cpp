@@ -48,10 +48,8 @@ bool RootFromProgram() {
     return true;
 }
 
-}  // namespace
-
-const char* GetInstallRootPath() {
-    std::lock_guard<std::mutex> lock(g_installRootMutex);
+// Brings the kept root up to date; the caller holds g_installRootMutex.
+const char* CurrentInstallRoot() {
     const char* home = std::getenv("PLEXARO_HOME");
     if (home != nullptr && *home != '\0') {
         const bool current =
@@ -62,6 +60,24 @@ const char* GetInstallRootPath() {
         if (!RootFromProgram()) g_installRoot[0] = '\0';
     }
     return g_installRoot;
+}
+
+}  // namespace
+
+const char* GetInstallRootPath() {
+    std::lock_guard<std::mutex> lock(g_installRootMutex);
+    return CurrentInstallRoot();
+}
+
+std::string GetProgramFolderPath() {
+    std::lock_guard<std::mutex> lock(g_installRootMutex);
+    const std::string root = CurrentInstallRoot();
+    if (g_installRootFromEnv && !root.empty()) {
+        return root.back() == '/' ? root + "bin/" : root + "/bin/";
+    }
+    const std::string exe = platform::GetProgramFilePath();
+    const size_t slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
 }
 
 std::string GetComputerNameA() {

@@ -11,14 +11,14 @@
 // (it was there before a copy of this object, say) is never removed.
 //
 // Threads: the handler's event-loop thread only; the data model calls the listeners
-// synchronously on it. Time: seconds since 1970, read through SetTimeSource's function so that
-// tests drive it. Failure: data model errors of the sweep pass to the caller of OnTimerTick.
+// synchronously on it. Time: seconds since 1970, read from the clock that SetClock gives so
+// that tests drive it. Failure: data model errors of the sweep pass to the caller of OnTimerTick.
 
+#include <Brantel/BTLClock.h>
 #include <PlexaroCore/DataChange.h>
 #include <PlexaroCore/LocalData.h>
 
 #include <cstdint>
-#include <functional>
 
 namespace nvlhand {
 
@@ -40,8 +40,9 @@ public:
     void OnTimerTick();
     nvldata::CRecordSet* GetRecordSet() const { return m_recordSet; }
 
-    // The clock: seconds since 1970. The default reads the system time.
-    void SetTimeSource(std::function<std::int64_t()> now_s);
+    // The clock (not owned; it must outlive this object and its copies). Null, the default, is
+    // the system clock.
+    void SetClock(const btl::IClock* clock) { m_clock = clock; }
 
     // Listener operations: only OnRecordAdd and OnFieldUpdate act.
     void OnXactBegin(const nvldata::CData&) override {}
@@ -101,7 +102,7 @@ private:
     // The record slot holding the expiry times. Slots belong to one data model's registrar, so
     // each watcher registers its own rather than sharing one ID across models.
     std::uint64_t m_slot;
-    std::function<std::int64_t()> m_now;
+    const btl::IClock* m_clock = nullptr;
 };
 
 }  // namespace nvlhand

@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Brantel/BTLClock.h"
 #include "PlexaroSockets/CTcpoSocket.h"
 #include "PlexaroSockets/GCSocket.h"
 #include "PlexaroTcpInEngine/TcpiCommands.h"
@@ -175,9 +176,10 @@ public:
     void SetMaxFrameLength(uint32_t bytes) { m_maxFrame_bytes = bytes; }
     uint32_t GetMaxFrameLength() const { return m_maxFrame_bytes; }
 
-    // Seconds since 1970; a test may substitute its own clock (null restores the system's).
+    // Seconds since 1970; a test may substitute its own clock (null restores the system's). The
+    // clock must outlive its use.
     static int64_t Now();
-    static void SetClock(int64_t (*clock)());
+    static void SetClock(const btl::IClock* clock);
 
 private:
     bool Listen();
