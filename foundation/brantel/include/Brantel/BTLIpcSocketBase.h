@@ -82,6 +82,8 @@ public:
     const BTLFdWatch& GetFdWatch() const override { return m_watch; }
     void SetSink(IBTLIpcIOSink* sink) override { m_pSink = sink; }
     IpcIOResult Read(unsigned char* buffer, uint64_t size, uint64_t& count) override;
+    // One recvmsg over all the slices (at most 64), otherwise as Read.
+    IpcIOResult ReadScatter(const ReadSlice* slices, size_t sliceCount, uint64_t& count) override;
     IpcIOResult Write(const unsigned char* data, uint64_t size, uint64_t& count) override;
     // One sendmsg over all the slices (at most 64 are offered at once), otherwise as Write.
     IpcIOResult WriteGather(const Slice* slices, size_t sliceCount, uint64_t& count) override;
