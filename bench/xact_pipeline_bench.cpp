@@ -252,11 +252,12 @@ void BM_XactPipelineProcesses(benchmark::State& state) {
         CDataXact schema;
         std::uint64_t sent = 0;
         auto send = [&](CDataXactInfo::EXactType type, const CDataXact& what) {
-            // Each replica acknowledges each transaction.
+            // Each replica acknowledges each transaction. The source sends while the window
+            // has room and reads acknowledgements once it is full (the wait sends what it
+            // held first), as the raw relay's source does: no poll per transaction.
             while (!sink.closed && (sent * 2 - sink.acks) >= 2 * window) PumpIo(*io, 10);
             codec.Send(recipients, type, what, NowMicros());
             ++sent;
-            PumpIo(*io, 0);
         };
         const auto start = std::chrono::steady_clock::now();
         for (auto _ : state) {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,11 @@ struct End : btl::IBTLKernelObject, btl::IBTLEventManagerSink {
     }
 };
 
+// The same end, waited on by the event manager through its descriptor directly.
+struct DirectEnd : End, btl::IBTLFdWatchOwner {
+    const btl::BTLFdWatch& GetFdWatch() const override { return watch; }
+};
+
 struct Quit : btl::IBTLEventManagerSink {
     bool OnObjectSignalled(const btl::IBTLKernelObject*) override {
         btl::PostQuitMessage(1);
@@ -59,10 +65,15 @@ struct Quit : btl::IBTLEventManagerSink {
     }
 };
 
-TEST(BTLFdWatch, WriteReadinessOnlyWhileArmed) {
+template <class T>
+class BTLFdWatchTyped : public ::testing::Test {};
+using EndKinds = ::testing::Types<End, DirectEnd>;
+TYPED_TEST_SUITE(BTLFdWatchTyped, EndKinds);
+
+TYPED_TEST(BTLFdWatchTyped, WriteReadinessOnlyWhileArmed) {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair), 0);
-    End a, b;
+    TypeParam a, b;
     a.fd = pair[0];
     b.fd = pair[1];
     ASSERT_TRUE(a.watch.Watch(a.fd));
@@ -113,6 +124,94 @@ TEST(BTLFdWatch, WriteReadinessOnlyWhileArmed) {
     manager.UnregisterObject(&safety);
     a.watch.Unwatch();
     close(a.fd);
+}
+
+// Runs `manager` until `end` was signalled `count` times in all, or `ms` passed.
+void RunUntilSignals(btl::BTLEventManager& manager, End& end, size_t count, int64_t ms = 5000) {
+    end.onSignal = [count](End& self, uint32_t) {
+        if (self.signals.size() >= count) btl::PostQuitMessage(0);
+    };
+    btl::BTLWaitableTimer safety;
+    Quit quit;
+    ASSERT_TRUE(manager.RegisterObject(&safety, &quit));
+    safety.Set(-ms * 10000, 0, false);
+    manager.Run();
+    manager.UnregisterObject(&safety);
+    end.onSignal = nullptr;
+}
+
+TEST(BTLFdWatch, DirectRegistrationFollowsTheWatchedDescriptorAndKeepsTheHandleWorking) {
+    int first[2];
+    int second[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, first), 0);
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, second), 0);
+    DirectEnd end;
+    end.fd = first[0];
+    ASSERT_TRUE(end.watch.Watch(end.fd));
+    btl::BTLEventManager manager;
+    ASSERT_TRUE(manager.RegisterObject(&end, &end));
+    // A second manager cannot take the descriptor too: it waits on the handle, and both hear.
+    btl::BTLEventManager other;
+    ASSERT_TRUE(other.RegisterObject(&end, &end));
+
+    ASSERT_EQ(write(first[1], "one", 3), 3);
+    // The handle still tells a plain wait that input came.
+    EXPECT_EQ(btl::WaitForObject(end, 2000), btl::kWaitObject0);
+    RunUntilSignals(manager, end, 1);
+    EXPECT_EQ(end.received, "one");
+    ASSERT_TRUE(other.UnregisterObject(&end));
+
+    // The owner swaps descriptors while registered: the manager follows.
+    end.watch.Unwatch();
+    close(end.fd);
+    end.fd = second[0];
+    ASSERT_TRUE(end.watch.Watch(end.fd));
+    ASSERT_EQ(write(second[1], "two", 3), 3);
+    RunUntilSignals(manager, end, 2);
+    EXPECT_EQ(end.received, "onetwo");
+
+    // Unregistered, the descriptor leaves the manager's set but stays open and watched.
+    ASSERT_TRUE(manager.UnregisterObject(&end));
+    ASSERT_EQ(write(second[1], "3", 1), 1);
+    RunUntilSignals(manager, end, 3, 200);
+    EXPECT_EQ(end.signals.size(), 2u);
+    EXPECT_EQ(btl::WaitForObject(end, 2000), btl::kWaitObject0);
+    close(second[1]);
+    close(first[1]);
+}
+
+TEST(BTLFdWatch, WatchAndManagerMayEndInEitherOrder) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair), 0);
+    {
+        auto end = std::make_unique<DirectEnd>();
+        end->fd = pair[0];
+        ASSERT_TRUE(end->watch.Watch(end->fd));
+        btl::BTLEventManager manager;
+        ASSERT_TRUE(manager.RegisterObject(end.get(), end.get()));
+        end->watch.Unwatch();
+        end.reset();  // still registered: the manager must not touch it again
+    }
+    DirectEnd end;
+    end.fd = pair[0];
+    ASSERT_TRUE(end.watch.Watch(end.fd));
+    {
+        btl::BTLEventManager manager;
+        ASSERT_TRUE(manager.RegisterObject(&end, &end));
+    }
+    // The manager went away first: arming write interest must not touch its closed set.
+    EXPECT_TRUE(end.watch.ArmWrite());
+    EXPECT_TRUE(end.watch.Ready() & btl::BTLFdWatch::kWritable);
+    EXPECT_TRUE(end.watch.DisarmWrite());
+    btl::BTLEventManager again;
+    ASSERT_TRUE(again.RegisterObject(&end, &end));
+    ASSERT_EQ(write(pair[1], "x", 1), 1);
+    RunUntilSignals(again, end, 1);
+    EXPECT_EQ(end.received, "x");
+    again.UnregisterObject(&end);
+    end.watch.Unwatch();
+    close(pair[0]);
+    close(pair[1]);
 }
 
 }  // namespace

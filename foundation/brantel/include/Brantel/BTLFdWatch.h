@@ -10,9 +10,15 @@
 //
 // ArmWrite and DisarmWrite may be called from any thread; a change takes effect at once, also
 // for an event manager that is waiting.
+//
+// An event manager may also watch the descriptor itself in its own epoll set (AttachTo), which
+// spares every wake-up the nested set: the watch then keeps that registration in step with
+// Watch, Unwatch, ArmWrite and DisarmWrite until the manager detaches. The handle keeps
+// working meanwhile for anyone else who waits on it.
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "Brantel/BTLKernelObject.h"
 
@@ -49,12 +55,36 @@ public:
 
     HANDLE GetHandle() const { return epollFd_; }
 
+    // The registration of the watched descriptor in an event manager's epoll set. Shared by
+    // the watch and the manager, so that either may go first.
+    struct LoopLink;
+    // Adds the descriptor (while one is watched, and later ones) to `loopEpoll` under the
+    // epoll data `data`, with the same interest as the private set. nullptr when an event
+    // manager holds the watch already or epoll refuses it (errno set): wait on the handle then.
+    std::shared_ptr<LoopLink> AttachTo(int loopEpoll, uint64_t data) const;
+    // Takes the descriptor out of the manager's set (it may stay open) and ends the link; the
+    // manager calls it when it unregisters the object or goes away. Any thread.
+    static void Detach(const std::shared_ptr<LoopLink>& link);
+
 private:
     bool Modify(bool write);
+    // Applies `op` for the watched descriptor to the linked manager's set, if any; under
+    // the link's lock.
+    void UpdateLoop(int op, uint32_t events) const;
 
     int epollFd_ = -1;
     int fd_ = -1;
     std::atomic<bool> writeArmed_{false};
+    std::shared_ptr<LoopLink> link_;
+};
+
+// An object whose handle is a BTLFdWatch's: an event manager may watch that descriptor itself.
+class IBTLFdWatchOwner {
+public:
+    virtual const BTLFdWatch& GetFdWatch() const = 0;
+
+protected:
+    ~IBTLFdWatchOwner() = default;
 };
 
 }  // namespace btl

@@ -51,6 +51,41 @@ public:
         }
     }
 
+    // Describes free room at the end of the chain without allocating anything: the unused part
+    // of the last block, then whole spare blocks, in up to `max` spans (each with a writable
+    // `data` and a `size` member); returns how many were filled. Bytes written there join the
+    // chain with CommitRoom.
+    template <class Span>
+    size_t GatherRoom(Span* spans, size_t max) {
+        size_t n = 0;
+        if (n < max && m_pLast != nullptr && m_pLast->used < BlockSize) {
+            spans[n].data = m_pLast->data + m_pLast->used;
+            spans[n].size = BlockSize - m_pLast->used;
+            ++n;
+        }
+        for (Block* block = m_pFirstSpare; block != nullptr && n < max; block = block->next) {
+            spans[n].data = block->data;
+            spans[n].size = BlockSize;
+            ++n;
+        }
+        return n;
+    }
+
+    // Takes into the chain the first `count` bytes written into the room the last GatherRoom
+    // described (nothing may change the chain in between; `count` at most that room).
+    void CommitRoom(size_t count) {
+        while (count > 0) {
+            // The next block is the spare GatherRoom described next.
+            if (m_pLast == nullptr || m_pLast->used == BlockSize) AddBlock();
+            Block* block = m_pLast;
+            if (block->used == 0) block->arrivalTick = Clock::Now();
+            const size_t room = BlockSize - block->used;
+            const size_t n = count < room ? count : room;
+            block->used += static_cast<uint32_t>(n);
+            count -= n;
+        }
+    }
+
     // Bytes queued and not yet taken.
     size_t GetSize() const {
         if (m_pFirst == nullptr) return 0;

@@ -10,6 +10,10 @@
 // events. Bad input never ends the process: a body length above c_nIpcMaxBodyBytes, or a frame
 // whose handling throws in the sink, is logged as an error, the channel is closed, reading
 // stops, and the sink is told the link closed. Body bytes the sink leaves unread are skipped.
+//
+// Writes in eWriteImmediate made while a write batch is open (inside the event manager's
+// callbacks) are held and go out together when the batch ends; a driver destroyed meanwhile
+// sends what it held first.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +21,7 @@
 #include "Brantel/BTLIpcDriverTypes.h"
 #include "Brantel/BTLIpcIO.h"
 #include "Brantel/BTLIpcReadQueue.h"
+#include "Brantel/BTLIpcWriteBatch.h"
 #include "Brantel/BTLIpcWriteQueue.h"
 
 namespace btl {
@@ -28,7 +33,9 @@ enum BTLIpcMsgReadState {
 };
 using BTLIpcTEAMsgReadState = BTLIpcMsgReadState;
 
-class BTLIpcFrameDriverBase : public IBTLIpcIOSink, public IBTLReadQueueSink<BTLIpcMsgReadState> {
+class BTLIpcFrameDriverBase : public IBTLIpcIOSink,
+                              public IBTLReadQueueSink<BTLIpcMsgReadState>,
+                              public IBTLIpcBatchedWriter {
 public:
     virtual ~BTLIpcFrameDriverBase();
     BTLIpcFrameDriverBase(const BTLIpcFrameDriverBase&) = delete;
@@ -58,11 +65,13 @@ protected:
 
     // Queues a frame header; the caller queues exactly `bodyLength` body bytes after it.
     void QueueHeader(uint32_t bodyLength, uint32_t msgId);
-    // After a frame is queued: flushes in eWriteImmediate.
+    // After a frame is queued: flushes in eWriteImmediate (at the end of an open batch).
     void FrameQueued();
     bool Flush();
     void RunPullLoop();
     void ReportClosed();
+    void FlushBatchedWrites() override;
+    const IBTLIpcIO* GetBatchedIO() const override { return m_pIpcIO; }
 
     using ReadQueue = BTLReadQueue<c_nIpcQueueBlockBytes, BTLIpcMsgReadState>;
     using WriteQueue = BTLWriteQueue<c_nIpcQueueBlockBytes>;

@@ -81,6 +81,16 @@ public:
     // eIpcIOWouldBlock or eIpcIOClosed. The default offers each slice to Write in pieces of
     // at most 2048 bytes; channels that can take several pieces in one call do so.
     virtual IpcIOResult WriteGather(const Slice* slices, size_t sliceCount, uint64_t& count);
+    // A piece of room for a scattered read.
+    struct ReadSlice {
+        unsigned char* data;
+        size_t size;
+    };
+    // Fills `slices` in order, as Read fills one buffer: eIpcIOSuccess with `count` the bytes
+    // placed from the front of the slices (>= 1, possibly fewer than room), eIpcIOWouldBlock or
+    // eIpcIOClosed. The default reads each slice in turn until one is not filled; channels that
+    // can fill several in one call do so.
+    virtual IpcIOResult ReadScatter(const ReadSlice* slices, size_t sliceCount, uint64_t& count);
     virtual void Close() = 0;
     virtual bool IsOpen() = 0;
     // The peer's name where the protocol knows one (TCP: its address); false otherwise (shared

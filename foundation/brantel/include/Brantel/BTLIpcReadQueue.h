@@ -50,10 +50,21 @@ public:
     // pass to the caller; the bytes stay queued.
     void Append(const void* data, size_t count) {
         m_chain.Append(data, count);
-        while (m_bArmed && m_chain.GetSize() >= m_nAwaited) {
-            m_bArmed = 0;
-            m_pSink->OnBoundary(m_awaitedState);
-        }
+        Deliver();
+    }
+
+    // Room at the end of the queue that a read may fill directly (see the block chain's
+    // GatherRoom); allocates nothing.
+    template <class Span>
+    size_t GatherRoom(Span* spans, size_t max) {
+        return m_chain.GatherRoom(spans, max);
+    }
+    // Takes `count` bytes read into that room, then `extra` more bytes copied from `data` (the
+    // part of a read that did not fit), and delivers every boundary now complete.
+    void CommitRoom(size_t count, const void* data, size_t extra) {
+        m_chain.CommitRoom(count);
+        if (extra > 0) m_chain.Append(data, extra);
+        Deliver();
     }
 
     // Copies and removes exactly `count` bytes; false, taking nothing, when fewer are queued.
@@ -79,6 +90,13 @@ public:
     uint32_t GetAge() const { return m_chain.GetAge(); }
 
 private:
+    void Deliver() {
+        while (m_bArmed && m_chain.GetSize() >= m_nAwaited) {
+            m_bArmed = 0;
+            m_pSink->OnBoundary(m_awaitedState);
+        }
+    }
+
     Sink* m_pSink;
     int32_t m_bArmed = 0;
     size_t m_nAwaited = 0;

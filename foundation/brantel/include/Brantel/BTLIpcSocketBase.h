@@ -70,14 +70,20 @@ protected:
 //   closes itself, calls OnIpcIOClose once and answers false. Data that arrived with a close is
 //   therefore always read before the close is reported.
 // - Close: ends the link at once, makes no callback; the owner unregisters the channel.
-class BTLIpcIOStreamSocket : public BTLIpcSocketBase, public IBTLIpcIO, private BTLNonCopyable {
+class BTLIpcIOStreamSocket : public BTLIpcSocketBase,
+                             public IBTLIpcIO,
+                             public IBTLFdWatchOwner,
+                             private BTLNonCopyable {
 public:
     // Runs Close.
     ~BTLIpcIOStreamSocket() override;
 
     HANDLE GetHandle() const override { return m_watch.GetHandle(); }
+    const BTLFdWatch& GetFdWatch() const override { return m_watch; }
     void SetSink(IBTLIpcIOSink* sink) override { m_pSink = sink; }
     IpcIOResult Read(unsigned char* buffer, uint64_t size, uint64_t& count) override;
+    // One recvmsg over all the slices (at most 64), otherwise as Read.
+    IpcIOResult ReadScatter(const ReadSlice* slices, size_t sliceCount, uint64_t& count) override;
     IpcIOResult Write(const unsigned char* data, uint64_t size, uint64_t& count) override;
     // One sendmsg over all the slices (at most 64 are offered at once), otherwise as Write.
     IpcIOResult WriteGather(const Slice* slices, size_t sliceCount, uint64_t& count) override;

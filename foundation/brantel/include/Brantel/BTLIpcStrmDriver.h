@@ -13,6 +13,7 @@
 
 #include "Brantel/BTLIpcDriverTypes.h"
 #include "Brantel/BTLIpcIO.h"
+#include "Brantel/BTLIpcWriteBatch.h"
 #include "Brantel/BTLIpcWriteQueue.h"
 
 namespace btl {
@@ -42,16 +43,18 @@ protected:
     ~IBTLIpcStrmDriverSink() = default;
 };
 
-class BTLIpcStrmDriver : public IBTLIpcIOSink {
+class BTLIpcStrmDriver : public IBTLIpcIOSink, public IBTLIpcBatchedWriter {
 public:
     // Makes itself the channel's sink; owns neither `io` nor `sink`.
     BTLIpcStrmDriver(IBTLIpcIO* io, BTLIpcStrmWriteMode mode, IBTLIpcStrmDriverSink* sink);
-    // Frees the queue; leaves the channel alone.
+    // Sends what it held for the end of a write batch, frees the queue; leaves the channel
+    // open.
     virtual ~BTLIpcStrmDriver();
     BTLIpcStrmDriver(const BTLIpcStrmDriver&) = delete;
     BTLIpcStrmDriver& operator=(const BTLIpcStrmDriver&) = delete;
 
-    // Queues the bytes; flushes in eWriteImmediate. Always true.
+    // Queues the bytes; flushes in eWriteImmediate (inside an open write batch: once, when
+    // the batch ends). Always true.
     bool WriteStrm(const void* data, size_t count);
     // The pull loop: when the channel is open, flushes what is queued and then, for as long as
     // everything goes out, asks the sink (OnIpcDriverWriteStrm) for more.
@@ -66,6 +69,8 @@ protected:
     void OnIpcIORead() override;
     void OnIpcIOWrite() override;
     void OnIpcIOClose() override;
+    void FlushBatchedWrites() override;
+    const IBTLIpcIO* GetBatchedIO() const override { return m_pIpcIO; }
 
 private:
     void ReportClosed();

@@ -53,8 +53,9 @@ public:
     static bool IsOpen();
     // Holds `writer` until the outermost scope closes (once, however often it is called).
     static void Hold(IBTLIpcBatchedWriter* writer);
-    // Forgets `writer` without flushing it (it is going away).
-    static void Release(IBTLIpcBatchedWriter* writer);
+    // Forgets `writer` without flushing it (it is going away); true when it was held, so that
+    // it still has bytes that were due to go out.
+    static bool Release(IBTLIpcBatchedWriter* writer);
     // Flushes now every writer held on this thread that writes to `io`.
     static void FlushFor(const IBTLIpcIO* io);
     // Flushes now every writer held on this thread. The waits that may block call it, so

@@ -1,5 +1,6 @@
 #include "Brantel/BTLEventManager.h"
 
+#include "Brantel/BTLFdWatch.h"
 #include "Brantel/BTLLogging.h"
 #include "Brantel/BTLIpcWriteBatch.h"
 #include "platform/WaitForMultipleObjects.h"
@@ -37,7 +38,10 @@ bool BTLEventManager::RegisterObject(const IBTLKernelObject* object, IBTLEventMa
     if (object == nullptr || sink == nullptr) return false;
     std::lock_guard<std::mutex> lock(lock_);
     auto record = std::make_unique<RegObj>(RegObj{object, sink});
-    if (!waiter_->RegisterObject(object->GetHandle(), reinterpret_cast<uint64_t>(record.get()))) {
+    // Descriptors behind a watch are waited on directly, without the watch's nested set.
+    const auto* owner = dynamic_cast<const IBTLFdWatchOwner*>(object);
+    if (!waiter_->RegisterObject(object->GetHandle(), reinterpret_cast<uint64_t>(record.get()),
+                                 owner != nullptr ? &owner->GetFdWatch() : nullptr)) {
         return false;
     }
     registrations_.push_back(std::move(record));

@@ -20,7 +20,13 @@ BTLIpcFrameDriverBase::BTLIpcFrameDriverBase(IBTLIpcIO* io, BTLIpcMsgWriteMode m
     m_pIpcIO->SetSink(this);
 }
 
-BTLIpcFrameDriverBase::~BTLIpcFrameDriverBase() = default;
+BTLIpcFrameDriverBase::~BTLIpcFrameDriverBase() {
+    // Writes held for the end of the batch go out before the driver does (the channel is
+    // still open then: a close flushes its held writers first); the sink hears nothing more.
+    size_t written = 0;
+    if (BTLIpcWriteBatch::Release(this))
+        ipc::FlushQueue(m_writeQueue, m_pIpcIO, written, [] {});
+}
 
 // ---- writing -------------------------------------------------------------------------------
 
@@ -33,7 +39,17 @@ void BTLIpcFrameDriverBase::QueueHeader(uint32_t bodyLength, uint32_t msgId) {
 }
 
 void BTLIpcFrameDriverBase::FrameQueued() {
-    if (m_eWriteMode == eWriteImmediate) Flush();
+    if (m_eWriteMode != eWriteImmediate) return;
+    if (BTLIpcWriteBatch::IsOpen() &&
+        m_writeQueue.GetSize() < BTLIpcWriteBatch::c_nHoldLimitBytes) {
+        BTLIpcWriteBatch::Hold(this);
+    } else {
+        Flush();
+    }
+}
+
+void BTLIpcFrameDriverBase::FlushBatchedWrites() {
+    Flush();
 }
 
 bool BTLIpcFrameDriverBase::Flush() {

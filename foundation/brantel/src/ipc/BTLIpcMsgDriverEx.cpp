@@ -48,7 +48,11 @@ BTLIpcMsgDriverEx::BTLIpcMsgDriverEx(IBTLIpcIO* io, BTLIpcMsgWriteMode mode,
 }
 
 BTLIpcMsgDriverEx::~BTLIpcMsgDriverEx() {
-    BTLIpcWriteBatch::Release(this);
+    // Writes held for the end of the batch go out before the driver does (the channel is
+    // still open then: a close flushes its held writers first); the sink hears nothing more.
+    size_t written = 0;
+    if (BTLIpcWriteBatch::Release(this))
+        ipc::FlushQueue(m_writeQueue, m_pIpcIO, written, [] {});
 }
 
 // ---- writing -------------------------------------------------------------------------------

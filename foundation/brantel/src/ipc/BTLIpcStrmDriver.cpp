@@ -10,12 +10,28 @@ BTLIpcStrmDriver::BTLIpcStrmDriver(IBTLIpcIO* io, BTLIpcStrmWriteMode mode,
     m_pIpcIO->SetSink(this);
 }
 
-BTLIpcStrmDriver::~BTLIpcStrmDriver() = default;
+BTLIpcStrmDriver::~BTLIpcStrmDriver() {
+    // Writes held for the end of the batch go out before the driver does (the channel is
+    // still open then: a close flushes its held writers first); the sink hears nothing more.
+    size_t written = 0;
+    if (BTLIpcWriteBatch::Release(this))
+        ipc::FlushQueue(m_writeQueue, m_pIpcIO, written, [] {});
+}
 
 bool BTLIpcStrmDriver::WriteStrm(const void* data, size_t count) {
     m_writeQueue.Write(data, count);
-    if (m_eWriteMode == BTLIpcStrmWriteMode::eWriteImmediate) Flush();
+    if (m_eWriteMode != BTLIpcStrmWriteMode::eWriteImmediate) return true;
+    if (BTLIpcWriteBatch::IsOpen() &&
+        m_writeQueue.GetSize() < BTLIpcWriteBatch::c_nHoldLimitBytes) {
+        BTLIpcWriteBatch::Hold(this);
+    } else {
+        Flush();
+    }
     return true;
+}
+
+void BTLIpcStrmDriver::FlushBatchedWrites() {
+    Flush();
 }
 
 void BTLIpcStrmDriver::WriteStrm() {

@@ -43,8 +43,8 @@ void BTLIpcWriteBatch::Hold(IBTLIpcBatchedWriter* writer) {
     State().held.push_back(writer);
 }
 
-void BTLIpcWriteBatch::Release(IBTLIpcBatchedWriter* writer) {
-    if (!writer->m_bHeldInBatch) return;
+bool BTLIpcWriteBatch::Release(IBTLIpcBatchedWriter* writer) {
+    if (!writer->m_bHeldInBatch) return false;
     writer->m_bHeldInBatch = false;
     auto& held = State().held;
     held.erase(std::remove(held.begin(), held.end(), writer), held.end());
@@ -52,6 +52,7 @@ void BTLIpcWriteBatch::Release(IBTLIpcBatchedWriter* writer) {
     auto& flushing = State().flushing;
     std::replace(flushing.begin(), flushing.end(), writer,
                  static_cast<IBTLIpcBatchedWriter*>(nullptr));
+    return true;
 }
 
 void BTLIpcWriteBatch::FlushFor(const IBTLIpcIO* io) {

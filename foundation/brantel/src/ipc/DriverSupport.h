@@ -57,15 +57,46 @@ ReadOutcome ReadChannel(IBTLIpcIO* io, size_t limit, Consume&& consume, Stopped&
     }
 }
 
+// Spans of a read queue's own blocks offered to one scattered read.
+inline constexpr size_t c_nReadRoomSlices = 17;
+
 // Reads `io` into a read queue (which delivers the frames now complete) until the channel
 // would block, the running total passes `limit`, or `stopped` turns true; true when the channel
-// reported that it closed.
+// reported that it closed. Each read offers c_nReadPieceBytes: the queue's free room first
+// (bytes land in its blocks without a copy), the rest in a buffer copied in after.
 template <class Queue>
 bool ReadIntoQueue(IBTLIpcIO* io, size_t limit, Queue& queue, const bool& stopped) {
-    const ReadOutcome outcome = ReadChannel(
-        io, limit, [&queue](const unsigned char* data, size_t count) { queue.Append(data, count); },
-        [&stopped] { return stopped; });
-    return outcome == ReadOutcome::eClosed;
+    unsigned char overflow[c_nReadPieceBytes];
+    IBTLIpcIO::ReadSlice slices[c_nReadRoomSlices + 1];
+    size_t total = 0;
+    for (;;) {
+        size_t sliceCount = queue.GatherRoom(slices, c_nReadRoomSlices);
+        size_t room = 0;
+        for (size_t i = 0; i < sliceCount; ++i) room += slices[i].size;
+        size_t offered = room;
+        if (room < c_nReadPieceBytes) {
+            slices[sliceCount++] = {overflow, c_nReadPieceBytes - room};
+            offered = c_nReadPieceBytes;
+        }
+        uint64_t count = 0;
+        switch (io->ReadScatter(slices, sliceCount, count)) {
+            case IBTLIpcIO::eIpcIOSuccess: {
+                // A channel never reports more than it was offered, nor success with nothing;
+                // should one do so anyway, treat it as drained rather than loop or overrun.
+                if (count == 0 || count > offered) return false;
+                const size_t read = static_cast<size_t>(count);
+                const size_t inRoom = read < room ? read : room;
+                queue.CommitRoom(inRoom, overflow, read - inRoom);
+                total += read;
+                if (stopped || total > limit) return false;
+                break;
+            }
+            case IBTLIpcIO::eIpcIOClosed:
+                return true;
+            default:
+                return false;
+        }
+    }
 }
 
 // Blocks offered to the channel in one gathered write.

@@ -29,4 +29,23 @@ IBTLIpcIO::IpcIOResult IBTLIpcIO::WriteGather(const Slice* slices, size_t sliceC
     return eIpcIOSuccess;
 }
 
+IBTLIpcIO::IpcIOResult IBTLIpcIO::ReadScatter(const ReadSlice* slices, size_t sliceCount,
+                                              uint64_t& count) {
+    count = 0;
+    for (size_t i = 0; i < sliceCount; ++i) {
+        if (slices[i].size == 0) continue;
+        uint64_t got = 0;
+        const IpcIOResult result = Read(slices[i].data, slices[i].size, got);
+        // Bytes already placed are reported first; the next call meets the end again.
+        if (result != eIpcIOSuccess || got == 0) {
+            if (count > 0) return eIpcIOSuccess;
+            return result == eIpcIOSuccess ? eIpcIOWouldBlock : result;
+        }
+        if (got > slices[i].size) got = slices[i].size;
+        count += got;
+        if (got < slices[i].size) break;
+    }
+    return eIpcIOSuccess;
+}
+
 }  // namespace btl

@@ -66,6 +66,12 @@ bool BTLIpcIOStreamSocket::AttachSocket(int fd) {
 
 IBTLIpcIO::IpcIOResult BTLIpcIOStreamSocket::Read(unsigned char* buffer, uint64_t size,
                                                   uint64_t& count) {
+    const ReadSlice slice{buffer, static_cast<size_t>(size)};
+    return ReadScatter(&slice, 1, count);
+}
+
+IBTLIpcIO::IpcIOResult BTLIpcIOStreamSocket::ReadScatter(const ReadSlice* slices,
+                                                         size_t sliceCount, uint64_t& count) {
     count = 0;
     const int fd = m_socket.load(std::memory_order_relaxed);
     if (fd < 0) return eIpcIOClosed;
@@ -73,12 +79,24 @@ IBTLIpcIO::IpcIOResult BTLIpcIOStreamSocket::Read(unsigned char* buffer, uint64_
         m_bDrained = false;
         return eIpcIOWouldBlock;
     }
+    constexpr size_t c_nMaxSlices = 64;
+    iovec vectors[c_nMaxSlices];
+    const size_t used = sliceCount < c_nMaxSlices ? sliceCount : c_nMaxSlices;
+    size_t size = 0;
+    for (size_t i = 0; i < used; ++i) {
+        vectors[i].iov_base = slices[i].data;
+        vectors[i].iov_len = slices[i].size;
+        size += slices[i].size;
+    }
+    msghdr message{};
+    message.msg_iov = vectors;
+    message.msg_iovlen = used;
     for (;;) {
-        const ssize_t n = recv(fd, buffer, static_cast<size_t>(size), MSG_DONTWAIT);
+        const ssize_t n = recvmsg(fd, &message, MSG_DONTWAIT);
         if (n > 0) {
             m_bReadSawInput = true;
             count = static_cast<uint64_t>(n);
-            m_bDrained = m_bInCallback && static_cast<uint64_t>(n) < size;
+            m_bDrained = m_bInCallback && static_cast<size_t>(n) < size;
             return eIpcIOSuccess;
         }
         if (n == 0) {

@@ -47,14 +47,18 @@ BTLWaitForMultipleObjects::BTLWaitForMultipleObjects() {
     }
     handles_.reserve(kMaxHandles);
     cookies_.reserve(kMaxHandles);
+    links_.reserve(kMaxHandles);
 }
 
 BTLWaitForMultipleObjects::~BTLWaitForMultipleObjects() {
+    // Watches may outlive this set: they must stop updating it.
+    for (const auto& link : links_) BTLFdWatch::Detach(link);
     close(wakeFd_);
     close(epollFd_);
 }
 
-bool BTLWaitForMultipleObjects::RegisterObject(HANDLE handle, uint64_t cookie) {
+bool BTLWaitForMultipleObjects::RegisterObject(HANDLE handle, uint64_t cookie,
+                                               const BTLFdWatch* watch) {
     {
         std::lock_guard<std::mutex> lock(lock_);
         if (handles_.size() >= kMaxHandles) return false;
@@ -63,16 +67,35 @@ bool BTLWaitForMultipleObjects::RegisterObject(HANDLE handle, uint64_t cookie) {
             errno = EBADF;
             return false;
         }
-        epoll_event ev{};
-        ev.events = EPOLLIN;
-        ev.data.u64 = static_cast<uint64_t>(handle);
-        if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, handle, &ev) != 0) return false;
+        std::shared_ptr<BTLFdWatch::LoopLink> link;
+        if (watch != nullptr && watch->GetHandle() == handle)
+            link = watch->AttachTo(epollFd_, static_cast<uint64_t>(handle));
+        if (!link) {
+            epoll_event ev{};
+            ev.events = EPOLLIN;
+            ev.data.u64 = static_cast<uint64_t>(handle);
+            if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, handle, &ev) != 0) return false;
+        }
         handles_.push_back(handle);
         cookies_.push_back(cookie);
+        links_.push_back(std::move(link));
         state_.store(std::max(state_.load(), static_cast<int>(kRebuild)));
     }
     WakeHomeThread();
     return true;
+}
+
+void BTLWaitForMultipleObjects::RemoveAt(size_t index) {
+    if (links_[index]) {
+        BTLFdWatch::Detach(links_[index]);
+    } else {
+        // A descriptor closed behind our back has left the epoll set by itself.
+        epoll_ctl(epollFd_, EPOLL_CTL_DEL, handles_[index], nullptr);
+    }
+    const auto offset = static_cast<std::ptrdiff_t>(index);
+    handles_.erase(handles_.begin() + offset);
+    cookies_.erase(cookies_.begin() + offset);
+    links_.erase(links_.begin() + offset);
 }
 
 bool BTLWaitForMultipleObjects::UnregisterObject(HANDLE handle) {
@@ -80,10 +103,7 @@ bool BTLWaitForMultipleObjects::UnregisterObject(HANDLE handle) {
         std::lock_guard<std::mutex> lock(lock_);
         auto it = std::find(handles_.begin(), handles_.end(), handle);
         if (it == handles_.end()) return false;
-        // A descriptor closed behind our back has left the epoll set by itself.
-        epoll_ctl(epollFd_, EPOLL_CTL_DEL, handle, nullptr);
-        cookies_.erase(cookies_.begin() + (it - handles_.begin()));
-        handles_.erase(it);
+        RemoveAt(static_cast<size_t>(it - handles_.begin()));
         state_.store(std::max(state_.load(), static_cast<int>(kRebuild)));
     }
     WakeHomeThread();
@@ -124,9 +144,7 @@ void BTLWaitForMultipleObjects::BuildWorkingData() {
         // After a failed wait: drop what is no descriptor any more.
         for (size_t i = 0; i < handles_.size();) {
             if (fcntl(handles_[i], F_GETFD) == -1 && errno == EBADF) {
-                epoll_ctl(epollFd_, EPOLL_CTL_DEL, handles_[i], nullptr);
-                handles_.erase(handles_.begin() + static_cast<std::ptrdiff_t>(i));
-                cookies_.erase(cookies_.begin() + static_cast<std::ptrdiff_t>(i));
+                RemoveAt(i);
             } else {
                 ++i;
             }

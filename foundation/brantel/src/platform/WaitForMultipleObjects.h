@@ -8,6 +8,10 @@
 // ready are therefore served in turn. The message queue is one more member of that rotation
 // (placed after the registrations), so that neither messages nor objects can starve the other.
 //
+// An object whose handle is a BTLFdWatch's may be registered with that watch: its descriptor
+// then sits in this epoll set itself (under the handle's number, so the rotation is the same),
+// which spares each wake-up the watch's nested set.
+//
 // Registration changes take effect at once in the epoll set (from any thread); the working
 // copy of the registration list that positions ready descriptors in the rotation is rebuilt at
 // the next wait, and a change from another thread wakes the home thread for it.
@@ -19,6 +23,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Brantel/BTLFdWatch.h"
 #include "Brantel/BTLKernelObject.h"
 
 namespace btl::platform {
@@ -40,7 +45,9 @@ public:
     BTLWaitForMultipleObjects& operator=(const BTLWaitForMultipleObjects&) = delete;
 
     // false when the handle is registered already, 63 are registered, or epoll refuses it.
-    bool RegisterObject(HANDLE handle, uint64_t cookie);
+    // With `watch` (whose handle `handle` is) the watched descriptor is waited on directly
+    // where the watch allows it, otherwise the handle.
+    bool RegisterObject(HANDLE handle, uint64_t cookie, const BTLFdWatch* watch = nullptr);
     // false when the handle is not registered.
     bool UnregisterObject(HANDLE handle);
     bool IsRegisteredObject(HANDLE handle);
@@ -62,6 +69,8 @@ private:
     void WakeHomeThread();
     void SetQueueArmed(bool armed);
     bool FindRegistered(HANDLE handle, uint64_t& cookie);
+    // Takes registration `index` out of the epoll set and the lists; under the lock.
+    void RemoveAt(size_t index);
     // Serves one member of the ready set; kWaitTimeout when none is left to serve.
     uint32_t PickReady(bool withMessages, uint64_t& cookie);
     // Position of `handle` in the working data; count_ when it is not there.
@@ -74,6 +83,8 @@ private:
     std::mutex lock_;
     std::vector<HANDLE> handles_;
     std::vector<uint64_t> cookies_;
+    // Per registration: the watch's link when its descriptor is waited on directly.
+    std::vector<std::shared_ptr<BTLFdWatch::LoopLink>> links_;
     std::atomic<int> state_{kRebuild};
 
     // Working data, home thread only: the registrations as of the last rebuild. The rotation

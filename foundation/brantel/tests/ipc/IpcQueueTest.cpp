@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -209,6 +210,51 @@ TEST(IpcReadQueueTest, BytesSurviveManyBlocksInOddPieces) {
         piece = piece * 13 % 9001 + 1;
     }
     EXPECT_EQ(out, data);
+}
+
+// What a scattered read does: fill the queue's own room (tail, then spares), copy the rest in.
+TEST(IpcReadQueueTest, RoomFilledInPlaceJoinsTheQueueInOrderWithTheOverflow) {
+    struct Span {
+        unsigned char* data;
+        size_t size;
+    };
+    RecordingSink sink;
+    ReadQueue queue(&sink, 16);
+    sink.queue = &queue;
+    sink.take = 1000;
+    sink.rearm = 1000;
+    queue.SetBoundary(1000, TestState::eA);
+    // Make spares: five blocks through the queue and out again.
+    const auto warm = Bytes(5 * 4096 - 4096 / 2, 9);
+    queue.Append(warm.data(), warm.size());
+    const size_t sparesBefore = queue.GetSpareCount();
+    ASSERT_GT(sparesBefore, 0u);
+
+    const auto data = Bytes(60000, 1);
+    size_t in = 0;
+    for (size_t round = 0; in < data.size(); ++round) {
+        Span spans[8];
+        const size_t n = queue.GatherRoom(spans, 8);
+        ASSERT_GT(n, 0u);
+        size_t room = 0;
+        for (size_t i = 0; i < n; ++i) room += spans[i].size;
+        // Reads of varying size: within the room, or beyond it into the overflow.
+        const size_t read = std::min(data.size() - in, round % 2 == 0 ? room / 3 + 1 : room + 777);
+        size_t placed = 0;
+        for (size_t i = 0; i < n && placed < read; ++i) {
+            const size_t k = std::min(spans[i].size, read - placed);
+            std::copy_n(data.data() + in + placed, k, spans[i].data);
+            placed += k;
+        }
+        queue.CommitRoom(placed, data.data() + in + placed, read - placed);
+        in += read;
+    }
+    std::vector<unsigned char> expected(warm.begin(), warm.end());
+    expected.insert(expected.end(), data.begin(), data.end());
+    expected.resize(expected.size() / 1000 * 1000);
+    EXPECT_EQ(sink.taken, expected);
+    EXPECT_EQ(queue.GetSize(), (warm.size() + data.size()) % 1000);
+    EXPECT_LE(queue.GetSpareCount(), 16u);
 }
 
 TEST(IpcWriteQueueTest, PiecesAreCutAt2048) {

@@ -15,7 +15,10 @@
 #include <thread>
 
 #include "Brantel/BTLIpcLx.h"
+#include "Brantel/BTLIpcMsgDriver.h"
 #include "Brantel/BTLIpcSocket.h"
+#include "Brantel/BTLIpcStrmDriver.h"
+#include "Brantel/BTLIpcWriteBatch.h"
 #include "Brantel/BTLLogging.h"
 #include "EventLoopTestSupport.h"
 #include "PlexaroTesting/ChildProcess.h"
@@ -448,6 +451,135 @@ TEST_P(TransportTest, BurstsWrittenInOneCallbackArriveWholeAndInOrder) {
         if (!c.closeAfter) em_.UnregisterObject(server);
         clientDriver.reset();
         serverDriver.reset();
+        client->Close();
+        server->Close();
+    }
+}
+
+// Reads quotes through the plain driver, pausing now and then; or, as a stream, keeps bytes.
+struct OlderReader : btl::IBTLIpcMsgDriverSink, btl::IBTLIpcStrmDriverSink {
+    int pauseEvery = 0;
+    std::vector<QuoteMsg> quotes;
+    std::string bytes;
+    int closes = 0;
+    void OnIpcDriverReadMsg(btl::BTLIpcMsgDriver* driver, uint32_t msgId, uint32_t) override {
+        if (msgId != QuoteMsg::kId) return;
+        QuoteMsg q;
+        driver->ReadMsg(&q);
+        quotes.push_back(q);
+        if (pauseEvery > 0 && quotes.size() % static_cast<size_t>(pauseEvery) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    void OnIpcDriverClose(btl::BTLIpcMsgDriver*) override { ++closes; }
+    void OnIpcDriverReadStrm(btl::BTLIpcStrmDriver*, const unsigned char* data,
+                             size_t count) override {
+        bytes.append(reinterpret_cast<const char*>(data), count);
+    }
+    void OnIpcDriverClose(btl::BTLIpcStrmDriver*) override { ++closes; }
+};
+
+struct OlderWriterSink : btl::IBTLIpcMsgDriverSink, btl::IBTLIpcStrmDriverSink {
+    void OnIpcDriverReadMsg(btl::BTLIpcMsgDriver*, uint32_t, uint32_t) override {}
+    void OnIpcDriverClose(btl::BTLIpcMsgDriver*) override {}
+    void OnIpcDriverReadStrm(btl::BTLIpcStrmDriver*, const unsigned char*, size_t) override {}
+    void OnIpcDriverClose(btl::BTLIpcStrmDriver*) override {}
+};
+
+enum class AfterBurst { eNothing, eCloseChannel, eDestroyDriver };
+
+struct OlderBurstCase {
+    const char* name;
+    bool stream;
+    int count;
+    size_t maxSize;
+    AfterBurst after;
+    int pauseEvery;
+};
+
+// The plain and the stream driver hold what they are given inside a write batch and send it
+// together when it ends; mixed sizes, a close or the driver's end right after, or a slow reader:
+// every message arrives whole and in order.
+TEST_P(TransportTest, OlderDriversSendABatchTogetherAndLoseNothing) {
+    const OlderBurstCase cases[] = {
+        {"mixed sizes", false, 400, 9000, AfterBurst::eNothing, 0},
+        {"close right after", false, 100, 1000, AfterBurst::eCloseChannel, 0},
+        {"driver ends right after", false, 100, 1000, AfterBurst::eDestroyDriver, 0},
+        {"slow reader", false, 1500, 9000, AfterBurst::eNothing, 25},
+        {"stream, close right after", true, 100, 1000, AfterBurst::eCloseChannel, 0},
+    };
+    for (const OlderBurstCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (acceptor_) em_.UnregisterObject(acceptor_.get());
+        accepted_.ios.clear();
+        connected_.ios.clear();
+        connected_.successes = 0;
+        auto [client, server] = ConnectPair(std::string("older") + std::to_string(&c - cases));
+        OlderReader reader;
+        reader.pauseEvery = c.pauseEvery;
+        OlderWriterSink writerSink;
+        std::unique_ptr<btl::BTLIpcMsgDriver> readMsgs, writeMsgs;
+        std::unique_ptr<btl::BTLIpcStrmDriver> readStrm, writeStrm;
+        if (c.stream) {
+            readStrm = std::make_unique<btl::BTLIpcStrmDriver>(
+                client, btl::BTLIpcStrmWriteMode::eWriteImmediate, &reader);
+            writeStrm = std::make_unique<btl::BTLIpcStrmDriver>(
+                server, btl::BTLIpcStrmWriteMode::eWriteImmediate, &writerSink);
+        } else {
+            readMsgs = std::make_unique<btl::BTLIpcMsgDriver>(client, btl::eWriteImmediate, &reader);
+            writeMsgs =
+                std::make_unique<btl::BTLIpcMsgDriver>(server, btl::eWriteImmediate, &writerSink);
+        }
+        em_.RegisterObject(client, client);
+        em_.RegisterObject(server, server);
+
+        std::string expectedBytes;
+        {
+            btl::BTLIpcWriteBatch::Scope batch;
+            for (int i = 0; i < c.count; ++i) {
+                const QuoteMsg q = BurstSink::Burst(i, c.maxSize);
+                if (c.stream) {
+                    const std::string piece = std::to_string(q.seq) + ":" + q.symbol + ";";
+                    writeStrm->WriteStrm(piece.data(), piece.size());
+                    expectedBytes += piece;
+                } else {
+                    writeMsgs->WriteMsg(q);
+                }
+            }
+            // Held, not sent: nothing has left the queue yet.
+            EXPECT_GT(c.stream ? writeStrm->GetWriteChunkCount() : writeMsgs->GetWriteChunkCount(),
+                      0u);
+            if (c.after == AfterBurst::eCloseChannel) {
+                em_.UnregisterObject(server);
+                server->Close();
+            } else if (c.after == AfterBurst::eDestroyDriver) {
+                writeMsgs.reset();
+            }
+        }
+        const bool closing = c.after == AfterBurst::eCloseChannel;
+        const bool done = RunUntil(em_, [&] {
+            const bool all = c.stream ? reader.bytes.size() >= expectedBytes.size()
+                                      : reader.quotes.size() == static_cast<size_t>(c.count);
+            return all && (!closing || reader.closes > 0);
+        });
+        EXPECT_TRUE(done) << reader.quotes.size() << " " << reader.bytes.size();
+        if (c.stream) {
+            EXPECT_EQ(reader.bytes, expectedBytes);
+        } else {
+            ASSERT_EQ(reader.quotes.size(), static_cast<size_t>(c.count));
+            for (int i = 0; i < c.count; ++i) {
+                const QuoteMsg want = BurstSink::Burst(i, c.maxSize);
+                ASSERT_EQ(reader.quotes[i].seq, want.seq) << i;
+                ASSERT_EQ(reader.quotes[i].stamp, want.stamp) << i;
+                ASSERT_EQ(reader.quotes[i].symbol, want.symbol) << i;
+            }
+        }
+        EXPECT_EQ(reader.closes, closing ? 1 : 0);
+        em_.UnregisterObject(client);
+        if (!closing) em_.UnregisterObject(server);
+        readMsgs.reset();
+        writeMsgs.reset();
+        readStrm.reset();
+        writeStrm.reset();
         client->Close();
         server->Close();
     }
