@@ -267,6 +267,9 @@ private:
     // becomes true for a string and false otherwise. Nothing happens for the same kind.
     void ChangeKind(EType type);
     void ReleasePayload();
+    // Writes the fixed stream form of a bool, long, double, decimal, null or unpopulated value
+    // without a post user (at most 29 bytes) to `bytes`.
+    void WriteFixedForm(unsigned char* bytes) const;
     void CopyPayload(const CValue& other);
     void MovePayload(CValue& other) noexcept;
     void BuildRawText(std::string& out) const;

@@ -128,17 +128,17 @@ void CSPLogonChallengeMsg::ReadFields(btl::IBTLInStream& in) {
 }
 
 void CHSendMsg::WriteFields(btl::IBTLOutStream& out, nvlipcrt::CRoutingFrame& frame) const {
-    out.WriteInt(m_type);
+    out.PutRaw(static_cast<std::int32_t>(m_type));
     m_writeXact->Stream(out, frame);
-    out.WriteUInt(m_startTime);
+    out.PutRaw(m_startTime);
 }
 
 void CHSendMsg::ReadFields(btl::IBTLInStream& in) {
     std::int32_t type = 0;
-    in.ReadInt(type);
+    in.GetRaw(type);
     m_type = static_cast<CDataXactInfo::EXactType>(type);
     m_readXact->Stream(in);
-    in.ReadUInt(m_startTime);
+    in.GetRaw(m_startTime);
 }
 
 void CSPSendMsg::WriteFields(btl::IBTLOutStream& out, nvlipcrt::CRoutingFrame& frame) const {

@@ -16,7 +16,7 @@ std::size_t Encode(std::uint64_t value, unsigned char (&bytes)[c_maxBytes]) {
 
 void Write(btl::IBTLOutStream& out, std::uint64_t value) {
     unsigned char bytes[c_maxBytes];
-    out.WriteBytes(bytes, Encode(value, bytes));
+    out.PutBytes(bytes, Encode(value, bytes));
 }
 
 void WriteReversed(btl::IBTLOutStream& out, std::uint64_t value) {
@@ -24,7 +24,7 @@ void WriteReversed(btl::IBTLOutStream& out, std::uint64_t value) {
     unsigned char reversed[c_maxBytes];
     const std::size_t count = Encode(value, bytes);
     for (std::size_t k = 0; k < count; ++k) reversed[k] = bytes[count - 1 - k];
-    out.WriteBytes(reversed, count);
+    out.PutBytes(reversed, count);
 }
 
 void WriteIds(btl::IBTLOutStream& out, const std::int32_t* ids, std::size_t count) {
@@ -35,12 +35,12 @@ void WriteIds(btl::IBTLOutStream& out, const std::int32_t* ids, std::size_t coun
         unsigned char bytes[c_maxBytes];
         const std::size_t n = Encode(FromId(ids[i]), bytes);
         if (used + n > sizeof run) {
-            out.WriteBytes(run, used);
+            out.PutBytes(run, used);
             used = 0;
         }
         for (std::size_t k = 0; k < n; ++k) run[used++] = bytes[k];
     }
-    if (used != 0) out.WriteBytes(run, used);
+    if (used != 0) out.PutBytes(run, used);
 }
 
 bool ReadForward(const unsigned char* body, std::size_t& pos, std::size_t end,

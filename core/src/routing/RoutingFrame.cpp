@@ -40,7 +40,7 @@ void CRoutingInfo::Stream(btl::IBTLInStream& in) {
     std::uint64_t value = 0;
     for (std::size_t k = 0; k < packed::c_maxBytes; ++k) {
         unsigned char byte = 0;
-        in.ReadUChar(byte);
+        in.GetRaw(byte);
         value = (value << 7) | (byte & 0x7F);
         if ((byte & 0x80) != 0) {
             m_senderId = packed::ToId(value);

@@ -48,6 +48,13 @@ unsigned char* PutRaw(unsigned char* out, T value) {
     return out + sizeof value;
 }
 
+// A bool of the stream: any non-zero byte is true.
+bool ReadFlag(btl::IBTLInStream& in) {
+    unsigned char flag = 0;
+    in.GetRaw(flag);
+    return flag != 0;
+}
+
 template <class T>
 T GetRaw(const unsigned char* in) {
     T value;
@@ -55,47 +62,72 @@ T GetRaw(const unsigned char* in) {
     return value;
 }
 
+// The payload bytes of the fixed forms, or -1 for a type whose form has a variable length.
+int FixedPayloadBytes(CValue::EType type) {
+    switch (type) {
+        case CValue::type_Bool:
+            return 1;
+        case CValue::type_Long:
+            return 4;
+        case CValue::type_Double:
+            return 8;
+        case CValue::type_Decimal:
+            return 16;
+        case CValue::type_Null:
+        case CValue::type_Unpopulated:
+            return 0;
+        default:
+            return -1;
+    }
+}
+
 }  // namespace
 
-void CValue::Stream(btl::IBTLOutStream& out) const {
-    // A value without text or post user has a fixed form: it goes to the stream in one write
-    // rather than one call per number (the bytes are the same).
-    if (!m_pPostUser) {
-        unsigned char bytes[c_maxFixedBytes];
-        unsigned char* end = nullptr;
-        switch (m_eType) {
-            case type_Bool:
-                end = PutRaw<unsigned char>(bytes + c_headBytes, Payload<bool>() ? 1 : 0);
-                break;
-            case type_Long:
-                end = PutRaw(bytes + c_headBytes, Payload<std::int32_t>());
-                break;
-            case type_Double:
-                end = PutRaw(bytes + c_headBytes, Payload<double>());
-                break;
-            case type_Decimal: {
-                unsigned char decimal[16];
-                Payload<CDecimal>().ToBytes(decimal);
-                std::memcpy(bytes + c_headBytes, decimal, sizeof decimal);
-                end = bytes + c_headBytes + sizeof decimal;
-                break;
-            }
-            case type_Null:
-            case type_Unpopulated:
-                end = bytes + c_headBytes;
-                break;
-            default:
-                break;
+void CValue::WriteFixedForm(unsigned char* bytes) const {
+    unsigned char* end = PutRaw(PutRaw(bytes, static_cast<std::int32_t>(m_eType)), m_timestamp);
+    switch (m_eType) {
+        case type_Bool:
+            end = PutRaw<unsigned char>(end, Payload<bool>() ? 1 : 0);
+            break;
+        case type_Long:
+            end = PutRaw(end, Payload<std::int32_t>());
+            break;
+        case type_Double:
+            end = PutRaw(end, Payload<double>());
+            break;
+        case type_Decimal: {
+            unsigned char decimal[16];
+            Payload<CDecimal>().ToBytes(decimal);
+            std::memcpy(end, decimal, sizeof decimal);
+            end += sizeof decimal;
+            break;
         }
-        if (end != nullptr) {
-            PutRaw(PutRaw(bytes, static_cast<std::int32_t>(m_eType)), m_timestamp);
-            *end++ = 0;  // no post user
-            out.WriteBytes(bytes, static_cast<std::size_t>(end - bytes));
+        default:
+            break;
+    }
+    *end = 0;  // no post user
+}
+
+void CValue::Stream(btl::IBTLOutStream& out) const {
+    // A value without text or post user has a fixed form: it is encoded in place in the stream's
+    // buffer when there is room, else in one write (the bytes are the same).
+    if (!m_pPostUser) {
+        const int payload = FixedPayloadBytes(m_eType);
+        if (payload >= 0) {
+            const std::size_t size = c_headBytes + static_cast<std::size_t>(payload) + 1;
+            if (unsigned char* room = out.ReserveRoom(size)) {
+                WriteFixedForm(room);
+                out.CommitRoom(size);
+            } else {
+                unsigned char bytes[c_maxFixedBytes];
+                WriteFixedForm(bytes);
+                out.PutBytes(bytes, size);
+            }
             return;
         }
     }
-    out.WriteInt(m_eType);
-    out.WriteInt64(m_timestamp);
+    out.PutRaw(static_cast<std::int32_t>(m_eType));
+    out.PutRaw(m_timestamp);
     switch (m_eType) {
         case type_String:
             m_text.Stream(out);
@@ -132,13 +164,13 @@ void CValue::Stream(btl::IBTLOutStream& out) const {
         default:
             break;  // null and unpopulated have no payload
     }
-    out.WriteBool(m_pPostUser != nullptr);
+    out.PutRaw<unsigned char>(m_pPostUser != nullptr ? 1 : 0);
     if (m_pPostUser) m_pPostUser->Stream(out);
 }
 
 void CValue::Stream(btl::IBTLInStream& in) {
     unsigned char head[c_headBytes];
-    in.ReadBytes(head, sizeof head);
+    in.GetBytes(head, sizeof head);
     const auto type = GetRaw<std::int32_t>(head);
     if (type < type_Null || type > type_Bytes) {
         btl::LogErr("Unknown value type %d in a value's stream form", type);
@@ -151,25 +183,25 @@ void CValue::Stream(btl::IBTLInStream& in) {
     bool tracked = false;
     switch (kind) {
         case type_Bool:
-            in.ReadBytes(tail, 2);
+            in.GetBytes(tail, 2);
             ChangeKind(kind);
             Payload<bool>() = tail[0] != 0;
             tracked = tail[1] != 0;
             break;
         case type_Long:
-            in.ReadBytes(tail, 5);
+            in.GetBytes(tail, 5);
             ChangeKind(kind);
             Payload<std::int32_t>() = GetRaw<std::int32_t>(tail);
             tracked = tail[4] != 0;
             break;
         case type_Double:
-            in.ReadBytes(tail, 9);
+            in.GetBytes(tail, 9);
             ChangeKind(kind);
             Payload<double>() = GetRaw<double>(tail);
             tracked = tail[8] != 0;
             break;
         case type_Decimal: {
-            in.ReadBytes(tail, 17);
+            in.GetBytes(tail, 17);
             ChangeKind(kind);
             unsigned char decimal[16];
             std::memcpy(decimal, tail, sizeof decimal);
@@ -179,14 +211,14 @@ void CValue::Stream(btl::IBTLInStream& in) {
         }
         case type_Null:
         case type_Unpopulated:
-            in.ReadBytes(tail, 1);
+            in.GetBytes(tail, 1);
             ChangeKind(kind);
             tracked = tail[0] != 0;
             break;
         case type_String:
             ChangeKind(type_String);
             m_text.Stream(in);
-            in.ReadBool(tracked);
+            tracked = ReadFlag(in);
             break;
         case type_DateTime:
         case type_Date:

@@ -11,6 +11,7 @@
 #include <Brantel/BTLUtf8.h>
 #include <QutexLib/QutexConversion.h>
 
+#include <cstring>
 #include <stdexcept>
 
 namespace nvldata {
@@ -281,19 +282,24 @@ void CValueText::UpdateQUTEX(const std::string& qutex, std::size_t at, std::uint
 
 void CValueText::Stream(btl::IBTLOutStream& out) const {
     out << m_text;
-    out.WriteInt(m_encoding);
-    out.WriteBool(m_qutex != nullptr);
+    // The encoding and the Qutex flag follow the text in one write.
+    unsigned char tail[4 + 1];
+    const auto encoding = static_cast<std::int32_t>(m_encoding);
+    std::memcpy(tail, &encoding, sizeof encoding);
+    tail[4] = m_qutex != nullptr ? 1 : 0;
+    out.PutBytes(tail, sizeof tail);
     if (m_qutex) out << *m_qutex;
 }
 
 void CValueText::Stream(btl::IBTLInStream& in) {
     in >> m_text;
+    unsigned char tail[4 + 1];
+    in.GetBytes(tail, sizeof tail);
     std::int32_t encoding = 0;
-    in.ReadInt(encoding);
+    std::memcpy(&encoding, tail, sizeof encoding);
     if (encoding < enc_Underived || encoding > enc_UTF8) throw CDataModelValueException();
     m_encoding = static_cast<EEncoding>(encoding);
-    bool hasQutex = false;
-    in.ReadBool(hasQutex);
+    const bool hasQutex = tail[4] != 0;
     if (hasQutex) {
         if (!m_qutex) m_qutex = std::make_unique<std::string>();
         in >> *m_qutex;

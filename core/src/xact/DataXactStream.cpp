@@ -37,12 +37,12 @@ constexpr std::size_t c_maxKeptValues = 4096;
 }  // namespace
 
 void CDataXact::WriteOpCode(btl::IBTLOutStream& out, OpType type) {
-    out.WriteUInt(type);
+    out.PutRaw(static_cast<std::uint32_t>(type));
 }
 
 std::uint32_t CDataXact::ReadOpCode(btl::IBTLInStream& in) {
     std::uint32_t code = 0;
-    in.ReadUInt(code);
+    in.GetRaw(code);
     return code;
 }
 
@@ -60,13 +60,18 @@ void CDataXact::Stream(btl::IBTLOutStream& out, nvlipcrt::CRoutingFrame& frame) 
             return;
         }
         if (op.type == op_UpdateField) {
-            // The commonest operation: its code and key go out in one write.
-            unsigned char head[4 + 8];
+            // The commonest operation: its code and key are written in place together.
             const auto code = static_cast<std::uint32_t>(op.type);
             const std::uint64_t key = op.a;
-            std::memcpy(head, &code, sizeof code);
-            std::memcpy(head + 4, &key, sizeof key);
-            out.WriteBytes(head, sizeof head);
+            constexpr std::size_t c_head_bytes = sizeof code + sizeof key;
+            if (unsigned char* room = out.ReserveRoom(c_head_bytes)) {
+                std::memcpy(room, &code, sizeof code);
+                std::memcpy(room + sizeof code, &key, sizeof key);
+                out.CommitRoom(c_head_bytes);
+            } else {
+                out.PutRaw(code);
+                out.PutRaw(key);
+            }
             reinterpret_cast<const CValue*>(op.b)->Stream(out);
             return;
         }
@@ -75,47 +80,47 @@ void CDataXact::Stream(btl::IBTLOutStream& out, nvlipcrt::CRoutingFrame& frame) 
             case op_BeginAdd:
             case op_BeginEditByName:
             case op_Remove:
-                out.WriteUInt(static_cast<std::uint32_t>(op.a));
+                out.PutRaw(static_cast<std::uint32_t>(op.a));
                 out << op.text;
                 break;
             case op_BeginEditById:
             case op_EditPropertyLong:
-                out.WriteUInt(static_cast<std::uint32_t>(op.a));
-                out.WriteInt(static_cast<std::int32_t>(op.b));
+                out.PutRaw(static_cast<std::uint32_t>(op.a));
+                out.PutRaw(static_cast<std::int32_t>(op.b));
                 break;
             case op_EndEdit:
             case op_EditPropertyNull:
-                out.WriteUInt(static_cast<std::uint32_t>(op.a));
+                out.PutRaw(static_cast<std::uint32_t>(op.a));
                 break;
             case op_EditPropertyBool:
-                out.WriteUInt(static_cast<std::uint32_t>(op.a));
-                out.WriteBool(op.b != 0);
+                out.PutRaw(static_cast<std::uint32_t>(op.a));
+                out.PutRaw<unsigned char>(op.b != 0 ? 1 : 0);
                 break;
             case op_EditPropertyString:
-                out.WriteUInt(static_cast<std::uint32_t>(op.a));
+                out.PutRaw(static_cast<std::uint32_t>(op.a));
                 out << op.text;
                 break;
             case op_UpdateField:
-                out.WriteUInt64(op.a);
+                out.PutRaw<std::uint64_t>(op.a);
                 reinterpret_cast<const CValue*>(op.b)->Stream(out);
                 break;
             case op_UpdateFieldPartial:
-                out.WriteUInt64(op.a);
-                out.WriteUInt64(op.b);
+                out.PutRaw<std::uint64_t>(op.a);
+                out.PutRaw<std::uint64_t>(op.b);
                 out << op.text;
-                out.WriteInt64(static_cast<std::int64_t>(op.c));
-                out.WriteUInt64(static_cast<std::uint32_t>(op.d));
+                out.PutRaw<std::int64_t>(static_cast<std::int64_t>(op.c));
+                out.PutRaw<std::uint64_t>(static_cast<std::uint32_t>(op.d));
                 break;
             case op_ReserveValues:
-                out.WriteInt(static_cast<std::int32_t>(op.b));
+                out.PutRaw(static_cast<std::int32_t>(op.b));
                 break;
             case op_UpdatePostUser:
-                out.WriteUInt64(op.a);
-                out.WriteUInt(static_cast<std::uint32_t>(op.b));
-                out.WriteUInt(static_cast<std::uint32_t>(op.c));
+                out.PutRaw<std::uint64_t>(op.a);
+                out.PutRaw(static_cast<std::uint32_t>(op.b));
+                out.PutRaw(static_cast<std::uint32_t>(op.c));
                 break;
             case op_ResetPostUser:
-                out.WriteUInt64(op.a);
+                out.PutRaw<std::uint64_t>(op.a);
                 break;
             default:
                 // No builder stores such a code: the transaction itself is damaged.
@@ -136,7 +141,7 @@ void CDataXact::Stream(btl::IBTLInStream& in) {
         if (code == op_End) return;
         if (code == op_ReserveValues) {
             std::int32_t count = 0;
-            in.ReadInt(count);
+            in.GetRaw(count);
             if (count > 0)
                 btl::CheckRemaining(in, static_cast<std::uint64_t>(count), c_minFieldUpdate_bytes);
             ReserveValues(count, bounded);
@@ -155,31 +160,31 @@ void CDataXact::ReadOp(btl::IBTLInStream& in, std::uint32_t code) {
         case op_BeginEditByName:
         case op_Remove:
         case op_EditPropertyString: {
-            in.ReadUInt(word);
+            in.GetRaw(word);
             COperation& op = StoreOp(static_cast<OpType>(code), word);
             in >> op.text;
             return;
         }
         case op_BeginEditById:
         case op_EditPropertyLong:
-            in.ReadUInt(word);
-            in.ReadInt(number);
+            in.GetRaw(word);
+            in.GetRaw(number);
             StoreOp(static_cast<OpType>(code), word, static_cast<std::uint32_t>(number));
             return;
         case op_EndEdit:
         case op_EditPropertyNull:
-            in.ReadUInt(word);
+            in.GetRaw(word);
             StoreOp(static_cast<OpType>(code), word);
             return;
         case op_EditPropertyBool: {
             bool value = false;
-            in.ReadUInt(word);
+            in.GetRaw(word);
             in.ReadBool(value);
             StoreOp(op_EditPropertyBool, word, value ? 1 : 0);
             return;
         }
         case op_UpdateField: {
-            in.ReadUInt64(key);
+            in.GetRaw(key);
             CValue* value = AllocValue();
             value->Stream(in);
             StoreOp(op_UpdateField, key & 0xFFFFFFFF, reinterpret_cast<std::uintptr_t>(value));
@@ -190,11 +195,11 @@ void CDataXact::ReadOp(btl::IBTLInStream& in, std::uint32_t code) {
             std::int64_t time = 0;
             std::uint64_t hint = 0;
             std::string text;
-            in.ReadUInt64(key);
-            in.ReadUInt64(offset);
+            in.GetRaw(key);
+            in.GetRaw(offset);
             in >> text;
-            in.ReadInt64(time);
-            in.ReadUInt64(hint);
+            in.GetRaw(time);
+            in.GetRaw(hint);
             COperation& op = StoreOp(op_UpdateFieldPartial, key & 0xFFFFFFFF, offset,
                                      static_cast<std::uint64_t>(time), hint & 0xFFFFFFFF);
             op.text = std::move(text);
@@ -202,14 +207,14 @@ void CDataXact::ReadOp(btl::IBTLInStream& in, std::uint32_t code) {
         }
         case op_UpdatePostUser: {
             std::uint32_t id = 0;
-            in.ReadUInt64(key);
-            in.ReadUInt(word);
-            in.ReadUInt(id);
+            in.GetRaw(key);
+            in.GetRaw(word);
+            in.GetRaw(id);
             StoreOp(op_UpdatePostUser, key & 0xFFFFFFFF, word, id);
             return;
         }
         case op_ResetPostUser:
-            in.ReadUInt64(key);
+            in.GetRaw(key);
             StoreOp(op_ResetPostUser, key & 0xFFFFFFFF);
             return;
         default:

@@ -10,6 +10,9 @@
 //   BTLBinaryMemoryWriter   a writer that appends to a growable byte vector
 //   BTLBinaryMemoryReader   a reader over a memory block the caller keeps alive
 //
+// The memory writer and reader offer their buffers as windows, so the streams over them take
+// the fast path (PutBytes, GetBytes) without a virtual call.
+//
 // Example: measure, then write a record into memory and read it back.
 //   btl::BTLBinaryMeasureStream measure;  record.Stream(measure);  // measure.GetCount()
 //   btl::BTLBinaryMemoryWriter bytes;     btl::BTLBinaryOutStream out(&bytes);  record.Stream(out);
@@ -28,6 +31,7 @@ class BinaryWriterRef : public TBTLBinaryWriter {
 public:
     explicit BinaryWriterRef(IBTLBinaryWriter* writer) : m_pWriter(writer) {}
     void Write(const void* data, std::size_t count) { m_pWriter->Write(data, count); }
+    BTLByteWindow* GetWindow() { return m_pWriter != nullptr ? m_pWriter->GetWindow() : nullptr; }
 
 protected:
     IBTLBinaryWriter* m_pWriter;
@@ -39,6 +43,9 @@ public:
     explicit BinaryReaderRef(IBTLBinaryReader* reader) : m_pReader(reader) {}
     void Read(void* dest, std::size_t count) { m_pReader->Read(dest, count); }
     std::size_t GetRemaining() const { return m_pReader->GetRemaining(); }
+    BTLConstByteWindow* GetWindow() {
+        return m_pReader != nullptr ? m_pReader->GetWindow() : nullptr;
+    }
 
 protected:
     IBTLBinaryReader* m_pReader;
@@ -88,6 +95,7 @@ public:
     void Write(const void* data, std::size_t count) override {
         TBTLBinaryWriterBuffer::Write(data, count);
     }
+    BTLByteWindow* GetWindow() override { return TBTLBinaryWriterBuffer::GetWindow(); }
 };
 
 class BTLBinaryMemoryReader : public IBTLBinaryReader, public TBTLBinaryReaderBuffer {
@@ -97,6 +105,7 @@ public:
         : TBTLBinaryReaderBuffer(data, static_cast<const unsigned char*>(data) + size_bytes) {}
     void Read(void* dest, std::size_t count) override { TBTLBinaryReaderBuffer::Read(dest, count); }
     std::size_t GetRemaining() const override { return TBTLBinaryReaderBuffer::GetRemaining(); }
+    BTLConstByteWindow* GetWindow() override { return TBTLBinaryReaderBuffer::GetWindow(); }
 };
 
 }  // namespace btl

@@ -69,7 +69,8 @@ struct MeasureWriter : TBTLBinaryWriter {
 };
 
 // A sink that appends to a growable byte buffer owned by it; the owner reads GetData and
-// GetSize afterwards. Appending copies the bytes once and grows the buffer geometrically.
+// GetSize afterwards. Appending copies the bytes once and grows the buffer geometrically. Its
+// free room is the window that streams over it write into in place.
 class TBTLBinaryWriterBuffer : public TBTLBinaryWriter {
 public:
     TBTLBinaryWriterBuffer() = default;
@@ -80,55 +81,61 @@ public:
 
     void Write(const void* data, std::size_t count) {
         if (count == 0) return;
-        if (count > m_nCapacity - m_nSize) Reserve(m_nSize + count);
-        detail::CopyBytes(m_pBytes.get() + m_nSize, data, count);
-        m_nSize += count;
+        if (count > m_window.Room()) Reserve(GetSize() + count);
+        detail::CopyBytes(m_window.put, data, count);
+        m_window.put += count;
     }
 
     const unsigned char* GetData() const { return m_pBytes.get(); }
-    std::size_t GetSize() const { return m_nSize; }
+    std::size_t GetSize() const { return static_cast<std::size_t>(m_window.put - m_pBytes.get()); }
     std::vector<unsigned char> CopyBuffer() const {
-        return std::vector<unsigned char>(m_pBytes.get(), m_pBytes.get() + m_nSize);
+        return std::vector<unsigned char>(m_pBytes.get(), m_window.put);
     }
     // Empties the buffer and keeps its storage for the next message.
-    void ClearBuffer() { m_nSize = 0; }
+    void ClearBuffer() { m_window.put = m_pBytes.get(); }
+
+    BTLByteWindow* GetWindow() { return &m_window; }
 
 private:
     void Reserve(std::size_t needed) {
-        if (needed <= m_nCapacity) return;
-        const std::size_t capacity = std::max({needed, m_nCapacity * 2, std::size_t{64}});
-        auto bytes = std::make_unique_for_overwrite<unsigned char[]>(capacity);
-        if (m_nSize != 0) std::memcpy(bytes.get(), m_pBytes.get(), m_nSize);
+        const std::size_t capacity = static_cast<std::size_t>(m_window.end - m_pBytes.get());
+        if (needed <= capacity) return;
+        const std::size_t size = GetSize();
+        const std::size_t grown = std::max({needed, capacity * 2, std::size_t{64}});
+        auto bytes = std::make_unique_for_overwrite<unsigned char[]>(grown);
+        if (size != 0) std::memcpy(bytes.get(), m_pBytes.get(), size);
         m_pBytes = std::move(bytes);
-        m_nCapacity = capacity;
+        m_window.put = m_pBytes.get() + size;
+        m_window.end = m_pBytes.get() + grown;
     }
 
     std::unique_ptr<unsigned char[]> m_pBytes;
-    std::size_t m_nSize = 0;
-    std::size_t m_nCapacity = 0;
+    BTLByteWindow m_window;  // [end of the data, end of the storage)
 };
 
 // A source over a memory block [begin, end) that the caller keeps alive; reads advance a
-// position and never pass the end.
+// position and never pass the end. The unread bytes are the window that streams read in place.
 class TBTLBinaryReaderBuffer : public TBTLBinaryReader {
 public:
     TBTLBinaryReaderBuffer(const void* begin, const void* end)
         : m_pBegin(static_cast<const unsigned char*>(begin)),
-          m_pEnd(static_cast<const unsigned char*>(end)),
-          m_pPos(m_pBegin) {}
+          m_window{m_pBegin, static_cast<const unsigned char*>(end)} {}
+    TBTLBinaryReaderBuffer(const TBTLBinaryReaderBuffer&) = delete;
+    TBTLBinaryReaderBuffer& operator=(const TBTLBinaryReaderBuffer&) = delete;
 
     void Read(void* dest, std::size_t count) {
-        if (count > static_cast<std::size_t>(m_pEnd - m_pPos)) throw BTLBufferUnderrunException();
-        if (count != 0) detail::CopyBytes(dest, m_pPos, count);
-        m_pPos += count;
+        if (count > m_window.Left()) throw BTLBufferUnderrunException();
+        if (count != 0) detail::CopyBytes(dest, m_window.get, count);
+        m_window.get += count;
     }
-    std::size_t GetRemaining() const { return static_cast<std::size_t>(m_pEnd - m_pPos); }
-    std::size_t GetPosition() const { return static_cast<std::size_t>(m_pPos - m_pBegin); }
+    std::size_t GetRemaining() const { return m_window.Left(); }
+    std::size_t GetPosition() const { return static_cast<std::size_t>(m_window.get - m_pBegin); }
+
+    BTLConstByteWindow* GetWindow() { return &m_window; }
 
 private:
     const unsigned char* m_pBegin;
-    const unsigned char* m_pEnd;
-    const unsigned char* m_pPos;
+    BTLConstByteWindow m_window;
 };
 
 namespace detail {
@@ -147,29 +154,33 @@ class TBTLBinaryOutStream : public IBTLOutStream, public W {
 public:
     template <class... Args>
     requires std::is_constructible_v<W, Args...>
-    explicit TBTLBinaryOutStream(Args&&... args) : W(std::forward<Args>(args)...) {}
+    explicit TBTLBinaryOutStream(Args&&... args) : W(std::forward<Args>(args)...) {
+        if constexpr (requires(W& w) { w.GetWindow(); }) {
+            if (BTLByteWindow* window = W::GetWindow()) m_pWindow = window;
+        }
+    }
     TBTLBinaryOutStream(const TBTLBinaryOutStream&) = delete;
     TBTLBinaryOutStream& operator=(const TBTLBinaryOutStream&) = delete;
 
-    void WriteBool(bool value) override { Put<unsigned char>(value ? 1 : 0); }
-    void WriteChar(char value) override { Put(value); }
-    void WriteUChar(unsigned char value) override { Put(value); }
-    void WriteInt(std::int32_t value) override { Put(value); }
-    void WriteUInt(std::uint32_t value) override { Put(value); }
-    void WriteShort(std::int16_t value) override { Put(value); }
-    void WriteLong(std::int32_t value) override { Put(value); }
-    void WriteULong(std::uint32_t value) override { Put(value); }
-    void WriteUShort(std::uint16_t value) override { Put(value); }
-    void WriteDouble(double value) override { Put(value); }
-    void WriteInt64(const std::int64_t& value) override { Put(value); }
-    void WriteUInt64(const std::uint64_t& value) override { Put(value); }
-    void WriteSize(std::size_t value) override { Put<std::uint64_t>(value); }
+    void WriteBool(bool value) override { PutValue<unsigned char>(value ? 1 : 0); }
+    void WriteChar(char value) override { PutValue(value); }
+    void WriteUChar(unsigned char value) override { PutValue(value); }
+    void WriteInt(std::int32_t value) override { PutValue(value); }
+    void WriteUInt(std::uint32_t value) override { PutValue(value); }
+    void WriteShort(std::int16_t value) override { PutValue(value); }
+    void WriteLong(std::int32_t value) override { PutValue(value); }
+    void WriteULong(std::uint32_t value) override { PutValue(value); }
+    void WriteUShort(std::uint16_t value) override { PutValue(value); }
+    void WriteDouble(double value) override { PutValue(value); }
+    void WriteInt64(const std::int64_t& value) override { PutValue(value); }
+    void WriteUInt64(const std::uint64_t& value) override { PutValue(value); }
+    void WriteSize(std::size_t value) override { PutValue<std::uint64_t>(value); }
     void WriteBytes(const void* data, std::size_t count) override {
         if (count == 0) return;
         W::Write(data, count);
         m_nCount += count;
     }
-    std::size_t GetCount() const override { return m_nCount; }
+    std::size_t GetCount() const override { return m_nCount + m_nWindowCount; }
     bool IsMeasureStream() const override { return detail::IsMeasureSink<W>(); }
     // A measure stream takes bytes that were counted elsewhere into its total.
     void AddMeasured(std::size_t count_bytes) override {
@@ -177,11 +188,14 @@ public:
     }
 
     // Starts counting afresh (the sink keeps what it holds).
-    void ResetCount() { m_nCount = 0; }
+    void ResetCount() {
+        m_nCount = 0;
+        m_nWindowCount = 0;
+    }
 
 private:
     template <class V>
-    void Put(V value) {
+    void PutValue(V value) {
         W::Write(&value, sizeof value);
         m_nCount += sizeof value;
     }
@@ -196,7 +210,11 @@ class TBTLBinaryInStream : public IBTLInStream, public R {
 public:
     template <class... Args>
     requires std::is_constructible_v<R, Args...>
-    explicit TBTLBinaryInStream(Args&&... args) : R(std::forward<Args>(args)...) {}
+    explicit TBTLBinaryInStream(Args&&... args) : R(std::forward<Args>(args)...) {
+        if constexpr (requires(R& r) { r.GetWindow(); }) {
+            if (BTLConstByteWindow* window = R::GetWindow()) m_pGetWindow = window;
+        }
+    }
     TBTLBinaryInStream(const TBTLBinaryInStream&) = delete;
     TBTLBinaryInStream& operator=(const TBTLBinaryInStream&) = delete;
 

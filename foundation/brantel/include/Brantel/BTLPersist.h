@@ -16,7 +16,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace btl {
 
@@ -28,10 +30,65 @@ static_assert(sizeof(double) == 8 && sizeof(std::size_t) == 8,
 // What an in-stream answers to GetRemaining when its source cannot tell how many bytes are left.
 inline constexpr std::size_t c_nRemainingUnknown = SIZE_MAX;
 
+// Contiguous bytes that a sink offers for writing in place: the free room [put, end) of its
+// buffer or current block. The sink owns the window and keeps it current; a stream over the
+// sink copies values straight into it and moves `put` on.
+struct BTLByteWindow {
+    unsigned char* put = nullptr;
+    unsigned char* end = nullptr;
+    std::size_t Room() const { return static_cast<std::size_t>(end - put); }
+};
+
+// Contiguous bytes that a source offers for reading in place: its unread bytes [get, end) in
+// its buffer or current block. The source owns the window and keeps it current.
+struct BTLConstByteWindow {
+    const unsigned char* get = nullptr;
+    const unsigned char* end = nullptr;
+    std::size_t Left() const { return static_cast<std::size_t>(end - get); }
+};
+
 // The abstract binary output stream. Each typed write appends the value's bytes in the width
 // named beside it; GetCount is the number of bytes written through this stream so far.
+//
+// Besides the virtual writes, a stream whose sink offers a window (a memory buffer) has a fast
+// path without a virtual call: PutBytes and PutRaw copy a value into the window when it has room
+// and take the virtual WriteBytes otherwise (at the end of a block, or for a sink without a
+// window), so the bytes on the stream are the same either way. ReserveRoom hands out the room
+// for a value to be encoded in place.
 class IBTLOutStream {
 public:
+    IBTLOutStream() = default;
+    IBTLOutStream(const IBTLOutStream&) = delete;
+    IBTLOutStream& operator=(const IBTLOutStream&) = delete;
+
+    void PutBytes(const void* data, std::size_t count) {
+        BTLByteWindow& window = *m_pWindow;
+        // count - 1 sends an empty write (which may carry a null pointer) to the slow path.
+        if (count - 1 < window.Room()) {
+            std::memcpy(window.put, data, count);
+            window.put += count;
+            m_nWindowCount += count;
+        } else {
+            WriteBytes(data, count);
+        }
+    }
+    // A number in its little-endian stream form (the width of T).
+    template <class T>
+    requires std::is_arithmetic_v<T>
+    void PutRaw(T value) {
+        PutBytes(&value, sizeof value);
+    }
+    // The room for exactly `count` bytes at the stream's position, or null when the window is
+    // shorter (write the bytes with PutBytes then). The caller fills all `count` bytes and then
+    // calls CommitRoom(count) before any other write.
+    unsigned char* ReserveRoom(std::size_t count) {
+        return count <= m_pWindow->Room() ? m_pWindow->put : nullptr;
+    }
+    void CommitRoom(std::size_t count) {
+        m_pWindow->put += count;
+        m_nWindowCount += count;
+    }
+
     virtual void WriteBool(bool value) = 0;                            // 1 byte, 0 or 1
     virtual void WriteChar(char value) = 0;                            // 1 byte
     virtual void WriteUChar(unsigned char value) = 0;                  // 1 byte
@@ -52,13 +109,49 @@ public:
     // Adds bytes to a measure stream's total without writing them; does nothing elsewhere.
     virtual void AddMeasured(std::size_t count_bytes) {}
     virtual ~IBTLOutStream() = default;
+
+protected:
+    // The sink's window (not owned), or the stream's own empty one.
+    BTLByteWindow* m_pWindow = &m_noWindow;
+    // Bytes written through the window; part of GetCount.
+    std::size_t m_nWindowCount = 0;
+
+private:
+    BTLByteWindow m_noWindow;
 };
 
 // The abstract binary input stream: the reads mirror the writes of IBTLOutStream, width for
 // width. A read that cannot be satisfied throws btl::BTLBufferUnderrunException; the typed reads
 // leave their destination unchanged when they throw.
+//
+// As on the out-stream, a stream whose source offers a window (a memory block) has a fast path
+// without a virtual call: GetBytes and GetRaw copy out of the window when it holds the whole
+// value and take the virtual ReadBytes otherwise. PeekBytes shows a value's bytes in place.
 class IBTLInStream {
 public:
+    void GetBytes(void* dest, std::size_t count) {
+        BTLConstByteWindow& window = *m_pGetWindow;
+        if (count - 1 < window.Left()) {
+            std::memcpy(dest, window.get, count);
+            window.get += count;
+        } else {
+            ReadBytes(dest, count);
+        }
+    }
+    template <class T>
+    requires std::is_arithmetic_v<T>
+    void GetRaw(T& value) {
+        T local;
+        GetBytes(&local, sizeof local);
+        value = local;
+    }
+    // The next `count` bytes in place, or null when the window holds fewer (read them with
+    // GetBytes then). SkipPeeked(count) consumes them.
+    const unsigned char* PeekBytes(std::size_t count) const {
+        return count <= m_pGetWindow->Left() ? m_pGetWindow->get : nullptr;
+    }
+    void SkipPeeked(std::size_t count) { m_pGetWindow->get += count; }
+
     virtual void ReadBool(bool& value) = 0;  // any non-zero byte reads as true
     virtual void ReadChar(char& value) = 0;
     virtual void ReadUChar(unsigned char& value) = 0;
@@ -80,9 +173,15 @@ public:
 
 protected:
     IBTLInStream() = default;
-    IBTLInStream(const IBTLInStream&) = default;
-    IBTLInStream& operator=(const IBTLInStream&) = default;
+    IBTLInStream(const IBTLInStream&) = delete;
+    IBTLInStream& operator=(const IBTLInStream&) = delete;
     ~IBTLInStream() = default;
+
+    // The source's window (not owned), or the stream's own empty one.
+    BTLConstByteWindow* m_pGetWindow = &m_noGetWindow;
+
+private:
+    BTLConstByteWindow m_noGetWindow;
 };
 
 // An object with a binary stream form. Its out-Stream must write the same bytes every time it
@@ -115,6 +214,9 @@ protected:
 class IBTLBinaryWriter {
 public:
     virtual void Write(const void* data, std::size_t count) = 0;
+    // The writer's window for streams that write in place, or null (the default) when it has
+    // none. Valid for the writer's lifetime; its bytes count as written once `put` passes them.
+    virtual BTLByteWindow* GetWindow() { return nullptr; }
 
 protected:
     IBTLBinaryWriter() = default;
@@ -129,6 +231,9 @@ class IBTLBinaryReader {
 public:
     virtual void Read(void* dest, std::size_t count) = 0;
     virtual std::size_t GetRemaining() const { return c_nRemainingUnknown; }
+    // The reader's window for streams that read in place, or null (the default). Valid for the
+    // reader's lifetime; bytes count as read once `get` passes them.
+    virtual BTLConstByteWindow* GetWindow() { return nullptr; }
 
 protected:
     IBTLBinaryReader() = default;

@@ -3,6 +3,7 @@
 #include <Brantel/BTLPersist.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace btl {
 
@@ -15,14 +16,27 @@ constexpr std::size_t c_nUnknownSourceStepBytes = 64 * 1024;
 }  // namespace
 
 IBTLOutStream& operator<<(IBTLOutStream& out, const std::string& text) {
-    out.WriteUInt(static_cast<std::uint32_t>(text.size()));
-    out.WriteBytes(text.data(), text.size());
+    const auto length = static_cast<std::uint32_t>(text.size());
+    if (unsigned char* room = out.ReserveRoom(sizeof length + length)) {
+        std::memcpy(room, &length, sizeof length);
+        std::memcpy(room + sizeof length, text.data(), length);
+        out.CommitRoom(sizeof length + length);
+        return out;
+    }
+    out.PutRaw(length);
+    out.PutBytes(text.data(), length);
     return out;
 }
 
 IBTLInStream& operator>>(IBTLInStream& in, std::string& text) {
     std::uint32_t length = 0;
-    in.ReadUInt(length);
+    in.GetRaw(length);
+    // A string that lies whole in the source's window is taken from it directly.
+    if (const unsigned char* bytes = in.PeekBytes(length)) {
+        text.assign(reinterpret_cast<const char*>(bytes), length);
+        in.SkipPeeked(length);
+        return in;
+    }
     ReadStringBytes(in, length, text);
     return in;
 }
