@@ -111,6 +111,11 @@ function(plexaro_add_tests name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  if(PLEXARO_SANITIZE)
+    # Instrumented code runs several times slower; the tests' own deadlines stretch by the
+    # preset's PLEXARO_TEST_TIME_SCALE, and ctest's limit with them.
+    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 5")
+  endif()
   # Each group is discovered with its own filter ("positive-negative"). Labels are set once
   # ctest has read the discovered names (kept in one list variable per group): several labels
   # would not survive the way gtest_discover_tests hands its properties on.

@@ -180,24 +180,31 @@ void Truncate(std::string& s, const CPFSFormatDef& fmt) {
     }
 }
 
-void Justify(std::string& s, const CPFSFormatDef& fmt) {
+// Pads to the cell length but makes no more than `limit` characters: the caller shows only
+// that many, and a damaged length near 2^31 would otherwise cost its size in memory and time.
+void Justify(std::string& s, const CPFSFormatDef& fmt, size_t limit) {
     const int32_t len = Length32(s);
     if (len >= fmt.GetLength()) return;
     const size_t missing = static_cast<size_t>(fmt.GetLength() - len);
+    size_t lead = 0;
     switch (fmt.GetJustRule()) {
         case CPFSFormatDef::eJustLeft:
-            s.append(missing, ' ');
             break;
         case CPFSFormatDef::eJustCentre:
-            s.insert(0, missing / 2, ' ');
-            s.append(missing - missing / 2, ' ');
+            lead = missing / 2;
             break;
         case CPFSFormatDef::eJustRight:
-            s.insert(0, missing, ' ');
+            lead = missing;
             break;
         default:
-            break;
+            return;
     }
+    s.insert(0, std::min(lead, limit), ' ');
+    if (s.size() >= limit) {
+        s.resize(limit);
+        return;
+    }
+    s.append(std::min(missing - lead, limit - s.size()), ' ');
 }
 
 }  // namespace
@@ -214,7 +221,8 @@ bool IsNumericText(const char* t, size_t n) {
     return true;
 }
 
-void FormatCellValue(const char* value, size_t length, const CPFSFormatDef& fmt, std::string& out) {
+void FormatCellValue(const char* value, size_t length, const CPFSFormatDef& fmt, std::string& out,
+                     size_t limit) {
     out.assign(value, length);
     const int32_t dp = fmt.GetDp();
     if (fmt.GetStripWS() != 0 && dp != CPFSFormatDef::c_nDpNoStrip) StripBlanks(out);
@@ -238,7 +246,7 @@ void FormatCellValue(const char* value, size_t length, const CPFSFormatDef& fmt,
         out.push_back('>');
     }
 
-    Justify(out, fmt);
+    Justify(out, fmt, limit);
 }
 
 }  // namespace pfs_detail

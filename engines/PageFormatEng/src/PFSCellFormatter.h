@@ -8,13 +8,17 @@
 #include <PLXPageFormatEngine/PFSConfigDef.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace pfs_detail {
 
 // `out` is replaced; its storage is reused, so a caller that keeps it allocates only when a
-// longer text than ever before comes out.
-void FormatCellValue(const char* value, size_t length, const CPFSFormatDef& fmt, std::string& out);
+// longer text than ever before comes out. Justification pads `out` to at most `limit`
+// characters (a caller that shows only the first `limit` passes it); a text longer than the
+// cell is not cut by it.
+void FormatCellValue(const char* value, size_t length, const CPFSFormatDef& fmt, std::string& out,
+                     size_t limit = SIZE_MAX);
 
 // Whether the text counts as a number for the numeric decimal place codes.
 bool IsNumericText(const char* text, size_t length);

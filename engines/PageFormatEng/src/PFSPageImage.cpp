@@ -60,12 +60,11 @@ void CPFSPageImage::ApplyUpdate(const qz::QZString& value, const CPFSFormatDef& 
         }
         return;
     }
-    pfs_detail::FormatCellValue(value.data(), value.length(), fmt, m_formatted);
-
     // Rows keep the page's width: the text is cut to its cell, and a shorter text (only a
     // justification rule outside 0 to 2 gives one) leaves the rest of the cell blank.
     const size_t cell =
         std::min<size_t>(static_cast<size_t>(fmt.GetLength()), static_cast<size_t>(m_cols - col));
+    pfs_detail::FormatCellValue(value.data(), value.length(), fmt, m_formatted, cell);
     const size_t n = std::min(cell, m_formatted.size());
     char* dest = m_text.data() + static_cast<size_t>(row) * static_cast<size_t>(m_cols) +
                  static_cast<size_t>(col);

@@ -1,7 +1,10 @@
 // Page images: rows, change marks, publication marks and refused cells.
 
 #include <PLXPageFormatEngine/PFSPageImage.h>
+#include <PlexaroTesting/AllocationCounter.h>
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 #include "PFSTestEngine.h"
 
@@ -31,6 +34,25 @@ TEST(PFSPageImage, WritesCellsIntoFixedWidthRows) {
     EXPECT_STREQ(text, "          XY");
     EXPECT_EQ(page.GetNumUpdates(), 4);
     EXPECT_THROW(page.GetRow(3, &text, &changed), qz::QZBoundsErr);
+}
+
+// A damaged configuration can give a cell a length near 2^31 at the row's end: the page shows
+// what that length places on it, and formatting costs the page's width, not the length.
+TEST(PFSPageImage, AHugeCellLengthCostsNoMoreThanThePageWidth) {
+    CPFSPageImage page("PG", 3, 12, 0);
+    plexaro::testing::AllocationCounter counter;
+    page.ApplyUpdate("LEFT", CPFSFormatDef(0, 0, 8, INT32_MAX, 0, 0, 0, 0, -2));
+    page.ApplyUpdate("CENTRE", CPFSFormatDef(0, 1, 8, INT32_MAX, 0, 0, 1, 0, -2));
+    page.ApplyUpdate("RIGHT", CPFSFormatDef(0, 2, 0, INT32_MAX - 1, 0, 0, 2, 0, -2));
+    EXPECT_LT(counter.LargestRequestBytes(), 4096u);
+
+    qz::QZString text;
+    page.GetRow(0, &text, nullptr);
+    EXPECT_STREQ(text, "        LEFT");
+    page.GetRow(1, &text, nullptr);
+    EXPECT_STREQ(text, "            ");
+    page.GetRow(2, &text, nullptr);
+    EXPECT_STREQ(text, "            ");
 }
 
 TEST(PFSPageImage, RefusesCellsOutsideThePage) {

@@ -6,6 +6,7 @@
 #include <Brantel/BTLRegistryKey.h>
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroTesting/TempInstallation.h>
+#include <PlexaroTesting/TestDeadline.h>
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,7 @@ protected:
     }
     template <class Condition>
     bool WaitUntil(Condition condition, int seconds = 30) {
-        for (int i = 0; i < seconds * 100; ++i) {
+        for (int i = 0; i < seconds * 100 * plexaro::testing::TestTimeScale(); ++i) {
             if (condition()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -6,6 +6,7 @@
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroTesting/ChildProcess.h>
 #include <PlexaroTesting/TempInstallation.h>
+#include <PlexaroTesting/TestDeadline.h>
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ protected:
     }
     template <class Condition>
     bool WaitUntil(Condition condition) {
-        for (int i = 0; i < 3000; ++i) {
+        for (int i = 0; i < 3000 * plexaro::testing::TestTimeScale(); ++i) {
             if (condition()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -82,7 +83,8 @@ protected:
     }
     void Quit(plexaro::testing::ChildProcess& kernel) {
         kernel.Signal(SIGTERM);
-        EXPECT_EQ(kernel.Wait(std::chrono::seconds(60)), std::optional<int>(0));
+        EXPECT_EQ(kernel.Wait(plexaro::testing::Scaled(std::chrono::seconds(60))),
+                  std::optional<int>(0));
     }
 
     plexaro::testing::TempInstallation install_;

@@ -7,6 +7,7 @@
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroTesting/LoopbackTcp.h>
 #include <PlexaroTesting/TempInstallation.h>
+#include <PlexaroTesting/TestDeadline.h>
 #include <XmlConfigStore/Nuvolar3HandlerProps.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -39,7 +40,7 @@ using namespace std::chrono_literals;
 using plexaro::testing::ReadFile;
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + plexaro::testing::Scaled(limit);
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(20ms);
