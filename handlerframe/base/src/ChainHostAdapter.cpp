@@ -20,6 +20,10 @@ nvlcfg::CRecordSet* CChainHostAdapter::GetConfigRecordSet(const nvldata::CRecord
     return m_impl.GetConfigDecoder().GetConfigRecordSet(recordSet);
 }
 
+RecordSetCfg CChainHostAdapter::GetRecordSetConfig(const nvlcfg::CRecordSet& recordSet) {
+    return m_impl.GetConfigDecoder().GetRecordSetConfig(recordSet);
+}
+
 void CChainHostAdapter::OnGetChainConfig(nvldata::CRecordSet& recordSet, ChainConfig& config) {
     m_base.OnGetChainConfig(recordSet, config);
 }
