@@ -4,6 +4,19 @@ namespace nvlhand::impl {
 
 using nvldata::CDataXact;
 
+template <class Item>
+void CDataXactCursor::SelectItem(const Item*& current, const Item& item, CDataXact::Entity entity,
+                                 bool add) {
+    if (current == &item && !add) return;
+    CloseItems();
+    if (add) {
+        xact.BeginAdd(entity, item.GetName());
+    } else {
+        xact.BeginEdit(entity, item.GetName());
+    }
+    current = &item;
+}
+
 void CDataXactCursor::CloseItems() {
     if (record != nullptr) xact.EndEdit(CDataXact::ent_Record);
     if (fieldDef != nullptr) xact.EndEdit(CDataXact::ent_FieldDef);
@@ -60,25 +73,11 @@ void CDataXactCursor::SelectRecordSet(const nvldata::CHandler& h, const nvldata:
 }
 
 void CDataXactCursor::SelectRecord(const nvldata::CRecord& r, bool add) {
-    if (record == &r && !add) return;
-    CloseItems();
-    if (add) {
-        xact.BeginAdd(CDataXact::ent_Record, r.GetName());
-    } else {
-        xact.BeginEdit(CDataXact::ent_Record, r.GetName());
-    }
-    record = &r;
+    SelectItem(record, r, CDataXact::ent_Record, add);
 }
 
 void CDataXactCursor::SelectFieldDef(const nvldata::CFieldDef& f, bool add) {
-    if (fieldDef == &f && !add) return;
-    CloseItems();
-    if (add) {
-        xact.BeginAdd(CDataXact::ent_FieldDef, f.GetName());
-    } else {
-        xact.BeginEdit(CDataXact::ent_FieldDef, f.GetName());
-    }
-    fieldDef = &f;
+    SelectItem(fieldDef, f, CDataXact::ent_FieldDef, add);
 }
 
 }  // namespace nvlhand::impl

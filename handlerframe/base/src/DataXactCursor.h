@@ -31,6 +31,12 @@ struct CDataXactCursor {
     void CloseAll();
     // Empties the transaction; nothing is open afterwards.
     void Reset();
+
+private:
+    // A record or field definition: `current` is the cursor's pointer of that kind.
+    template <class Item>
+    void SelectItem(const Item*& current, const Item& item, nvldata::CDataXact::Entity entity,
+                    bool add);
 };
 
 }  // namespace nvlhand::impl
