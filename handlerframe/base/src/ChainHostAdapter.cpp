@@ -1,7 +1,5 @@
 #include "ChainHostAdapter.h"
 
-#include <HandlerFrame/HandlerBase.h>
-
 #include "HandlerBaseImpl.h"
 
 namespace nvlhand::impl {
@@ -20,24 +18,12 @@ nvlcfg::CRecordSet* CChainHostAdapter::GetConfigRecordSet(const nvldata::CRecord
     return m_impl.GetConfigDecoder().GetConfigRecordSet(recordSet);
 }
 
-void CChainHostAdapter::OnGetChainConfig(nvldata::CRecordSet& recordSet, ChainConfig& config) {
-    m_base.OnGetChainConfig(recordSet, config);
-}
-
-std::string CChainHostAdapter::DecorateRecordName(const std::string& name,
-                                                  nvldata::CRecordSet& recordSet) {
-    return m_base.DecorateRecordName(name, recordSet);
+RecordSetCfg CChainHostAdapter::GetRecordSetConfig(const nvlcfg::CRecordSet& recordSet) {
+    return m_impl.GetConfigDecoder().GetRecordSetConfig(recordSet);
 }
 
 void CChainHostAdapter::FinaliseRecordSetPersistence(nvldata::CRecordSet& recordSet) {
     m_impl.FinaliseRecordSetPersistence(recordSet);
-}
-
-void CChainHostAdapter::OnNotifyPageStrippingSourceRecordSet(nvldata::CRecordSet& source,
-                                                             nvldata::CRecordSet* destination,
-                                                             std::int32_t width,
-                                                             std::int32_t height) {
-    m_base.OnNotifyPageStrippingSourceRecordSet(source, destination, width, height);
 }
 
 void CChainHostAdapter::RegisterPageFormattingEngine(CPFSEngine* engine) {
@@ -46,10 +32,6 @@ void CChainHostAdapter::RegisterPageFormattingEngine(CPFSEngine* engine) {
 
 void CChainHostAdapter::DeregisterPageFormattingEngine(CPFSEngine* engine) {
     m_impl.DeregisterPageFormattingEngine(engine);
-}
-
-bool CChainHostAdapter::OnIsGeneratePFSTimestamp(const nvldata::CRecordSet& recordSet) {
-    return m_base.OnIsGeneratePFSTimestamp(recordSet);
 }
 
 }  // namespace nvlhand::impl

@@ -33,7 +33,8 @@ CConfigDecoder::CConfigDecoder(nvlcfg::CConfig& config, nvldata::CData& data)
     : m_config(config),
       m_data(data),
       m_recordSetSlot(data.RecordSetLocalDataRegistrar().RegisterCustom(sizeof(Cache))),
-      m_recordSlot(data.RecordLocalDataRegistrar().RegisterCustom(sizeof(Cache))) {
+      m_recordSlot(data.RecordLocalDataRegistrar().RegisterCustom(sizeof(Cache))),
+      m_recordSetCfgSlot(config.RecordSetLocalDataRegistrar().Register()) {
     m_config.GetChangeNotifier().Register(*this);
 }
 
@@ -84,6 +85,27 @@ nvlcfg::CRecord* CConfigDecoder::GetConfigRecord(const nvldata::CRecord& record)
     Store(record.LocalData().GetCustom(m_recordSlot),
           Cache{found != nullptr ? m_generation : m_generation + c_notFound, found});
     return found;
+}
+
+RecordSetCfg* CConfigDecoder::FindRecordSetConfig(const nvlcfg::CRecordSet& recordSet) const {
+    return static_cast<RecordSetCfg*>(recordSet.LocalData().Get(m_recordSetCfgSlot));
+}
+
+RecordSetCfg& CConfigDecoder::GetRecordSetConfig(const nvlcfg::CRecordSet& recordSet) {
+    if (RecordSetCfg* cfg = FindRecordSetConfig(recordSet)) return *cfg;
+    auto cfg = std::make_unique<RecordSetCfg>(RecordSetCfg::Decode(recordSet));
+    recordSet.LocalData().Set(m_recordSetCfgSlot, cfg.get());
+    return *cfg.release();
+}
+
+void CConfigDecoder::OnRecordSetEdit(const nvlcfg::CHandler&, const nvlcfg::CRecordSet& recordSet,
+                                     nvlcfg::CRecordSet::PropIds id) {
+    // A block not made yet reads every property when it is first asked for.
+    if (RecordSetCfg* cfg = FindRecordSetConfig(recordSet)) cfg->DecodeProperty(recordSet, id);
+}
+
+void CConfigDecoder::DropRecordSetConfig(const nvlcfg::CRecordSet& recordSet) {
+    recordSet.LocalData().Set(m_recordSetCfgSlot, nullptr);
 }
 
 std::unique_ptr<CPFSConfigDef> CConfigDecoder::GetPFSConfigDefCopy(

@@ -9,8 +9,14 @@
 // negative answer stays while the configuration only grows (a dynamic record has no
 // configuration record, and never gets one).
 //
+// It also keeps the framework's settings of each configuration record set (RecordSetCfg) on
+// the record set: made on first use, read again when one of their properties changes, dropped
+// when the record set is removed or renamed. The handler base registers the decoder before its
+// other configuration listeners, so they see the settings already brought up to date.
+//
 // Threads: the handler's event-loop thread, like both models.
 
+#include <HandlerFrame/RecordSetCfg.h>
 #include <PlexaroCore/Config.h>
 #include <PlexaroCore/ConfigChange.h>
 #include <PlexaroCore/Data.h>
@@ -34,17 +40,24 @@ public:
     nvlcfg::CRecordSet* GetConfigRecordSet(const nvldata::CRecordSet& recordSet);
     // The configuration record of the same handler, record set and name, or null.
     nvlcfg::CRecord* GetConfigRecord(const nvldata::CRecord& record);
+    // The record set's decoded settings, made on first use; valid until the record set is
+    // removed or renamed.
+    RecordSetCfg& GetRecordSetConfig(const nvlcfg::CRecordSet& recordSet);
     // A new copy of the handler's page formatting configuration, null without one. Errors of
     // the settings and of the configuration stream reach the caller.
     static std::unique_ptr<CPFSConfigDef> GetPFSConfigDefCopy(const nvlcfg::CHandler& handler);
 
     void OnHandlerRemove(const nvlcfg::CHandler&) override { Invalidate(); }
     void OnHandlerRename(const nvlcfg::CHandler&, const std::string&) override { Invalidate(); }
-    void OnRecordSetRemove(const nvlcfg::CHandler&, const nvlcfg::CRecordSet&) override {
+    void OnRecordSetEdit(const nvlcfg::CHandler&, const nvlcfg::CRecordSet& recordSet,
+                         nvlcfg::CRecordSet::PropIds id) override;
+    void OnRecordSetRemove(const nvlcfg::CHandler&, const nvlcfg::CRecordSet& recordSet) override {
+        DropRecordSetConfig(recordSet);
         Invalidate();
     }
-    void OnRecordSetRename(const nvlcfg::CHandler&, const nvlcfg::CRecordSet&,
+    void OnRecordSetRename(const nvlcfg::CHandler&, const nvlcfg::CRecordSet& recordSet,
                            const std::string&) override {
+        DropRecordSetConfig(recordSet);
         Invalidate();
     }
     void OnRecordRemove(const nvlcfg::CHandler&, const nvlcfg::CRecordSet&,
@@ -67,11 +80,14 @@ private:
 
     void Invalidate() { m_generation += 2; }
     nvlcfg::CHandler* FindHandler(const std::string& name);
+    RecordSetCfg* FindRecordSetConfig(const nvlcfg::CRecordSet& recordSet) const;
+    void DropRecordSetConfig(const nvlcfg::CRecordSet& recordSet);
 
     nvlcfg::CConfig& m_config;
     nvldata::CData& m_data;
     std::uint64_t m_recordSetSlot;
     std::uint64_t m_recordSlot;
+    std::uint64_t m_recordSetCfgSlot;
     // Even; a cache filled with a "not found" answer stores generation + 1.
     std::uint64_t m_generation = 2;
 };

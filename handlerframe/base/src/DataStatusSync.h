@@ -12,6 +12,7 @@
 // model are not this handler's to show. Threads: the handler's event-loop thread.
 
 #include <HandlerFrame/HandlerBase.h>
+#include <HandlerFrame/DataChangeListeners.h>
 #include <HandlerFrame/HandlerStatusManager.h>
 #include <PlexaroCore/Data.h>
 #include <PlexaroCore/DataChange.h>
@@ -20,7 +21,7 @@
 
 namespace nvlhand::impl {
 
-class CDataStatusSync final : public nvldata::IDataChangeSchema {
+class CDataStatusSync final : public CDataSchemaListener {
 public:
     // Registers with the data model's change notifier; the destructor deregisters.
     CDataStatusSync(nvldata::CData& data, CHandlerStatusManager& status, CHandlerBase& base,
@@ -33,35 +34,16 @@ public:
     // once the root item exists.
     void CreateItems(const nvldata::CHandler& handler);
 
-    void OnDataEdit(const nvldata::CData&, nvldata::CData::PropIds) override {}
-    void OnHandlerAdd(const nvldata::CHandler&) override {}
-    void OnHandlerEdit(const nvldata::CHandler&, nvldata::CHandler::PropIds) override {}
-    void OnHandlerRemove(const nvldata::CHandler&) override {}
-    void OnHandlerRename(const nvldata::CHandler&, const std::string&) override {}
     void OnRecordSetAdd(const nvldata::CHandler& handler,
                         const nvldata::CRecordSet& recordSet) override;
     void OnRecordSetEdit(const nvldata::CHandler& handler, const nvldata::CRecordSet& recordSet,
                          nvldata::CRecordSet::PropIds id) override;
     void OnRecordSetRemove(const nvldata::CHandler& handler,
                            const nvldata::CRecordSet& recordSet) override;
-    void OnRecordSetRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                           const std::string&) override {}
     void OnRecordAdd(const nvldata::CHandler& handler, const nvldata::CRecordSet& recordSet,
                      nvldata::CRecord& record) override;
     void OnRecordRemove(const nvldata::CHandler& handler, const nvldata::CRecordSet& recordSet,
                         nvldata::CRecord& record) override;
-    void OnRecordRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                        const nvldata::CRecord&, const std::string&) override {}
-    void OnRecordEdit(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                      const nvldata::CRecord&, nvldata::CRecord::PropIds) override {}
-    void OnFieldDefAdd(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                       const nvldata::CFieldDef&) override {}
-    void OnFieldDefEdit(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                        const nvldata::CFieldDef&, nvldata::CFieldDef::PropIds) override {}
-    void OnFieldDefRemove(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                          const nvldata::CFieldDef&) override {}
-    void OnFieldDefRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                          const nvldata::CFieldDef&, const std::string&) override {}
 
     // The item of a record set or record; null when it has none.
     nvlstatus::CStatusDataItem* RecordSetItem(const nvldata::CRecordSet& recordSet) const;

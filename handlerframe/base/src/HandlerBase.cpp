@@ -98,6 +98,10 @@ nvlcfg::CRecordSet* CHandlerBase::GetConfigRecordSet(const nvldata::CRecordSet& 
     return m_impl->GetConfigDecoder().GetConfigRecordSet(recordSet);
 }
 
+const RecordSetCfg& CHandlerBase::GetRecordSetConfig(const nvlcfg::CRecordSet& recordSet) {
+    return m_impl->GetConfigDecoder().GetRecordSetConfig(recordSet);
+}
+
 nvlcfg::CRecord* CHandlerBase::GetConfigRecord(const nvldata::CRecord& record) {
     return m_impl->GetConfigDecoder().GetConfigRecord(record);
 }

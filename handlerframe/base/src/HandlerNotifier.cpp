@@ -31,63 +31,6 @@ CHandlerNotifier::~CHandlerNotifier() {
     m_config.GetChangeNotifier().Deregister(*this);
 }
 
-// --- the per-handler transaction cursor ---------------------------------------------------
-
-void CHandlerNotifier::Builder::CloseItems() {
-    if (record != nullptr) xact.EndEdit(CDataXact::ent_Record);
-    if (fieldDef != nullptr) xact.EndEdit(CDataXact::ent_FieldDef);
-    record = nullptr;
-    fieldDef = nullptr;
-}
-
-void CHandlerNotifier::Builder::CloseAll() {
-    CloseItems();
-    if (recordSet != nullptr) xact.EndEdit(CDataXact::ent_RecordSet);
-    if (handler != nullptr) xact.EndEdit(CDataXact::ent_Handler);
-    recordSet = nullptr;
-    handler = nullptr;
-}
-
-void CHandlerNotifier::Builder::Select(const nvldata::CHandler& h, const nvldata::CRecordSet& rs,
-                                       bool closeItems) {
-    if (handler != &h) {
-        CloseAll();
-        xact.BeginEdit(CDataXact::ent_Handler, h.GetName());
-        handler = &h;
-    }
-    if (recordSet != &rs) {
-        CloseItems();
-        if (recordSet != nullptr) xact.EndEdit(CDataXact::ent_RecordSet);
-        xact.BeginEdit(CDataXact::ent_RecordSet,
-                       rs.Properties().GetPropertyLong(nvldata::CRecordSet::prop_RecordSetId));
-        recordSet = &rs;
-    } else if (closeItems) {
-        CloseItems();
-    }
-}
-
-void CHandlerNotifier::Builder::SelectRecord(const nvldata::CRecord& r, bool add) {
-    if (record == &r && !add) return;
-    CloseItems();
-    if (add) {
-        xact.BeginAdd(CDataXact::ent_Record, r.GetName());
-    } else {
-        xact.BeginEdit(CDataXact::ent_Record, r.GetName());
-    }
-    record = &r;
-}
-
-void CHandlerNotifier::Builder::SelectFieldDef(const nvldata::CFieldDef& f, bool add) {
-    if (fieldDef == &f && !add) return;
-    CloseItems();
-    if (add) {
-        xact.BeginAdd(CDataXact::ent_FieldDef, f.GetName());
-    } else {
-        xact.BeginEdit(CDataXact::ent_FieldDef, f.GetName());
-    }
-    fieldDef = &f;
-}
-
 // --- forwarding ---------------------------------------------------------------------------
 
 CHandlerNotifier::Builder& CHandlerNotifier::BuilderFor(std::int32_t handlerId) {
@@ -121,7 +64,8 @@ void CHandlerNotifier::Forward(const nvldata::CHandler& handler,
         if (m_refreshing.count({id, recordSet.GetName()}) != 0) continue;
         Builder& builder = BuilderFor(id);
         const bool addOrRemove = change != EChange::RecordEdit && change != EChange::FieldDefEdit;
-        builder.Select(handler, recordSet, addOrRemove);
+        builder.SelectRecordSet(handler, recordSet, false);
+        if (addOrRemove) builder.CloseItems();
         switch (change) {
             case EChange::RecordAdd:
                 builder.SelectRecord(*record, true);

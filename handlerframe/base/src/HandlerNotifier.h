@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "DataXactCursor.h"
 #include "IntHandCache.h"
 
 namespace nvlcfg {
@@ -125,18 +126,7 @@ public:
 
 private:
     // One interested handler's transaction with its edit cursor.
-    struct Builder {
-        nvldata::CDataXact xact;
-        const nvldata::CHandler* handler = nullptr;
-        const nvldata::CRecordSet* recordSet = nullptr;
-        const nvldata::CFieldDef* fieldDef = nullptr;
-        const nvldata::CRecord* record = nullptr;
-        void Select(const nvldata::CHandler& h, const nvldata::CRecordSet& rs, bool closeItems);
-        void SelectRecord(const nvldata::CRecord& r, bool add);
-        void SelectFieldDef(const nvldata::CFieldDef& f, bool add);
-        void CloseItems();
-        void CloseAll();
-    };
+    using Builder = CDataXactCursor;
     enum class EChange {
         RecordAdd,
         RecordRemove,

@@ -78,6 +78,15 @@ std::uint32_t CInputPersistHostAdapter::GetFieldPersistDataSize(
         m_impl.GetBase().GetFieldPersistDataSize(recordSet, version));
 }
 
+void CInputPersistHostAdapter::PreflightRecordBlobUpdate(const nvldata::CRecordSet& recordSet,
+                                                         const std::string& recordName,
+                                                         unsigned char* blob, std::uint32_t size,
+                                                         std::uint16_t current,
+                                                         std::uint16_t found) {
+    m_impl.GetBase().PreflightRecordBlobUpdate(recordSet, recordName.c_str(), blob, size, current,
+                                               found);
+}
+
 void CInputPersistHostAdapter::UpgradeRecordBlob(const nvldata::CRecordSet& recordSet,
                                                  const std::string& recordName,
                                                  unsigned char* blob, std::uint32_t size,

@@ -34,6 +34,10 @@ public:
                                              std::uint16_t version) const override;
     std::uint32_t GetFieldPersistDataSize(const nvldata::CRecordSet& recordSet,
                                           std::uint16_t version) const override;
+    void PreflightRecordBlobUpdate(const nvldata::CRecordSet& recordSet,
+                                   const std::string& recordName, unsigned char* blob,
+                                   std::uint32_t size, std::uint16_t current,
+                                   std::uint16_t found) override;
     void UpgradeRecordBlob(const nvldata::CRecordSet& recordSet, const std::string& recordName,
                            unsigned char* blob, std::uint32_t size, std::uint16_t current,
                            std::uint16_t found) override;

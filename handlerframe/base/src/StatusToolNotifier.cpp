@@ -44,88 +44,11 @@ void CStatusToolNotifier::RemoveClient(std::int32_t client) {
     }
 }
 
-// --- a group's cursor ---------------------------------------------------------------------
+// --- a group's filter ---------------------------------------------------------------------
 
 bool CStatusToolNotifier::Group::Accepts(const auto& properties) const {
     if (properties.IsPropertyNull(0)) return true;
     return filter.count(properties.GetPropertyLong(0)) != 0;
-}
-
-void CStatusToolNotifier::Group::CloseItems() {
-    if (record != nullptr) xact.EndEdit(CDataXact::ent_Record);
-    if (fieldDef != nullptr) xact.EndEdit(CDataXact::ent_FieldDef);
-    record = nullptr;
-    fieldDef = nullptr;
-}
-
-void CStatusToolNotifier::Group::CloseRecordSet() {
-    CloseItems();
-    if (recordSet != nullptr) xact.EndEdit(CDataXact::ent_RecordSet);
-    recordSet = nullptr;
-}
-
-void CStatusToolNotifier::Group::CloseAll() {
-    CloseRecordSet();
-    if (handler != nullptr) xact.EndEdit(CDataXact::ent_Handler);
-    handler = nullptr;
-}
-
-void CStatusToolNotifier::Group::Reset() {
-    xact.Reset();
-    handler = nullptr;
-    recordSet = nullptr;
-    record = nullptr;
-    fieldDef = nullptr;
-}
-
-void CStatusToolNotifier::Group::SelectHandler(const nvldata::CHandler& h) {
-    if (handler == &h) {
-        CloseRecordSet();
-        return;
-    }
-    CloseAll();
-    xact.BeginEdit(CDataXact::ent_Handler, h.GetName());
-    handler = &h;
-}
-
-void CStatusToolNotifier::Group::SelectRecordSet(const nvldata::CHandler& h,
-                                                 const nvldata::CRecordSet& rs, bool add) {
-    if (handler != &h) {
-        CloseAll();
-        xact.BeginEdit(CDataXact::ent_Handler, h.GetName());
-        handler = &h;
-    }
-    if (recordSet == &rs && !add) return;
-    CloseRecordSet();
-    if (add) {
-        xact.BeginAdd(CDataXact::ent_RecordSet, rs.GetName());
-    } else {
-        xact.BeginEdit(CDataXact::ent_RecordSet,
-                       rs.Properties().GetPropertyLong(nvldata::CRecordSet::prop_RecordSetId));
-    }
-    recordSet = &rs;
-}
-
-void CStatusToolNotifier::Group::SelectRecord(const nvldata::CRecord& r, bool add) {
-    if (record == &r && !add) return;
-    CloseItems();
-    if (add) {
-        xact.BeginAdd(CDataXact::ent_Record, r.GetName());
-    } else {
-        xact.BeginEdit(CDataXact::ent_Record, r.GetName());
-    }
-    record = &r;
-}
-
-void CStatusToolNotifier::Group::SelectFieldDef(const nvldata::CFieldDef& f, bool add) {
-    if (fieldDef == &f && !add) return;
-    CloseItems();
-    if (add) {
-        xact.BeginAdd(CDataXact::ent_FieldDef, f.GetName());
-    } else {
-        xact.BeginEdit(CDataXact::ent_FieldDef, f.GetName());
-    }
-    fieldDef = &f;
 }
 
 // --- the transaction bracket --------------------------------------------------------------

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "DataXactCursor.h"
+
 namespace nvlhand::impl {
 
 // Where the notifier's transactions go.
@@ -84,26 +86,12 @@ public:
                           const nvldata::CFieldDef& fieldDef, const std::string&) override;
 
 private:
-    // One group's transaction with its edit cursor.
-    struct Group {
+    // One group's clients and partition filter, and its transaction with its edit cursor.
+    struct Group : CDataXactCursor {
         std::set<std::int32_t> filter;
         std::vector<std::int32_t> clients;
-        nvldata::CDataXact xact;
-        const nvldata::CHandler* handler = nullptr;
-        const nvldata::CRecordSet* recordSet = nullptr;
-        const nvldata::CRecord* record = nullptr;
-        const nvldata::CFieldDef* fieldDef = nullptr;
 
         bool Accepts(const auto& properties) const;
-        void SelectHandler(const nvldata::CHandler& h);
-        // Opens the record set by its numeric ID, or as an addition by name.
-        void SelectRecordSet(const nvldata::CHandler& h, const nvldata::CRecordSet& rs, bool add);
-        void SelectRecord(const nvldata::CRecord& r, bool add);
-        void SelectFieldDef(const nvldata::CFieldDef& f, bool add);
-        void CloseItems();
-        void CloseRecordSet();
-        void CloseAll();
-        void Reset();
     };
 
     // Runs `write` on every group that accepts the record set's partition.

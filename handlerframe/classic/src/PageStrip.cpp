@@ -6,15 +6,13 @@
 #include <Brantel/BTLLogging.h>
 #include <Brantel/BTLStringUtils.h>
 #include <Brantel/BTLUtf8.h>
+#include <HandlerFrame/RecordSetCfg.h>
 #include <PLXPageStripEngine/ExtractRules.h>
 #include <PLXPageStripEngine/PageStripEng.h>
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/Config.h>
 #include <PlexaroCore/ConfigItems.h>
 #include <PlexaroCore/DataModel.h>
-#include <XmlConfigStore/PageStrippingProps.h>
-#include <XmlConfigStore/PrivatePropertyXML.h>
-#include <XmlConfigStore/RecordSetPageFormattingProps.h>
 
 #include <filesystem>
 #include <string>
@@ -120,19 +118,9 @@ void CClassicHandImpl::CreatePageStripEngine() {
     nvlcfg::CHandler* handler = GetConfigHandler();
     if (handler == nullptr) return;
     for (nvlcfg::CRecordSet& recordSet : handler->RecordSets()) {
-        const auto& props = recordSet.Properties();
-        if (props.IsPropertyNull(nvlcfg::CRecordSet::PageStripping)) continue;
-        CPageStrippingProps stripping;
-        try {
-            CPrivatePropertyXML().XmlConfigStoretoPrivateProperty(
-                &stripping, props.GetPropertyString(nvlcfg::CRecordSet::PageStripping));
-        } catch (const std::exception& error) {
-            btl::LogErr("Page stripping settings of record set [%s] cannot be read - %s",
-                        recordSet.GetName().c_str(), error.what());
-            continue;
-        }
-        const CPageStrippingProps::Config& config = stripping.GetConfig();
-        if (!config.enabled || config.binaryConfig.empty()) continue;
+        const nvlhand::PageStrippingSettings& config =
+            GetRecordSetConfig(recordSet).pageStripping;
+        if (!config.IsWanted()) continue;
         if (!m_pageStripEng) {
             if (!IsSafeFolderPart(GetHandlerName())) {
                 btl::LogErr(
@@ -194,26 +182,11 @@ void CClassicHandImpl::GetPSPages(CPageNameVector& pages) {
     for (const qz::QZString& name : m_pageStripEng->GetPages()) pages.push_back(name);
 }
 
-static bool UsesPageFormatting(const nvlcfg::CRecordSet& recordSet) {
-    const auto& props = recordSet.Properties();
-    if (props.IsPropertyNull(nvlcfg::CRecordSet::PageFormatting)) return false;
-    try {
-        CRecordSetPageFormattingProps formatting;
-        CPrivatePropertyXML().XmlConfigStoretoPrivateProperty(
-            &formatting, props.GetPropertyString(nvlcfg::CRecordSet::PageFormatting));
-        return formatting.GetConfig().enabled;
-    } catch (const std::exception& error) {
-        btl::LogErr("Page formatting settings of record set [%s] cannot be read - %s",
-                    recordSet.GetName().c_str(), error.what());
-    }
-    return false;
-}
-
 void CClassicHandImpl::BuildPageFormattingIndex() {
     nvlcfg::CHandler* handler = GetConfigHandler();
     if (handler == nullptr) return;
     for (nvlcfg::CRecordSet& recordSet : handler->RecordSets()) {
-        if (!UsesPageFormatting(recordSet)) continue;
+        if (!GetRecordSetConfig(recordSet).pageFormattingUsed) continue;
         for (nvlcfg::CRecord& record : recordSet.Records()) {
             m_pageFormattingIndex[record.GetName()] = recordSet.GetName();
         }
@@ -222,12 +195,12 @@ void CClassicHandImpl::BuildPageFormattingIndex() {
 
 namespace {
 
-// A page-based record set with page formatting in use that holds a configured record `page`.
-// A page-based property that is null or not a flag counts as false: the classic services
-// answer, they do not throw.
-bool HoldsFormattedPage(const nvlcfg::CRecordSet& recordSet, const char* page) {
+// A page-based record set with page formatting in use (`formatted`) that holds a configured
+// record `page`. A page-based property that is null or not a flag counts as false: the classic
+// services answer, they do not throw.
+bool HoldsFormattedPage(const nvlcfg::CRecordSet& recordSet, bool formatted, const char* page) {
     if (!PropTrue(recordSet.Properties(), nvlcfg::CRecordSet::PageBased)) return false;
-    return UsesPageFormatting(recordSet) && recordSet.Records().FindByName(page) != nullptr;
+    return formatted && recordSet.Records().FindByName(page) != nullptr;
 }
 
 }  // namespace
@@ -236,7 +209,9 @@ int CClassicHandImpl::IsPFKnownPage(const char* pageName) {
     nvlcfg::CHandler* handler = GetConfigHandler();
     if (handler == nullptr || pageName == nullptr) return 0;
     for (nvlcfg::CRecordSet& recordSet : handler->RecordSets()) {
-        if (HoldsFormattedPage(recordSet, pageName)) return 1;
+        if (HoldsFormattedPage(recordSet, GetRecordSetConfig(recordSet).pageFormattingUsed,
+                               pageName))
+            return 1;
     }
     return 0;
 }
@@ -245,7 +220,11 @@ int CClassicHandImpl::IsPFKnownPage(const char* recordSetName, const char* pageN
     nvlcfg::CHandler* handler = GetConfigHandler();
     if (handler == nullptr || recordSetName == nullptr || pageName == nullptr) return 0;
     nvlcfg::CRecordSet* recordSet = handler->RecordSets().FindByName(recordSetName);
-    return recordSet != nullptr && HoldsFormattedPage(*recordSet, pageName) ? 1 : 0;
+    return recordSet != nullptr &&
+                   HoldsFormattedPage(*recordSet, GetRecordSetConfig(*recordSet).pageFormattingUsed,
+                                      pageName)
+               ? 1
+               : 0;
 }
 
 }  // namespace nvlclassic::impl

@@ -10,6 +10,7 @@
 #include "FieldEncoding.h"
 
 #include <PlexaroClassicAdapter/HXBGHandler.h>
+#include <HandlerFrame/DataChangeListeners.h>
 #include <PlexaroCore/DataChange.h>
 
 #include <cstdint>
@@ -29,7 +30,8 @@ bool PropTrue(const PropertySet& properties, std::uint32_t id) {
     }
 }
 
-class CSchemaWatcher : protected nvldata::IDataChange {
+class CSchemaWatcher : protected nvlhand::CDataSchemaListener,
+                       protected nvldata::IDataChangeValues {
 public:
     CSchemaWatcher(CHXBGHandler* owner, CClassicHandImpl* impl, nvldata::CData* data,
                    std::uint32_t flags, std::uint64_t layer, bool isUpdater);
@@ -46,39 +48,16 @@ protected:
     bool IsMine(const nvldata::CHandler& handler) const;
     static CHXBGHandler::HXBGTemplateType TemplateType(const nvldata::CRecordSet& recordSet);
 
-    void OnXactBegin(const nvldata::CData&) override {}
-    void OnXactEnding(const nvldata::CData&) override {}
-    void OnXactEnded(const nvldata::CData&) override {}
 
-    void OnDataEdit(const nvldata::CData&, nvldata::CData::PropIds) override {}
-    void OnHandlerAdd(const nvldata::CHandler&) override {}
     void OnHandlerEdit(const nvldata::CHandler& handler, nvldata::CHandler::PropIds id) override;
-    void OnHandlerRemove(const nvldata::CHandler&) override {}
-    void OnHandlerRename(const nvldata::CHandler&, const std::string&) override {}
     void OnRecordSetAdd(const nvldata::CHandler& handler,
                         const nvldata::CRecordSet& recordSet) override;
-    void OnRecordSetEdit(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                         nvldata::CRecordSet::PropIds) override {}
     void OnRecordSetRemove(const nvldata::CHandler& handler,
                            const nvldata::CRecordSet& recordSet) override;
-    void OnRecordSetRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                           const std::string&) override {}
     void OnRecordAdd(const nvldata::CHandler& handler, const nvldata::CRecordSet& recordSet,
                      nvldata::CRecord& record) override;
     void OnRecordRemove(const nvldata::CHandler& handler, const nvldata::CRecordSet& recordSet,
                         nvldata::CRecord& record) override;
-    void OnRecordRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                        const nvldata::CRecord&, const std::string&) override {}
-    void OnRecordEdit(const nvldata::CHandler&, const nvldata::CRecordSet&, const nvldata::CRecord&,
-                      nvldata::CRecord::PropIds) override {}
-    void OnFieldDefAdd(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                       const nvldata::CFieldDef&) override {}
-    void OnFieldDefEdit(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                        const nvldata::CFieldDef&, nvldata::CFieldDef::PropIds) override {}
-    void OnFieldDefRemove(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                          const nvldata::CFieldDef&) override {}
-    void OnFieldDefRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                          const nvldata::CFieldDef&, const std::string&) override {}
 
     void OnFieldUpdate(const nvldata::CRecordSet&, nvldata::CRecord&, const nvldata::CFieldDef&,
                        const nvldata::CField&, std::uint64_t) override {}

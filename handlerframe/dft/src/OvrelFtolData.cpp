@@ -8,6 +8,8 @@
 #include <PlexaroCore/DataXactApplicator.h>
 #include <PlexaroCore/UpdateTracker.h>
 
+#include "PropertyToXact.h"
+
 namespace ovrel {
 
 namespace {
@@ -27,24 +29,9 @@ bool IsSet(const Set& properties, std::uint32_t id) {
 // carried by data transactions.
 template <class Set>
 void WriteProperty(CDataXact& xact, const Set& properties, std::uint32_t id, bool nullToo) {
-    if (properties.IsPropertyNull(id)) {
-        if (nullToo) xact.EditPropertyNull(id);
-        return;
-    }
-    switch (properties.GetPropertyType(id)) {
-        case nvlcmn::PT_Long:
-            xact.EditProperty(id, properties.GetPropertyLong(id));
-            break;
-        case nvlcmn::PT_Bool:
-            xact.EditProperty(id, properties.GetPropertyBool(id));
-            break;
-        case nvlcmn::PT_String:
-        case nvlcmn::PT_XmlString:
-            xact.EditProperty(id, properties.GetPropertyString(id));
-            break;
-        default:
-            break;
-    }
+    using nvlhand::impl::PropertyXactOptions;
+    nvlhand::impl::WritePropertyToXact(xact, properties, id,
+                                       PropertyXactOptions{.nulls = nullToo, .arrays = false});
 }
 
 // Writes what an enumeration visits as an image for the backup: field definitions of dynamic

@@ -489,8 +489,21 @@ void CInputHandlerPersistTable::RelayoutCustomData() {
             m_path.c_str(), m_recordSet.GetName().c_str());
         return;  // left at the old version: the driver consolidates it into a new file
     }
+    // The layout stays: the handler sees every record blob before and after the new version
+    // is stamped, and converts it in place.
+    const std::uint16_t found = GetFileDataVersion();
+    std::map<std::string, std::uint64_t> rows;
+    m_recordSet.Records().ForEachItem(
+        [&](nvldata::CRecord& record) { rows[record.GetName()] = GetRecordRow(record); });
+    PreflightRecordBlobs(rows, current, found);
     std::memcpy(Base() + kHdrDataVersion, &current, 2);
     TouchRow(0);
+    if (m_B == 0) return;
+    for (const auto& [row, name] : NamedRows(rows)) {
+        m_host.UpgradeRecordBlob(m_recordSet, name, Base() + row + 8 + RowNameArea(row), m_B,
+                                 current, found);
+        TouchRow(row);
+    }
 }
 
 void CInputHandlerPersistTable::Complete(std::uint64_t layer) {
@@ -550,6 +563,24 @@ void CInputHandlerPersistTable::Complete(std::uint64_t layer) {
     m_state = eReady;
 }
 
+std::map<std::uint64_t, std::string> CInputHandlerPersistTable::NamedRows(
+    const std::map<std::string, std::uint64_t>& rows) const {
+    std::map<std::uint64_t, std::string> byRow;
+    for (const auto& [name, row] : rows)
+        if (row != 0) byRow.emplace(row, name);
+    for (const auto& [name, row] : m_unmatchedRows) byRow.emplace(row, name);
+    return byRow;
+}
+
+void CInputHandlerPersistTable::PreflightRecordBlobs(
+    const std::map<std::string, std::uint64_t>& rows, std::uint16_t newVersion,
+    std::uint16_t oldVersion) {
+    for (const auto& [row, name] : NamedRows(rows)) {
+        unsigned char* blob = m_B > 0 ? Base() + row + 8 + RowNameArea(row) : nullptr;
+        m_host.PreflightRecordBlobUpdate(m_recordSet, name, blob, m_B, newVersion, oldVersion);
+    }
+}
+
 void CInputHandlerPersistTable::CopyFrom(CInputHandlerPersistTable& old,
                                          const std::map<std::string, std::uint64_t>& oldRows,
                                          const std::map<std::string, std::uint64_t>& oldEntries) {
@@ -563,6 +594,7 @@ void CInputHandlerPersistTable::CopyFrom(CInputHandlerPersistTable& old,
             m_recordSet.GetName().c_str(), oldVersion, newVersion);
         return;
     }
+    if (newVersion > oldVersion) old.PreflightRecordBlobs(oldRows, newVersion, oldVersion);
     // Record blobs of records still in the model.
     if (old.m_B > 0) {
         for (const auto& [name, oldRow] : oldRows) {
@@ -584,9 +616,13 @@ void CInputHandlerPersistTable::CopyFrom(CInputHandlerPersistTable& old,
         bool grew = false;
         const std::uint64_t row = AllocateRow(name, grew);
         m_unmatchedRows[name] = row;
-        if (old.m_B > 0)
-            std::memcpy(Base() + row + 8 + RowNameArea(row),
-                        old.Base() + oldRow + 8 + old.RowNameArea(oldRow), std::min(old.m_B, m_B));
+        if (old.m_B > 0) {
+            unsigned char* to = Base() + row + 8 + RowNameArea(row);
+            std::memcpy(to, old.Base() + oldRow + 8 + old.RowNameArea(oldRow),
+                        std::min(old.m_B, m_B));
+            if (newVersion > oldVersion && m_B > 0)
+                m_host.UpgradeRecordBlob(m_recordSet, name, to, m_B, newVersion, oldVersion);
+        }
         for (const auto& [field, oldEntry] : oldEntries) {
             nvldata::CFieldDef* def = m_recordSet.FieldDefs().FindByName(field);
             if (def == nullptr || oldEntry == 0 || GetEntry(*def) == 0) continue;

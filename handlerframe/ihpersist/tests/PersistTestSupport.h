@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,18 +28,68 @@ using plexaro::testing::LogCapture;
 
 constexpr std::uint64_t kLayer = 1;
 
+// The handler's private record blobs: its data version and the blob size at each version
+// (none: no blob). The blob upgrade calls are kept in `blobCalls`, in order.
+struct RecordBlobs {
+    std::uint16_t version = 0;
+    std::map<std::uint16_t, std::uint32_t> sizes;
+    struct Call {
+        std::string operation;  // "preflight" or "upgrade"
+        std::string record;
+        std::string bytes;  // the blob as the handler saw it
+        std::uint32_t size;
+        std::uint16_t current;
+        std::uint16_t found;
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> blobCalls;
+    // Written over the start of each blob by the preflight call.
+    std::string preflightStamp;
+};
+
 class TestHost : public IInputPersistHost {
 public:
-    TestHost(nvldata::CData& data, nvldata::CHandler& handler) : m_data(data), m_handler(handler) {}
+    TestHost(nvldata::CData& data, nvldata::CHandler& handler, RecordBlobs* blobs = nullptr)
+        : m_data(data), m_handler(handler), m_blobs(blobs) {}
     const std::string& GetPersistHandlerName() const override { return m_handler.GetName(); }
     nvldata::CData& GetPersistDataModel() override { return m_data; }
     nvldata::CHandler& GetPersistDataHandler() override { return m_handler; }
     void OnPersistDataReallocated(const nvldata::CRecordSet&) override { ++reallocations; }
     int reallocations = 0;
 
+    std::uint16_t GetCurrentPersistDataVersion(const nvldata::CRecordSet&) const override {
+        return m_blobs != nullptr ? m_blobs->version : 0;
+    }
+    std::uint32_t GetRecordPersistDataSize(const nvldata::CRecordSet&,
+                                           std::uint16_t version) const override {
+        if (m_blobs == nullptr) return 0;
+        auto it = m_blobs->sizes.find(version);
+        return it != m_blobs->sizes.end() ? it->second : 0;
+    }
+    void PreflightRecordBlobUpdate(const nvldata::CRecordSet&, const std::string& record,
+                                   unsigned char* blob, std::uint32_t size, std::uint16_t current,
+                                   std::uint16_t found) override {
+        Note("preflight", record, blob, size, current, found);
+        const std::string& stamp = m_blobs->preflightStamp;
+        if (blob != nullptr) std::memcpy(blob, stamp.data(), std::min<std::size_t>(size, stamp.size()));
+    }
+    void UpgradeRecordBlob(const nvldata::CRecordSet&, const std::string& record,
+                           unsigned char* blob, std::uint32_t size, std::uint16_t current,
+                           std::uint16_t found) override {
+        Note("upgrade", record, blob, size, current, found);
+    }
+
 private:
+    void Note(const char* operation, const std::string& record, const unsigned char* blob,
+              std::uint32_t size, std::uint16_t current, std::uint16_t found) {
+        const std::string bytes =
+            blob != nullptr ? std::string(reinterpret_cast<const char*>(blob), size) : "<null>";
+        m_blobs->blobCalls.push_back({operation, record, bytes, size, current, found});
+    }
+
     nvldata::CData& m_data;
     nvldata::CHandler& m_handler;
+    RecordBlobs* m_blobs;
 };
 
 // One process life of a handler: its model (handler "IN", record set "RS" with fields of the
@@ -50,12 +101,13 @@ struct HandlerLife {
     };
     HandlerLife(const std::vector<Field>& fields, const std::vector<std::string>& records,
                 STableSettings settings = {}, std::uint32_t checksumTimeout = 0,
-                bool dynamicRecords = false, bool frameworkRecords = false)
+                bool dynamicRecords = false, bool frameworkRecords = false,
+                RecordBlobs* blobs = nullptr)
         : data(true) {
         handler = &data.Handlers().Add("IN");
         handler->AllocateLayer("Output");
         handler->AllocateLayer("Input");
-        host = std::make_unique<TestHost>(data, *handler);
+        host = std::make_unique<TestHost>(data, *handler, blobs);
         persist = std::make_unique<CInputHandlerPersist>(*host, settings.rowSizeStep,
                                                          settings.initialRows, settings.scaleFactor,
                                                          settings.scaleThresholdBytes / 1024);

@@ -16,6 +16,7 @@
 
 #include "MpgLocalObjects.h"
 
+#include <HandlerFrame/DataChangeListeners.h>
 #include <PlexaroCore/Config.h>
 #include <PlexaroCore/ConfigChange.h>
 #include <PlexaroCore/Data.h>
@@ -34,7 +35,7 @@ namespace nvlhand::impl::mpg {
 
 class CMpgLocalRecordSets;
 
-class CMpgLocalRecordSet : public nvlcfg::IConfigChange, public nvldata::IDataChangeSchema {
+class CMpgLocalRecordSet : public nvlcfg::IConfigChange, public CDataSchemaListener {
 public:
     enum EKind : std::int32_t {
         kind_Unknown = 0,
@@ -133,12 +134,6 @@ public:
                                const std::string& oldName) override;
 
     // nvldata::IDataChangeSchema
-    void OnDataEdit(const nvldata::CData&, nvldata::CData::PropIds) override {}
-    void OnHandlerAdd(const nvldata::CHandler&) override {}
-    void OnHandlerEdit(const nvldata::CHandler&, nvldata::CHandler::PropIds) override {}
-    void OnHandlerRemove(const nvldata::CHandler&) override {}
-    void OnHandlerRename(const nvldata::CHandler&, const std::string&) override {}
-    void OnRecordSetAdd(const nvldata::CHandler&, const nvldata::CRecordSet&) override {}
     void OnRecordSetEdit(const nvldata::CHandler&, const nvldata::CRecordSet& recordSet,
                          nvldata::CRecordSet::PropIds id) override;
     void OnRecordSetRemove(const nvldata::CHandler&, const nvldata::CRecordSet&) override;
@@ -150,12 +145,8 @@ public:
                         nvldata::CRecord& record) override;
     void OnRecordRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
                         const nvldata::CRecord& record, const std::string& oldName) override;
-    void OnRecordEdit(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                      const nvldata::CRecord&, nvldata::CRecord::PropIds) override {}
     void OnFieldDefAdd(const nvldata::CHandler&, const nvldata::CRecordSet&,
                        const nvldata::CFieldDef& fieldDef) override;
-    void OnFieldDefEdit(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                        const nvldata::CFieldDef&, nvldata::CFieldDef::PropIds) override {}
     void OnFieldDefRemove(const nvldata::CHandler&, const nvldata::CRecordSet&,
                           const nvldata::CFieldDef& fieldDef) override;
     void OnFieldDefRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
@@ -199,7 +190,7 @@ private:
     std::map<std::string, std::vector<std::string>> m_waiting;
 };
 
-class CMpgLocalRecordSets : public nvlcfg::IConfigChange, public nvldata::IDataChangeSchema {
+class CMpgLocalRecordSets : public nvlcfg::IConfigChange, public CDataSchemaListener {
 public:
     using ReplayHook = std::function<void(const std::string& handler, const std::string& set)>;
 
@@ -226,34 +217,8 @@ public:
     void OnConfigXactComplete(const nvlcfg::CConfig&) override;
 
     // nvldata::IDataChangeSchema
-    void OnDataEdit(const nvldata::CData&, nvldata::CData::PropIds) override {}
-    void OnHandlerAdd(const nvldata::CHandler&) override {}
-    void OnHandlerEdit(const nvldata::CHandler&, nvldata::CHandler::PropIds) override {}
-    void OnHandlerRemove(const nvldata::CHandler&) override {}
-    void OnHandlerRename(const nvldata::CHandler&, const std::string&) override {}
     void OnRecordSetAdd(const nvldata::CHandler& handler,
                         const nvldata::CRecordSet& recordSet) override;
-    void OnRecordSetEdit(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                         nvldata::CRecordSet::PropIds) override {}
-    void OnRecordSetRemove(const nvldata::CHandler&, const nvldata::CRecordSet&) override {}
-    void OnRecordSetRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                           const std::string&) override {}
-    void OnRecordAdd(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                     nvldata::CRecord&) override {}
-    void OnRecordRemove(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                        nvldata::CRecord&) override {}
-    void OnRecordRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                        const nvldata::CRecord&, const std::string&) override {}
-    void OnRecordEdit(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                      const nvldata::CRecord&, nvldata::CRecord::PropIds) override {}
-    void OnFieldDefAdd(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                       const nvldata::CFieldDef&) override {}
-    void OnFieldDefEdit(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                        const nvldata::CFieldDef&, nvldata::CFieldDef::PropIds) override {}
-    void OnFieldDefRemove(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                          const nvldata::CFieldDef&) override {}
-    void OnFieldDefRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                          const nvldata::CFieldDef&, const std::string&) override {}
 
 private:
     // Creates the local record set of a data record set that the configuration has.

@@ -8,7 +8,8 @@ namespace nvlhand::impl {
 CChainsAndPages::CChainsAndPages(IChainHost& host, btl::BTLEventManager* evtMgr)
     : m_host(host),
       m_subscriber(std::make_unique<CChainSubscriber>(host)),
-      m_imports(std::make_unique<CChainFileImportManager>(host, evtMgr)) {}
+      m_imports(std::make_unique<CChainFileImportManager>(host, evtMgr)),
+      m_applicator(&host) {}
 
 CChainsAndPages::~CChainsAndPages() {
     m_driver.reset();
@@ -34,9 +35,9 @@ void CChainsAndPages::OnRecordSetFieldsChanged(nvldata::CHandler& data,
 void CChainsAndPages::OnRecordSetPageStrippingChanged(const nvlcfg::CRecordSet& rs,
                                                       bool automaticStripping) {
     if (!automaticStripping) return;
-    const PageStrippingSettings settings = CPageStrippingDriver::ReadSettings(rs);
+    const PageStrippingSettings settings = m_host.GetRecordSetConfig(rs).pageStripping;
     if (!m_driver) {
-        if (!CPageStrippingDriver::IsStrippingWanted(settings)) return;
+        if (!settings.IsWanted()) return;
         m_driver = std::make_unique<CPageStrippingDriver>(m_host);
     }
     m_driver->OnRecordSetPageStrippingChanged(rs, settings);

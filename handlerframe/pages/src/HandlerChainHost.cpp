@@ -24,6 +24,10 @@ nvlcfg::CRecordSet* CHandlerChainHost::GetConfigRecordSet(const nvldata::CRecord
     return m_handler.GetConfigRecordSet(recordSet);
 }
 
+RecordSetCfg CHandlerChainHost::GetRecordSetConfig(const nvlcfg::CRecordSet& recordSet) {
+    return m_handler.GetRecordSetConfig(recordSet);
+}
+
 void CHandlerChainHost::OnGetChainConfig(nvldata::CRecordSet& recordSet, ChainConfig& config) {
     m_handler.OnGetChainConfig(recordSet, config);
 }

@@ -1,4 +1,5 @@
 #include <Brantel/BTLLogging.h>
+#include <HandlerFrame/ChainConfig.h>
 #include <HandlerFrame/PageFormatConfigApplicator.h>
 #include <PLXPageFormatEngine/PFSConfigDef.h>
 #include <PLXPageFormatEngine/PFSEngine.h>
@@ -7,7 +8,6 @@
 #include <Strandel/QZStreams.h>
 #include <XmlConfigStore/HandlerPageFormattingProps.h>
 #include <XmlConfigStore/PrivatePropertyXML.h>
-#include <XmlConfigStore/RecordSetPageFormattingProps.h>
 
 #include <algorithm>
 #include <iterator>
@@ -42,19 +42,11 @@ std::unique_ptr<CPFSConfigDef> CPageFormatConfigApplicator::GetPFSConfigDefCopy(
 }
 
 void CPageFormatConfigApplicator::GetPageFormattedPageNames(
-    const nvlcfg::CHandler& handler, std::map<std::string, std::string>& pages) {
+    const nvlcfg::CHandler& handler, std::map<std::string, std::string>& pages, IChainHost* host) {
     handler.RecordSets().ForEachItem([&](const nvlcfg::CRecordSet& rs) {
-        if (rs.Properties().IsPropertyNull(nvlcfg::CRecordSet::PageFormatting)) return;
-        CRecordSetPageFormattingProps props;
-        try {
-            CPrivatePropertyXML().XmlConfigStoretoPrivateProperty(
-                &props, &rs, nvlcfg::CRecordSet::PageFormatting);
-        } catch (const std::exception& e) {
-            btl::LogErr("Page formatting settings of record set [%s] could not be read - %s",
-                        rs.GetName().c_str(), e.what());
-            return;
-        }
-        if (!props.GetConfig().enabled) return;
+        const RecordSetCfg cfg =
+            host != nullptr ? host->GetRecordSetConfig(rs) : RecordSetCfg::Decode(rs);
+        if (!cfg.pageFormattingUsed) return;
         rs.Records().ForEachItem(
             [&](const nvlcfg::CRecord& page) { pages[page.GetName()] = rs.GetName(); });
     });
@@ -67,7 +59,7 @@ std::string CPageFormatConfigApplicator::GetFirstPageName(const CPFSPageGroupDef
 
 void CPageFormatConfigApplicator::Apply(const nvlcfg::CHandler& handler, CPFSEngine& engine) {
     std::map<std::string, std::string> pages;
-    GetPageFormattedPageNames(handler, pages);
+    GetPageFormattedPageNames(handler, pages, m_host);
     std::unique_ptr<CPFSConfigDef> config = GetPFSConfigDefCopy(handler);
 
     std::map<std::string, std::unique_ptr<CPFSPageGroupDef>> groups;

@@ -11,8 +11,6 @@
 #include <PlexaroCore/Handler.h>
 #include <PlexaroCore/Record.h>
 #include <PlexaroCore/RecordSet.h>
-#include <XmlConfigStore/PageStrippingProps.h>
-#include <XmlConfigStore/PrivatePropertyXML.h>
 
 #include <filesystem>
 #include <vector>
@@ -92,32 +90,13 @@ CPageStrippingDriver::~CPageStrippingDriver() {
     CExtractRuleManager::Shutdown();
 }
 
-PageStrippingSettings CPageStrippingDriver::ReadSettings(const nvlcfg::CRecordSet& recordSet) {
-    CPageStrippingProps props;
-    PageStrippingSettings settings;
-    try {
-        CPrivatePropertyXML().XmlConfigStoretoPrivateProperty(&props, &recordSet,
-                                                              nvlcfg::CRecordSet::PageStripping);
-    } catch (const std::exception& e) {
-        btl::LogErr("Page stripping settings of record set [%s] could not be read - %s",
-                    recordSet.GetName().c_str(), e.what());
-        return settings;
-    }
-    const CPageStrippingProps::Config& c = props.GetConfig();
-    settings.enabled = c.enabled;
-    settings.definitionFile = c.definitionFile;
-    settings.binaryConfig = c.binaryConfig;
-    settings.pages = c.pages;
-    return settings;
-}
-
 void CPageStrippingDriver::OnRecordSetPageStrippingChanged(const nvlcfg::CRecordSet& recordSet) {
-    OnRecordSetPageStrippingChanged(recordSet, ReadSettings(recordSet));
+    OnRecordSetPageStrippingChanged(recordSet, m_host.GetRecordSetConfig(recordSet).pageStripping);
 }
 
 void CPageStrippingDriver::OnRecordSetPageStrippingChanged(const nvlcfg::CRecordSet& recordSet,
                                                            const PageStrippingSettings& settings) {
-    if (!IsStrippingWanted(settings)) {
+    if (!settings.IsWanted()) {
         RemoveRecordSet(recordSet);
         return;
     }

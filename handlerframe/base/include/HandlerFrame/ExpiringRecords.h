@@ -15,6 +15,7 @@
 // that tests drive it. Failure: data model errors of the sweep pass to the caller of OnTimerTick.
 
 #include <Brantel/BTLClock.h>
+#include <HandlerFrame/DataChangeListeners.h>
 #include <PlexaroCore/DataChange.h>
 #include <PlexaroCore/LocalData.h>
 
@@ -22,8 +23,8 @@
 
 namespace nvlhand {
 
-class CExpiringRecords : public nvldata::IDataChangeXact,
-                         public nvldata::IDataChangeSchema,
+class CExpiringRecords : public CDataXactListener,
+                         public CDataSchemaListener,
                          public nvldata::IDataChangeValues {
 public:
     // Watches `recordSet` (borrowed; it must outlive this object); changes on `layer` keep a
@@ -45,36 +46,8 @@ public:
     void SetClock(const btl::IClock* clock) { m_clock = clock; }
 
     // Listener operations: only OnRecordAdd and OnFieldUpdate act.
-    void OnXactBegin(const nvldata::CData&) override {}
-    void OnXactEnding(const nvldata::CData&) override {}
-    void OnXactEnded(const nvldata::CData&) override {}
-    void OnDataEdit(const nvldata::CData&, nvldata::CData::PropIds) override {}
-    void OnHandlerAdd(const nvldata::CHandler&) override {}
-    void OnHandlerEdit(const nvldata::CHandler&, nvldata::CHandler::PropIds) override {}
-    void OnHandlerRemove(const nvldata::CHandler&) override {}
-    void OnHandlerRename(const nvldata::CHandler&, const std::string&) override {}
-    void OnRecordSetAdd(const nvldata::CHandler&, const nvldata::CRecordSet&) override {}
-    void OnRecordSetEdit(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                         nvldata::CRecordSet::PropIds) override {}
-    void OnRecordSetRemove(const nvldata::CHandler&, const nvldata::CRecordSet&) override {}
-    void OnRecordSetRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                           const std::string&) override {}
     void OnRecordAdd(const nvldata::CHandler& handler, const nvldata::CRecordSet& recordSet,
                      nvldata::CRecord& record) override;
-    void OnRecordRemove(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                        nvldata::CRecord&) override {}
-    void OnRecordRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                        const nvldata::CRecord&, const std::string&) override {}
-    void OnRecordEdit(const nvldata::CHandler&, const nvldata::CRecordSet&, const nvldata::CRecord&,
-                      nvldata::CRecord::PropIds) override {}
-    void OnFieldDefAdd(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                       const nvldata::CFieldDef&) override {}
-    void OnFieldDefEdit(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                        const nvldata::CFieldDef&, nvldata::CFieldDef::PropIds) override {}
-    void OnFieldDefRemove(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                          const nvldata::CFieldDef&) override {}
-    void OnFieldDefRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                          const nvldata::CFieldDef&, const std::string&) override {}
     void OnFieldUpdate(const nvldata::CRecordSet& recordSet, nvldata::CRecord& record,
                        const nvldata::CFieldDef& fieldDef, const nvldata::CField& field,
                        std::uint64_t layer) override;

@@ -65,6 +65,7 @@ class ITradeCaptureSink;
 namespace nvlhand {
 
 struct ChainConfig;
+class RecordSetCfg;
 class IChainCustomiser;
 class CHandlerStatusManager;
 class CVPIManager;
@@ -125,6 +126,10 @@ public:
     // item.
     nvlcfg::CRecordSet* GetConfigRecordSet(const nvldata::CRecordSet& recordSet);
     nvlcfg::CRecord* GetConfigRecord(const nvldata::CRecord& record);
+    // The framework's decoded settings of one of the configuration's record sets (page
+    // formatting, page stripping, residual), made on first use and kept up to date with the
+    // configuration; valid until the record set is removed or renamed.
+    const RecordSetCfg& GetRecordSetConfig(const nvlcfg::CRecordSet& recordSet);
 
     bool IsInputHandler() const;
     bool IsOutputHandler() const;

@@ -7,6 +7,8 @@
 // base implements it (or hands an adapter) when it creates them; tests implement it over a
 // plain data model. Every call runs on the handler's event-loop thread.
 
+#include <HandlerFrame/RecordSetCfg.h>
+
 #include <cstdint>
 #include <string>
 
@@ -62,6 +64,11 @@ public:
     virtual nvlstatus::CStatusManager* GetStatusManager() { return nullptr; }
     // The configuration item behind a data record set; null when there is none.
     virtual nvlcfg::CRecordSet* GetConfigRecordSet(const nvldata::CRecordSet&) { return nullptr; }
+    // The framework's settings of a configuration record set; the handler base answers with
+    // the ones it keeps, a host without one decodes the record set's properties.
+    virtual RecordSetCfg GetRecordSetConfig(const nvlcfg::CRecordSet& recordSet) {
+        return RecordSetCfg::Decode(recordSet);
+    }
     // Lets the handler complete `config` (already holding the defaults) for `recordSet`.
     virtual void OnGetChainConfig(nvldata::CRecordSet& recordSet, ChainConfig& config) {}
     // The name under which a record named `name` in a file is kept in `recordSet`.

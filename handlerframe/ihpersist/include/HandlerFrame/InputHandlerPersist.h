@@ -10,6 +10,7 @@
 // applied, and DoTimerWork from its periodic timer while running. Everything runs on the
 // handler's event thread; nothing is locked. Mapped-file errors are logged with the record set
 // name; the data model change itself stands.
+#include <HandlerFrame/DataChangeListeners.h>
 #include <PlexaroCore/DataChange.h>
 
 #include <cstdint>
@@ -20,8 +21,8 @@
 
 namespace nvlhand::ihpersist {
 
-class CInputHandlerPersist : public nvldata::IDataChangeXact,
-                             public nvldata::IDataChangeSchema,
+class CInputHandlerPersist : public CDataXactListener,
+                             public CDataSchemaListener,
                              public nvldata::IDataChangeValues,
                              public IHandlerPersistence {
 public:
@@ -69,39 +70,19 @@ public:
     bool IsStartupPhase() const { return m_startup; }
 
     // Data model notifications.
-    void OnXactBegin(const nvldata::CData&) override {}
-    void OnXactEnding(const nvldata::CData&) override {}
-    void OnXactEnded(const nvldata::CData&) override {}
-    void OnDataEdit(const nvldata::CData&, nvldata::CData::PropIds) override {}
-    void OnHandlerAdd(const nvldata::CHandler&) override {}
-    void OnHandlerEdit(const nvldata::CHandler&, nvldata::CHandler::PropIds) override {}
-    void OnHandlerRemove(const nvldata::CHandler&) override {}
-    void OnHandlerRename(const nvldata::CHandler&, const std::string&) override {}
     void OnRecordSetAdd(const nvldata::CHandler& handler,
                         const nvldata::CRecordSet& recordSet) override;
-    void OnRecordSetEdit(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                         nvldata::CRecordSet::PropIds) override {}
     void OnRecordSetRemove(const nvldata::CHandler& handler,
                            const nvldata::CRecordSet& recordSet) override;
-    void OnRecordSetRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                           const std::string&) override {}
     void OnRecordAdd(const nvldata::CHandler& handler, const nvldata::CRecordSet& recordSet,
                      nvldata::CRecord& record) override;
     void OnRecordRemove(const nvldata::CHandler& handler, const nvldata::CRecordSet& recordSet,
                         nvldata::CRecord& record) override;
-    void OnRecordRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                        const nvldata::CRecord&, const std::string&) override {}
-    void OnRecordEdit(const nvldata::CHandler&, const nvldata::CRecordSet&, const nvldata::CRecord&,
-                      nvldata::CRecord::PropIds) override {}
-    void OnFieldDefAdd(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                       const nvldata::CFieldDef&) override {}
     void OnFieldDefEdit(const nvldata::CHandler& handler, const nvldata::CRecordSet& recordSet,
                         const nvldata::CFieldDef& fieldDef,
                         nvldata::CFieldDef::PropIds id) override;
     void OnFieldDefRemove(const nvldata::CHandler& handler, const nvldata::CRecordSet& recordSet,
                           const nvldata::CFieldDef& fieldDef) override;
-    void OnFieldDefRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                          const nvldata::CFieldDef&, const std::string&) override {}
     void OnFieldUpdate(const nvldata::CRecordSet& recordSet, nvldata::CRecord& record,
                        const nvldata::CFieldDef& fieldDef, const nvldata::CField& field,
                        std::uint64_t layer) override;

@@ -85,6 +85,11 @@ public:
     void CopyFrom(CInputHandlerPersistTable& old,
                   const std::map<std::string, std::uint64_t>& oldRows,
                   const std::map<std::string, std::uint64_t>& oldEntries);
+    // Shows the handler every record blob of this file as written, before an upgrade to
+    // `newVersion` copies or converts them; `rows` are the rows of the records the model holds
+    // (name -> row, 0: none).
+    void PreflightRecordBlobs(const std::map<std::string, std::uint64_t>& rows,
+                              std::uint16_t newVersion, std::uint16_t oldVersion);
 
     // Consolidation: flushes and closes the file, renames it to `newPath` (an old file there is
     // removed) and maps it again there. False, with an error line, when it is not mapped after.
@@ -176,6 +181,9 @@ private:
     }
     void ChecksumRowNow(std::uint64_t key);
     void TouchRow(std::uint64_t row);
+    // `rows` and the unmatched rows by row offset (file order), the unused ones left out.
+    std::map<std::uint64_t, std::string> NamedRows(
+        const std::map<std::string, std::uint64_t>& rows) const;
     void ComputeAllPending();
     bool VerifyRow(std::uint64_t row);
 

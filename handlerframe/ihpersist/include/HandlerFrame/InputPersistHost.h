@@ -58,7 +58,14 @@ public:
                                                   std::uint16_t version) const {
         return 0;
     }
-    // Blob upgrades after the version rose: current version first, then the file's.
+    // Blob upgrades after the version rose: current version first, then the file's. Every
+    // record blob of the file is first shown to PreflightRecordBlobUpdate as it was written
+    // (old size; the handler may read it and change it in place, null when the old size is 0),
+    // before any of them is copied into the new layout and passed to UpgradeRecordBlob.
+    virtual void PreflightRecordBlobUpdate(const nvldata::CRecordSet&,
+                                           const std::string& recordName, unsigned char* blob,
+                                           std::uint32_t size, std::uint16_t current,
+                                           std::uint16_t found) {}
     virtual void UpgradeRecordBlob(const nvldata::CRecordSet&, const std::string& recordName,
                                    unsigned char* blob, std::uint32_t size, std::uint16_t current,
                                    std::uint16_t found) {}

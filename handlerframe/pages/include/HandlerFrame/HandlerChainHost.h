@@ -22,6 +22,7 @@ public:
     const std::string& GetHandlerName() const override;
     nvlstatus::CStatusManager* GetStatusManager() override;
     nvlcfg::CRecordSet* GetConfigRecordSet(const nvldata::CRecordSet& recordSet) override;
+    RecordSetCfg GetRecordSetConfig(const nvlcfg::CRecordSet& recordSet) override;
     void OnGetChainConfig(nvldata::CRecordSet& recordSet, ChainConfig& config) override;
     std::string DecorateRecordName(const std::string& name,
                                    nvldata::CRecordSet& recordSet) override;

@@ -7,6 +7,9 @@
 // (reconfigured), and groups that left, or whose first page no longer belongs to a
 // page-formatted record set, are deactivated.
 //
+// Whether a record set has page formatting switched on comes from the host's settings of the
+// record set (IChainHost::GetRecordSetConfig); without a host, from its properties.
+//
 // Threads: the handler's event-loop thread. Failures: an unreadable configuration counts as
 // none (logged), so every applied group is deactivated.
 
@@ -24,9 +27,12 @@ class CHandler;
 
 namespace nvlhand {
 
+class IChainHost;
+
 class CPageFormatConfigApplicator {
 public:
-    CPageFormatConfigApplicator() = default;
+    // `host` (may be null) must outlive the applicator.
+    explicit CPageFormatConfigApplicator(IChainHost* host = nullptr) : m_host(host) {}
     CPageFormatConfigApplicator(const CPageFormatConfigApplicator&) = default;
     CPageFormatConfigApplicator& operator=(const CPageFormatConfigApplicator&) = default;
     ~CPageFormatConfigApplicator() = default;
@@ -39,12 +45,14 @@ public:
     // The handler's page formatting configuration ("PageFormatting"), or null when it has
     // none or it cannot be read.
     static std::unique_ptr<CPFSConfigDef> GetPFSConfigDefCopy(const nvlcfg::CHandler& handler);
-    // Page name -> name of the page-formatted record set that holds it.
+    // Page name -> name of the page-formatted record set that holds it; `host` as above.
     static void GetPageFormattedPageNames(const nvlcfg::CHandler& handler,
-                                          std::map<std::string, std::string>& pages);
+                                          std::map<std::string, std::string>& pages,
+                                          IChainHost* host = nullptr);
     static std::string GetFirstPageName(const CPFSPageGroupDef& group);
 
 private:
+    IChainHost* m_host;
     std::set<std::string> m_applied;
 };
 

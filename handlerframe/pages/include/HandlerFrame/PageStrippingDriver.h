@@ -40,13 +40,7 @@ class CRecordSet;
 
 namespace nvlhand::impl {
 
-// The page stripping settings of one record set.
-struct PageStrippingSettings {
-    bool enabled = false;
-    std::string definitionFile;
-    std::string binaryConfig;
-    std::vector<std::string> pages;
-};
+using nvlhand::PageStrippingSettings;
 
 class CPageStrippingDriver : public nvldata::IDataChangeValues,
                              public nvldata::IDataChangeXact,
@@ -75,7 +69,7 @@ public:
     CPageStrippingDriver(const CPageStrippingDriver&) = delete;
     CPageStrippingDriver& operator=(const CPageStrippingDriver&) = delete;
 
-    // Reads the settings from the record set's "PageStripping" property.
+    // Takes the settings from the host's settings of the record set.
     void OnRecordSetPageStrippingChanged(const nvlcfg::CRecordSet& recordSet);
     void OnRecordSetPageStrippingChanged(const nvlcfg::CRecordSet& recordSet,
                                          const PageStrippingSettings& settings);
@@ -83,12 +77,6 @@ public:
     void ApplyPendingReconfigurations();
     // The destination of a source pages record set, or null.
     nvldata::CRecordSet* GetDestinationRecordSet(const nvldata::CRecordSet& source) const;
-    // The settings the engine holds a page group for this record set; decides, for the
-    // handler base, whether a change asks for a driver.
-    static PageStrippingSettings ReadSettings(const nvlcfg::CRecordSet& recordSet);
-    static bool IsStrippingWanted(const PageStrippingSettings& settings) {
-        return settings.enabled && !settings.binaryConfig.empty();
-    }
 
     void OnFieldUpdate(const nvldata::CRecordSet& recordSet, nvldata::CRecord& record,
                        const nvldata::CFieldDef& fieldDef, const nvldata::CField& field,
