@@ -171,12 +171,14 @@ void CStatusGroupManager::FillFromPerfData(CStatusDataItem& item) {
     impl::CPerformanceDataPublisher* publisher = m_manager->GetPerformanceDataPublisher();
     if (publisher == nullptr) return;
     if (impl::PerfData* data = publisher->PerfDataOf(item)) {
+        // The handler's performance group is filled before its hourly group exists: a missing
+        // hourly item is expected here and filled when that group is built.
         for (std::uint64_t hour = 0; hour < 24; ++hour) {
-            if (CStatusDataItem* sub = item.GetSubItem(102 + hour)) {
+            if (CStatusDataItem* sub = item.GetSubItem(102 + hour, true)) {
                 sub->SetData(data->hours[hour], false);
             }
         }
-        if (CStatusDataItem* sub = item.GetSubItem(std::uint64_t{22}))
+        if (CStatusDataItem* sub = item.GetSubItem(std::uint64_t{22}, true))
             sub->SetData(data->thisMinute, false);
         publisher->SetItems(item, *data, &item == m_manager->GetStatusRoot());
     }
