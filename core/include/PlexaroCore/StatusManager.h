@@ -7,8 +7,10 @@
 // parts of the tree.
 //
 // Values set through the manager notify the listeners at once, in the order of the calls.
-// Lookups that miss log (HierarchyItem.h) and change nothing. A manager is not copied: two
-// copies would delete the same tree. One thread (the process's event loop) uses it.
+// Lookups that miss log (HierarchyItem.h) and change nothing. A copy shares the tree and the
+// notifier of the manager it was copied from without owning them: destroying the copy frees
+// nothing, and the copy must not outlive the owner. One thread (the process's event loop)
+// uses it.
 
 #include <PlexaroCore/StatusDataItem.h>
 
@@ -57,18 +59,21 @@ namespace nvlstatus {
 class CStatusManager {
 public:
     CStatusManager();
-    CStatusManager(const CStatusManager&) = delete;
-    CStatusManager& operator=(const CStatusManager&) = delete;
-    // Deletes the root (so the tree), then the notifier.
+    // Views the other's tree, notifier and component group; owns none of them.
+    CStatusManager(const CStatusManager& other);
+    // Frees what this manager owned (unless the other views it), then views the other's tree,
+    // notifier and component group without owning them.
+    CStatusManager& operator=(const CStatusManager& other);
+    // Deletes the root (so the tree), then the notifier, when this manager owns them.
     virtual ~CStatusManager();
 
     virtual void OnTimer() {}
     virtual void OnStatusSubscriptionOK(HierarchyItemID& id) {}
 
-    // Takes ownership of the root (an earlier root is deleted).
+    // Takes ownership of the root (an earlier root this manager owned is deleted).
     void SetStatusRoot(CStatusDataItem* root);
-    CStatusDataItem* GetStatusRoot() const { return m_root.get(); }
-    CStatusChangeNotifier* GetNotifier() const { return m_notifier.get(); }
+    CStatusDataItem* GetStatusRoot() const { return m_root; }
+    CStatusChangeNotifier* GetNotifier() const { return m_notifier; }
     std::uint64_t AllocateID() { return m_root->AllocateID(); }
     CStatusDataItem::const_iterator GetSubItemBegin() const { return m_root->GetSubItemBegin(); }
     CStatusDataItem::const_iterator GetSubItemEnd() const { return m_root->GetSubItemEnd(); }
@@ -168,8 +173,12 @@ private:
     CStatusDataItem* BuildComponentGroup(CStatusDataItem* parent, EHierarchyPosition position,
                                          bool kernel);
 
-    std::unique_ptr<CStatusDataItem> m_root;
-    std::unique_ptr<CStatusChangeNotifier> m_notifier;
+    // What this manager owns (null in a copy) and what it works on (the owned objects, or
+    // those of the manager it was copied from).
+    std::unique_ptr<CStatusDataItem> m_ownedRoot;
+    std::unique_ptr<CStatusChangeNotifier> m_ownedNotifier;
+    CStatusDataItem* m_root = nullptr;
+    CStatusChangeNotifier* m_notifier = nullptr;
     CStatusDataItem* m_componentGroup = nullptr;
 };
 

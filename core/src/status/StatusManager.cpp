@@ -5,15 +5,38 @@
 
 namespace nvlstatus {
 
-CStatusManager::CStatusManager() : m_notifier(std::make_unique<CStatusChangeNotifier>()) {}
+CStatusManager::CStatusManager()
+    : m_ownedNotifier(std::make_unique<CStatusChangeNotifier>()),
+      m_notifier(m_ownedNotifier.get()) {}
+
+CStatusManager::CStatusManager(const CStatusManager& other)
+    : m_root(other.m_root),
+      m_notifier(other.m_notifier),
+      m_componentGroup(other.m_componentGroup) {}
+
+CStatusManager& CStatusManager::operator=(const CStatusManager& other) {
+    if (this == &other) return *this;
+    // An owned tree or notifier that the other works on stays owned here: freeing it would
+    // leave the other (a copy of this manager) pointing at freed memory.
+    if (m_ownedRoot != nullptr && m_ownedRoot.get() != other.m_root) m_ownedRoot.reset();
+    if (m_ownedNotifier != nullptr && m_ownedNotifier.get() != other.m_notifier &&
+        m_ownedRoot == nullptr) {
+        m_ownedNotifier.reset();
+    }
+    m_root = other.m_root;
+    m_notifier = other.m_notifier;
+    m_componentGroup = other.m_componentGroup;
+    return *this;
+}
 
 CStatusManager::~CStatusManager() {
     // The tree first: its items point at the notifier.
-    m_root.reset();
+    m_ownedRoot.reset();
 }
 
 void CStatusManager::SetStatusRoot(CStatusDataItem* root) {
-    m_root.reset(root);
+    m_ownedRoot.reset(root);
+    m_root = root;
 }
 
 CStatusDataItem* CStatusManager::GetStatusDataItem(std::uint64_t id) const {
@@ -39,8 +62,8 @@ CStatusDataItem* CStatusManager::AddSubItem(std::uint64_t id, std::uint16_t meta
                                             std::uint16_t controlId, EStatusItemType type,
                                             EHierarchyPosition position) {
     if (m_root->Contains(id)) throw CHierarchyItemDuplicateException();
-    auto* item = new CStatusDataItem(id, metadataId, controlId, type, position, m_root.get(),
-                                     m_notifier.get());
+    auto* item = new CStatusDataItem(id, metadataId, controlId, type, position, m_root,
+                                     m_notifier);
     m_root->AddSubItem(item, id);
     m_notifier->OnStatusAdd(*item);
     return item;
@@ -74,7 +97,7 @@ CStatusDataItem* CStatusManager::GetCollection(CStatusDataItem* parent, std::uin
                                                EHierarchyPosition position) {
     CStatusDataItem* collection = parent->GetSubItem(id, true);
     if (collection == nullptr) {
-        collection = new CStatusDataItem(id, 0, 0, ItemGroup, position, parent, m_notifier.get());
+        collection = new CStatusDataItem(id, 0, 0, ItemGroup, position, parent, m_notifier);
         parent->AddSubItem(collection, id);
     }
     return collection;
@@ -165,7 +188,7 @@ CStatusDataItem* CStatusManager::RegisterGroupSubItem(std::uint64_t id, std::uin
     if (id == CStatusDataItem::c_noIndex) id = parent->AllocateID();
     auto* item = new CStatusDataItem(id, metadataId, controlId, Other,
                                      static_cast<EHierarchyPosition>(parentPosition + 1), parent,
-                                     m_notifier.get());
+                                     m_notifier);
     if (!parent->AddSubItem(item, id)) {
         delete item;
         return nullptr;
@@ -191,7 +214,7 @@ CStatusDataItem* CStatusManager::BuildComponentGroup(CStatusDataItem* parent,
     const Entry* entries = kernel ? kernelItems : process;
 
     auto* group = new CStatusDataItem(kernel ? id_KernelComponentGroup : id_ComponentGroup, 42, 0,
-                                      ItemGroup, position, parent, m_notifier.get());
+                                      ItemGroup, position, parent, m_notifier);
     if (parent->Contains(group->GetIndex())) {
         // A second component group under the same parent: keep the first.
         btl::LogErr("Unable to add hierarchy item: %s, id = %d",
@@ -207,7 +230,7 @@ CStatusDataItem* CStatusManager::BuildComponentGroup(CStatusDataItem* parent,
 
     for (std::size_t k = 0; k < 5; ++k) {
         auto* item = new CStatusDataItem(entries[k].id, entries[k].metadataId, entries[k].controlId,
-                                         Other, position, parent, m_notifier.get());
+                                         Other, position, parent, m_notifier);
         if (!parent->AddSubItem(item, entries[k].id)) {
             delete item;
             continue;
@@ -234,7 +257,7 @@ CStatusDataItem* CStatusManager::BuildComponentGroup(CStatusDataItem* parent,
 
 CStatusDataItem* CStatusManager::CreateComponentStatusGroup(EHierarchyPosition position,
                                                             CStatusDataItem* parent) {
-    return BuildComponentGroup(parent != nullptr ? parent : m_root.get(), position, false);
+    return BuildComponentGroup(parent != nullptr ? parent : m_root, position, false);
 }
 
 void CStatusManager::CreateComponentStatusGroupKernel() {
@@ -250,7 +273,7 @@ void CStatusManager::Enumerate(const CStatusEnumParams& params) {
     const HierarchyItemID& start = params.GetStatusDataItem();
     if (start.empty()) return;
     const CStatusDataItem* item =
-        start.size() == 1 ? m_root.get() : m_root->GetSubItem(start, true);
+        start.size() == 1 ? m_root : m_root->GetSubItem(start, true);
     if (item == nullptr) return;
     const auto type = params.GetType();
     if (type == CStatusEnumParams::type_AllIfGroup && !item->IsGroup()) return;

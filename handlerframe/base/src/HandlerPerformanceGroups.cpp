@@ -3,6 +3,7 @@
 
 #include <Brantel/BTLLogging.h>
 #include <HandlerFrame/HandlerStatusManager.h>
+#include <HandlerFrame/StatusGroupManager.h>
 #include <PlexaroCore/DataModel.h>
 #include <PlexaroCore/StatusDataItem.h>
 
@@ -19,6 +20,9 @@ using nvlstatus::CStatusDataItem;
 using nvlstatus::EHierarchyPosition;
 
 constexpr std::uint64_t kFrameworkIdLimit = 144;
+constexpr std::uint64_t kPerformanceGroupId = CHandlerStatusManager::c_performanceGroupId;
+constexpr std::uint64_t kHourlyGroupId = CHandlerStatusManager::c_hourlyGroupId;
+constexpr std::uint64_t kSuspendedId = CHandlerStatusManager::c_suspendedId;
 
 // The handler clock shows local time as its fields read.
 std::int64_t LocalClock() {
@@ -30,31 +34,26 @@ std::int64_t LocalClock() {
 
 }  // namespace
 
-std::int32_t CHandlerStatusManager::GetStatsType() const {
-    return m_publisher != nullptr && m_publisher->IsStarted() ? m_publisher->GetStatsType() : -1;
-}
-
-CStatusDataItem* CHandlerStatusManager::AddGroup(CStatusDataItem& owner, std::uint64_t id,
-                                                 std::uint16_t metadataId,
-                                                 std::uint16_t controlId,
-                                                 EHierarchyPosition position) {
+CStatusDataItem* CStatusGroupManager::AddGroup(CStatusDataItem& owner, std::uint64_t id,
+                                               std::uint16_t metadataId, std::uint16_t controlId,
+                                               EHierarchyPosition position) {
     if (owner.Contains(id)) return nullptr;
     auto* group = new CStatusDataItem(id, metadataId, controlId, nvlstatus::ItemGroup, position,
-                                      &owner, GetNotifier());
+                                      &owner, m_manager->GetNotifier());
     if (!owner.AddSubItem(group, id)) {
         delete group;
         return nullptr;
     }
-    RegisterGroup(group);
+    m_manager->RegisterGroup(group);
     return group;
 }
 
 template <class V>
-void CHandlerStatusManager::AddMember(CStatusDataItem& owner, CStatusDataItem& group,
-                                      std::uint64_t id, std::uint16_t metadataId,
-                                      EHierarchyPosition position, V value) {
-    auto* member =
-        new CStatusDataItem(id, metadataId, 0, nvlstatus::Other, position, &owner, GetNotifier());
+void CStatusGroupManager::AddMember(CStatusDataItem& owner, CStatusDataItem& group,
+                                    std::uint64_t id, std::uint16_t metadataId,
+                                    EHierarchyPosition position, V value) {
+    auto* member = new CStatusDataItem(id, metadataId, 0, nvlstatus::Other, position, &owner,
+                                       m_manager->GetNotifier());
     if (!owner.AddSubItem(member, id)) {
         delete member;
         return;
@@ -63,16 +62,16 @@ void CHandlerStatusManager::AddMember(CStatusDataItem& owner, CStatusDataItem& g
     group.AddSubItem(member);
 }
 
-bool CHandlerStatusManager::AddUpdateFigures(CStatusDataItem& owner, CStatusDataItem& group,
-                                             EHierarchyPosition position) {
+bool CStatusGroupManager::AddUpdateFigures(CStatusDataItem& owner, CStatusDataItem& group,
+                                           EHierarchyPosition position) {
     // A status tree kept without statistics (no publisher at all) simply has no figures.
-    if (m_publisher == nullptr) return false;
-    const std::int32_t type = GetStatsType();
+    if (m_manager->GetPerformanceDataPublisher() == nullptr) return false;
+    const std::int32_t type = m_manager->GetStatsType();
     if (type < 0 || type > 4) {
         btl::LogErr("Performance data publisher not configured");
         return false;
     }
-    const bool handler = &owner == GetStatusRoot();
+    const bool handler = &owner == m_manager->GetStatusRoot();
     const std::uint32_t zero = 0;
     if (type == 4 || handler) AddMember(owner, group, 25, 7, position, zero);
     if (type >= 3) {
@@ -94,14 +93,15 @@ bool CHandlerStatusManager::AddUpdateFigures(CStatusDataItem& owner, CStatusData
     return true;
 }
 
-void CHandlerStatusManager::CreateHandlerPerformanceGroup(bool managedProcess) {
-    CStatusDataItem* root = GetStatusRoot();
+void CStatusGroupManager::CreateHandlerPerformanceGroup(bool managedProcess) {
+    CStatusDataItem* root = m_manager->GetStatusRoot();
     if (root == nullptr) return;
     const auto position = nvlstatus::posHandlerSubItem;
     CStatusDataItem* group =
-        AddGroup(*root, c_performanceGroupId, 49, managedProcess ? 0 : 54, position);
+        AddGroup(*root, kPerformanceGroupId, 49, managedProcess ? 0 : 54, position);
     if (group == nullptr) return;
-    RegisterControl(group);
+    m_hdlrPerformanceGroup = group;
+    m_manager->RegisterControl(group);
     const std::uint32_t zero = 0;
     AddUpdateFigures(*root, *group, position);
     AddMember(*root, *group, 38, 93, position, zero);
@@ -113,10 +113,10 @@ void CHandlerStatusManager::CreateHandlerPerformanceGroup(bool managedProcess) {
     FillFromPerfData(*root);
 }
 
-void CHandlerStatusManager::CreateRecordSetGroups(CStatusDataItem& recordSet) {
+void CStatusGroupManager::CreateRecordSetGroups(CStatusDataItem& recordSet) {
     const auto position = nvlstatus::posRecordSetSubItem;
-    if (GetStatsType() != 0) {
-        if (CStatusDataItem* group = AddGroup(recordSet, c_performanceGroupId, 49, 0, position)) {
+    if (m_manager->GetStatsType() != 0) {
+        if (CStatusDataItem* group = AddGroup(recordSet, kPerformanceGroupId, 49, 0, position)) {
             AddUpdateFigures(recordSet, *group, position);
             AddMember(recordSet, *group, 38, 93, position, std::uint32_t{0});
             AddMember(recordSet, *group, 39, 94, position, std::uint32_t{0});
@@ -125,14 +125,14 @@ void CHandlerStatusManager::CreateRecordSetGroups(CStatusDataItem& recordSet) {
     CreateHourlyStatsGroup(recordSet, 115, position, 101);
 }
 
-void CHandlerStatusManager::OnRecordSubscriptionOpened(CStatusDataItem& record) {
-    if (record.GetStatusItemType() != nvlstatus::Record || record.Contains(c_hourlyGroupId)) {
+void CStatusGroupManager::OnRecordSubscriptionOpened(CStatusDataItem& record) {
+    if (record.GetStatusItemType() != nvlstatus::Record || record.Contains(kHourlyGroupId)) {
         return;
     }
     const auto position = nvlstatus::posRecordSubItem;
-    const std::int32_t type = GetStatsType();
+    const std::int32_t type = m_manager->GetStatsType();
     if (type != 0) {
-        if (CStatusDataItem* group = AddGroup(record, c_performanceGroupId, 49, 0, position)) {
+        if (CStatusDataItem* group = AddGroup(record, kPerformanceGroupId, 49, 0, position)) {
             AddUpdateFigures(record, *group, position);
         }
     }
@@ -142,7 +142,7 @@ void CHandlerStatusManager::OnRecordSubscriptionOpened(CStatusDataItem& record) 
         const auto& props = entity->Properties();
         const bool suspended = !props.IsPropertyNull(nvldata::CRecord::prop_CacheStatus) &&
                                props.GetPropertyBool(nvldata::CRecord::prop_CacheStatus);
-        if (CStatusDataItem* control = record.GetSubItem(std::uint64_t{c_suspendedId})) {
+        if (CStatusDataItem* control = record.GetSubItem(std::uint64_t{kSuspendedId})) {
             control->SetData(suspended, false);
         }
     }
@@ -153,7 +153,7 @@ void CHandlerStatusManager::OnRecordSubscriptionOpened(CStatusDataItem& record) 
     }
 }
 
-void CHandlerStatusManager::OnRecordSubscriptionClosed(CStatusDataItem& record) {
+void CStatusGroupManager::OnRecordSubscriptionClosed(CStatusDataItem& record) {
     if (record.HasSubscriptions()) return;
     std::vector<CStatusDataItem*> gone;
     for (auto it = record.GetSubItemBegin(); it != record.GetSubItemEnd(); ++it) {
@@ -167,16 +167,20 @@ void CHandlerStatusManager::OnRecordSubscriptionClosed(CStatusDataItem& record) 
     for (CStatusDataItem* item : gone) record.RemoveSubItemAndNotify(item);
 }
 
-void CHandlerStatusManager::FillFromPerfData(CStatusDataItem& item) {
-    if (m_publisher == nullptr) return;
-    if (impl::PerfData* data = m_publisher->PerfDataOf(item)) {
+void CStatusGroupManager::FillFromPerfData(CStatusDataItem& item) {
+    impl::CPerformanceDataPublisher* publisher = m_manager->GetPerformanceDataPublisher();
+    if (publisher == nullptr) return;
+    if (impl::PerfData* data = publisher->PerfDataOf(item)) {
+        // The handler's performance group is filled before its hourly group exists: a missing
+        // hourly item is expected here and filled when that group is built.
         for (std::uint64_t hour = 0; hour < 24; ++hour) {
-            if (CStatusDataItem* sub = item.GetSubItem(102 + hour)) {
+            if (CStatusDataItem* sub = item.GetSubItem(102 + hour, true)) {
                 sub->SetData(data->hours[hour], false);
             }
         }
-        if (CStatusDataItem* sub = item.GetSubItem(std::uint64_t{22})) sub->SetData(data->thisMinute, false);
-        m_publisher->SetItems(item, *data, &item == GetStatusRoot());
+        if (CStatusDataItem* sub = item.GetSubItem(std::uint64_t{22}, true))
+            sub->SetData(data->thisMinute, false);
+        publisher->SetItems(item, *data, &item == m_manager->GetStatusRoot());
     }
 }
 

@@ -138,13 +138,13 @@ void CHXBGHandler::RefreshPSPages() {
     m_impl->RefreshPSPages();
 }
 
-// The framework keeps no page formatting configuration or trade capture sink yet.
+// The framework keeps no page formatting configuration yet.
 CPFSConfigDef* CHXBGHandler::GetPFSConfigDef() {
     return nullptr;
 }
 
 ITradeCaptureSink* CHXBGHandler::GetTradeCaptureSink() {
-    return nullptr;
+    return m_impl->GetTradeCaptureSink();
 }
 
 void CHXBGHandler::RegisterStatusPage(StatusPageDef* page) {

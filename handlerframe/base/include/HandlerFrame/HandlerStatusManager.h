@@ -12,10 +12,10 @@
 //
 // Threads: the handler's event-loop thread.
 
+#include <HandlerFrame/StatusGroupManager.h>
 #include <PlexaroCore/StatusManager.h>
 
 #include <cstdint>
-#include <set>
 
 namespace nvlhand {
 
@@ -32,7 +32,12 @@ public:
     static constexpr std::uint64_t c_suspendedId = 128;
     static constexpr std::uint64_t c_performanceGroupId = 9;
 
-    CHandlerStatusManager() = default;
+    CHandlerStatusManager();
+    // A copy shares the status tree and the publisher of `other` and owns neither: it must
+    // not outlive `other`, and destroying it leaves every status item in place.
+    CHandlerStatusManager(const CHandlerStatusManager& other);
+    CHandlerStatusManager& operator=(const CHandlerStatusManager& other);
+    ~CHandlerStatusManager() override;
 
     // Creates the root item (type Handler, position Handler) and the handler's groups. A
     // managed-process agent offers no suspension command on its item 128.
@@ -42,8 +47,10 @@ public:
     // `position`) and the suspension control 128 offering `suspendControlId`.
     void CreateHourlyStatsGroup(nvlstatus::CStatusDataItem& item, std::uint16_t metadataId,
                                 nvlstatus::EHierarchyPosition position,
-                                std::uint16_t suspendControlId);
-    bool IsOutputHandler() const { return m_output; }
+                                std::uint16_t suspendControlId) {
+        m_groups.CreateHourlyStatsGroup(item, metadataId, position, suspendControlId);
+    }
+    bool IsOutputHandler() const { return m_groups.IsOutputHandler(); }
     // Sets items 58 and 59 when the root exists.
     void SetLogCounts(std::int32_t warnings, std::int32_t errors);
 
@@ -55,34 +62,29 @@ public:
     impl::CPerformanceDataPublisher* GetPerformanceDataPublisher() const { return m_publisher; }
     // The statistics type (0 none to 4 second); -1 while no publisher is set.
     std::int32_t GetStatsType() const;
+    // The builder of the groups, and the handler-level groups it built.
+    CStatusGroupManager& GetStatusGroupManager() { return m_groups; }
+    const CStatusGroupManager& GetStatusGroupManager() const { return m_groups; }
     // The handler's performance group 9 (command 54 offered unless a managed-process agent).
-    void CreateHandlerPerformanceGroup(bool managedProcess);
+    void CreateHandlerPerformanceGroup(bool managedProcess) {
+        m_groups.CreateHandlerPerformanceGroup(managedProcess);
+    }
     // A record set's performance group 9 (none with statistics type 0) and hourly group 101.
-    void CreateRecordSetGroups(nvlstatus::CStatusDataItem& recordSet);
+    void CreateRecordSetGroups(nvlstatus::CStatusDataItem& recordSet) {
+        m_groups.CreateRecordSetGroups(recordSet);
+    }
     // The first status client opened `record`: its performance and hourly groups.
-    void OnRecordSubscriptionOpened(nvlstatus::CStatusDataItem& record);
+    void OnRecordSubscriptionOpened(nvlstatus::CStatusDataItem& record) {
+        m_groups.OnRecordSubscriptionOpened(record);
+    }
     // The last status client left `record`: the groups go; items the handler added stay.
-    void OnRecordSubscriptionClosed(nvlstatus::CStatusDataItem& record);
+    void OnRecordSubscriptionClosed(nvlstatus::CStatusDataItem& record) {
+        m_groups.OnRecordSubscriptionClosed(record);
+    }
 
 private:
-    nvlstatus::CStatusDataItem* AddGroup(nvlstatus::CStatusDataItem& owner, std::uint64_t id,
-                                         std::uint16_t metadataId, std::uint16_t controlId,
-                                         nvlstatus::EHierarchyPosition position);
-    template <class V>
-    void AddMember(nvlstatus::CStatusDataItem& owner, nvlstatus::CStatusDataItem& group,
-                   std::uint64_t id, std::uint16_t metadataId,
-                   nvlstatus::EHierarchyPosition position, V value);
-    // The update figures of the statistics type; false (after an error line) when the type
-    // is not known.
-    bool AddUpdateFigures(nvlstatus::CStatusDataItem& owner, nvlstatus::CStatusDataItem& group,
-                          nvlstatus::EHierarchyPosition position);
-    void FillFromPerfData(nvlstatus::CStatusDataItem& item);
-
-    bool m_output = false;
     impl::CPerformanceDataPublisher* m_publisher = nullptr;
-    // The identifiers of the framework's items under a record, learnt from the first record
-    // whose groups were built.
-    std::set<std::uint64_t> m_knownRecordSubItems;
+    CStatusGroupManager m_groups;
 };
 
 }  // namespace nvlhand
