@@ -5,17 +5,16 @@
 
 #include <HandlerFrame/AuditClient.h>
 #include <PlexaroConst/NvlConst.h>
-#include <PlexaroCore/ConfigItems.h>
 #include <PlexaroTestPeers/FakeConfigServer.h>
 #include <PlexaroTestPeers/FakeKernel.h>
 #include <PlexaroTestPeers/FakeRecorder.h>
 #include <PlexaroTestPeers/FakeStatusClient.h>
 #include <PlexaroTestPeers/HandlerProcess.h>
+#include <PlexaroTesting/LoopbackTcp.h>
 #include <PlexaroTesting/TempInstallation.h>
 #include <UserAdmin/Permissions.h>
 #include <UserAdmin/User.h>
 #include <UserAdmin/UserConfig.h>
-#include <XmlConfigStore/ComponentFailoverProps.h>
 
 #include <gtest/gtest.h>
 
@@ -77,17 +76,8 @@ protected:
 };
 
 TEST_F(MakeLiveCommand, TheOperatorMakesTheStandbyLiveAndTheLivePartnerRestarts) {
-    const std::uint16_t port = FreeLoopbackPort();
-    server.SetHandlers({FakeHandler{"Pair", 1, kPairType, {}}});
-    server.Publish([](nvlcfg::CConfigXact& xact) {
-        CComponentFailoverProps props;
-        props.SetConfig(CComponentFailoverProps::Config{true, 1});
-        xact.BeginEdit(nvlcfg::Handler, "Pair");
-        xact.EditProperty(nvlcfg::CHandler::FtolBasePort, std::int32_t{0});
-        xact.EditProperty(nvlcfg::CHandler::FtolAllocatedPorts, std::int32_t{3});
-        xact.EditProperty(nvlcfg::CHandler::ComponentFailover, props.toXML());
-        xact.EndEdit(nvlcfg::Handler);
-    });
+    const std::uint16_t port = FreeTcpPort();
+    PublishComponentFailoverPair(server, kPairType);
 
     // The standby, with the Kernel its operators reach it through and its audit server.
     UseInstallation(secondaryServer);
