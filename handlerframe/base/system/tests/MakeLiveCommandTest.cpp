@@ -10,6 +10,7 @@
 #include <PlexaroTestPeers/FakeRecorder.h>
 #include <PlexaroTestPeers/FakeStatusClient.h>
 #include <PlexaroTestPeers/HandlerProcess.h>
+#include <PlexaroTestPeers/TestUsers.h>
 #include <PlexaroTesting/LoopbackTcp.h>
 #include <PlexaroTesting/TempInstallation.h>
 #include <UserAdmin/Permissions.h>
@@ -35,20 +36,6 @@ constexpr auto kLink = 45s;
 constexpr auto kSoon = 20s;
 constexpr std::int32_t kPairType = 2 | 0x100000 | 0x8000000;
 const char* const kLiveItem = "1.2.1.79";
-
-// An operator who may control handlers, in the current installation's user file.
-void WriteOperator() {
-    nvl::permissions::edit::CUserConfig::DestroyInstance();
-    std::filesystem::create_directories(nvlconst::GetFileLocationConfig());
-    auto* config = nvl::permissions::edit::CUserConfig::Instance();
-    auto user = std::make_shared<nvl::permissions::edit::CUser>("operator");
-    user->AddRole(nvl::permissions::eRoleViewStatus, nullptr);
-    user->AddRole(nvl::permissions::eRoleControl, nullptr);
-    user->SetSalt("c2FsdHNhbHQ=");
-    user->SetPassword("secret");
-    config->AddUser(user);
-    ASSERT_TRUE(config->WriteFile());
-}
 
 std::size_t AuditRecords(const FakeRecorder& audit) {
     std::size_t count = 0;
@@ -81,7 +68,8 @@ TEST_F(MakeLiveCommand, TheOperatorMakesTheStandbyLiveAndTheLivePartnerRestarts)
 
     // The standby, with the Kernel its operators reach it through and its audit server.
     UseInstallation(secondaryServer);
-    WriteOperator();
+    ASSERT_TRUE(plexaro::testing::WriteTestUsers(
+        {{"operator", {nvl::permissions::eRoleViewStatus, nvl::permissions::eRoleControl}}}));
     SetConfigServerAddress(server.Address());
     WritePairServerSettings(PairServerSettings{false, 30, port});
     FakeKernel kernel(1);
@@ -133,7 +121,8 @@ TEST_F(MakeLiveCommand, TheOperatorMakesTheStandbyLiveAndTheLivePartnerRestarts)
 
 TEST_F(MakeLiveCommand, AHandlerWithoutComponentFailoverRefusesItAndKeepsRunning) {
     UseInstallation(secondaryServer);
-    WriteOperator();
+    ASSERT_TRUE(plexaro::testing::WriteTestUsers(
+        {{"operator", {nvl::permissions::eRoleViewStatus, nvl::permissions::eRoleControl}}}));
     SetConfigServerAddress(server.Address());
     server.SetHandlers({FakeHandler{"Lone", 1, 2, {}}});
     FakeKernel kernel(1);
