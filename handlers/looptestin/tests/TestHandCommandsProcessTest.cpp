@@ -8,6 +8,7 @@
 #include <PlexaroTestPeers/FakeKernel.h>
 #include <PlexaroTestPeers/FakeStatusClient.h>
 #include <PlexaroTestPeers/HandlerProcess.h>
+#include <PlexaroTestPeers/TestUsers.h>
 #include <PlexaroTesting/TempInstallation.h>
 #include <UserAdmin/Permissions.h>
 #include <UserAdmin/User.h>
@@ -33,18 +34,6 @@ constexpr auto kSoon = 20s;
 constexpr std::int32_t kId = 23;
 constexpr std::int32_t kTestInputType = 0x20546071;
 
-void AddOperator() {
-    namespace edit = nvl::permissions::edit;
-    auto* config = edit::CUserConfig::Instance();
-    auto user = std::make_shared<edit::CUser>("operator");
-    for (auto role : {nvl::permissions::eRoleViewStatus, nvl::permissions::eRoleControl}) {
-        user->AddRole(role, nullptr);
-    }
-    user->SetSalt("c2FsdHNhbHQ=");
-    user->SetPassword("secret");
-    config->AddUser(user);
-}
-
 void WriteHandler(nvlcfg::CConfigXact& xact, const std::string& name) {
     xact.BeginAdd(nvlcfg::Handler, name);
     xact.EditProperty(nvlcfg::CHandler::rt_HandId, kId);
@@ -67,8 +56,8 @@ protected:
         nvlconst::DestroyInstance();
         nvl::permissions::edit::CUserConfig::DestroyInstance();
         std::filesystem::create_directories(nvlconst::GetFileLocationConfig());
-        AddOperator();
-        ASSERT_TRUE(nvl::permissions::edit::CUserConfig::Instance()->WriteFile());
+        ASSERT_TRUE(plexaro::testing::WriteTestUsers(
+            {{"operator", {nvl::permissions::eRoleViewStatus, nvl::permissions::eRoleControl}}}));
         plexaro::testing::SetConfigServerAddress(server.Address());
         plexaro::testing::SetHandlerLogLevel("Feed", 5);
     }

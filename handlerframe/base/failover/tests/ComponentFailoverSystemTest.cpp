@@ -4,11 +4,10 @@
 // restarted more often than its limit gives way at once, so the pair cannot ping-pong.
 
 #include <PlexaroConst/NvlConst.h>
-#include <PlexaroCore/ConfigItems.h>
 #include <PlexaroTestPeers/FakeConfigServer.h>
 #include <PlexaroTestPeers/HandlerProcess.h>
+#include <PlexaroTesting/LoopbackTcp.h>
 #include <PlexaroTesting/TempInstallation.h>
-#include <XmlConfigStore/ComponentFailoverProps.h>
 
 #include <gtest/gtest.h>
 
@@ -39,17 +38,8 @@ fs::path RestartFile() {
 class ComponentFailoverProcesses : public ::testing::Test {
 protected:
     void SetUp() override {
-        port = FreeLoopbackPort();
-        server.SetHandlers({FakeHandler{"Pair", 1, kType, {}}});
-        server.Publish([](nvlcfg::CConfigXact& xact) {
-            CComponentFailoverProps props;
-            props.SetConfig(CComponentFailoverProps::Config{true, 1});
-            xact.BeginEdit(nvlcfg::Handler, "Pair");
-            xact.EditProperty(nvlcfg::CHandler::FtolBasePort, std::int32_t{0});
-            xact.EditProperty(nvlcfg::CHandler::FtolAllocatedPorts, std::int32_t{3});
-            xact.EditProperty(nvlcfg::CHandler::ComponentFailover, props.toXML());
-            xact.EndEdit(nvlcfg::Handler);
-        });
+        port = FreeTcpPort();
+        PublishComponentFailoverPair(server, kType);
     }
     // Starts the handler in `installation` as the primary or the secondary.
     std::unique_ptr<HandlerProcess> StartSide(const TempInstallation& installation, bool primary,

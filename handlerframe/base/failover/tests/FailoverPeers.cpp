@@ -8,12 +8,9 @@
 #include <Brantel/BTLRegistryKey.h>
 #include <Brantel/BTLWaitableTimer.h>
 #include <PlexaroConst/NvlConst.h>
+#include <PlexaroCore/ConfigItems.h>
 #include <PlexaroCore/StatusLinkMsgs.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <XmlConfigStore/ComponentFailoverProps.h>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -42,19 +39,17 @@ void WritePairServerSettings(const PairServerSettings& settings) {
     handlers.WriteDWORD(settings.partnerPipePort, nvlconst::GetHandlerRegValueLastFtolPipePort());
 }
 
-std::uint16_t FreeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (fd >= 0) ::close(fd);
-        throw std::runtime_error("no free loopback port");
-    }
-    ::close(fd);
-    return ntohs(address.sin_port);
+void PublishComponentFailoverPair(FakeConfigServer& server, std::int32_t type) {
+    server.SetHandlers({FakeHandler{"Pair", 1, type, {}}});
+    server.Publish([](nvlcfg::CConfigXact& xact) {
+        CComponentFailoverProps props;
+        props.SetConfig(CComponentFailoverProps::Config{true, 1});
+        xact.BeginEdit(nvlcfg::Handler, "Pair");
+        xact.EditProperty(nvlcfg::CHandler::FtolBasePort, std::int32_t{0});
+        xact.EditProperty(nvlcfg::CHandler::FtolAllocatedPorts, std::int32_t{3});
+        xact.EditProperty(nvlcfg::CHandler::ComponentFailover, props.toXML());
+        xact.EndEdit(nvlcfg::Handler);
+    });
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // installations of the two servers of a pair, writing a server's fault-tolerance settings, and
 // a Kernel stand-in that tells a handler its server has gone live.
 
+#include <PlexaroTestPeers/FakeConfigServer.h>
 #include <PlexaroTesting/TempInstallation.h>
 
 #include <atomic>
@@ -28,8 +29,9 @@ struct PairServerSettings {
 // Writes the server's fault-tolerance registry values into the current installation.
 void WritePairServerSettings(const PairServerSettings& settings);
 
-// A port the kernel gave and that was free a moment ago.
-std::uint16_t FreeLoopbackPort();
+// Publishes handler "Pair" (ID 1, type word `type`) with component failover on and three pipe
+// ports from base port 0, as both servers of a pair are configured.
+void PublishComponentFailoverPair(FakeConfigServer& server, std::int32_t type);
 
 // Accepts the handler's status-and-control link ("lx:localhost:kcep<ID>" of the current
 // installation) and sends it the fault-tolerance activation as soon as it connects.

@@ -12,6 +12,7 @@
 #include <PlexaroTestPeers/FakeRecorder.h>
 #include <PlexaroTestPeers/FakeStatusClient.h>
 #include <PlexaroTestPeers/HandlerProcess.h>
+#include <PlexaroTestPeers/TestUsers.h>
 #include <PlexaroTesting/TempInstallation.h>
 #include <UserAdmin/Permissions.h>
 #include <UserAdmin/User.h>
@@ -44,15 +45,6 @@ constexpr auto kReconnect = 45s;
 constexpr auto kSoon = 20s;
 constexpr std::int32_t kOut = 2;
 const std::string kSuspendedItem = "1.2.2.128";
-
-void AddUser(const char* name, std::vector<nvl::permissions::EUserRole> roles) {
-    auto* config = nvl::permissions::edit::CUserConfig::Instance();
-    auto user = std::make_shared<nvl::permissions::edit::CUser>(name);
-    for (auto role : roles) user->AddRole(role, nullptr);
-    user->SetSalt("c2FsdHNhbHQ=");
-    user->SetPassword("secret");
-    config->AddUser(user);
-}
 
 // A file the input handler picks up and removes: written aside, then renamed into place.
 void Drop(const std::filesystem::path& path, const std::vector<std::string>& lines) {
@@ -91,9 +83,9 @@ protected:
         nvlconst::DestroyInstance();
         nvl::permissions::edit::CUserConfig::DestroyInstance();
         std::filesystem::create_directories(nvlconst::GetFileLocationConfig());
-        AddUser("operator", {nvl::permissions::eRoleViewStatus, nvl::permissions::eRoleControl});
-        AddUser("viewer", {nvl::permissions::eRoleViewStatus});
-        ASSERT_TRUE(nvl::permissions::edit::CUserConfig::Instance()->WriteFile());
+        ASSERT_TRUE(plexaro::testing::WriteTestUsers(
+            {{"operator", {nvl::permissions::eRoleViewStatus, nvl::permissions::eRoleControl}},
+             {"viewer", {nvl::permissions::eRoleViewStatus}}}));
 
         plexaro::testing::SetConfigServerAddress(server.Address());
         // Protocol logging shows when the input handler has sent its image.

@@ -12,6 +12,7 @@
 #include <PlexaroTestPeers/FakeKernelDataLinks.h>
 #include <PlexaroTestPeers/FakeStatusClient.h>
 #include <PlexaroTestPeers/HandlerProcess.h>
+#include <PlexaroTestPeers/TestUsers.h>
 #include <PlexaroTesting/TempInstallation.h>
 #include <UserAdmin/Permissions.h>
 #include <UserAdmin/User.h>
@@ -102,16 +103,8 @@ std::vector<std::string> StatsFileLines() {
 class HandlerStatistics : public ::testing::Test {
 protected:
     void SetUp() override {
-        nvlconst::DestroyInstance();
-        nvl::permissions::edit::CUserConfig::DestroyInstance();
-        std::filesystem::create_directories(nvlconst::GetFileLocationConfig());
-        auto* users = nvl::permissions::edit::CUserConfig::Instance();
-        auto user = std::make_shared<nvl::permissions::edit::CUser>("operator");
-        user->AddRole(nvl::permissions::eRoleViewStatus, nullptr);
-        user->SetSalt("c2FsdHNhbHQ=");
-        user->SetPassword("secret");
-        users->AddUser(user);
-        ASSERT_TRUE(users->WriteFile());
+        ASSERT_TRUE(plexaro::testing::WriteTestUsers(
+            {{"operator", {nvl::permissions::eRoleViewStatus}}}));
 
         plexaro::testing::SetConfigServerAddress(server.Address());
         plexaro::testing::FakeRecordSet quotes{"Quotes", {}, {"EUR", "GBP"}};

@@ -5,17 +5,17 @@
 
 #include <HandlerFrame/AuditClient.h>
 #include <PlexaroConst/NvlConst.h>
-#include <PlexaroCore/ConfigItems.h>
 #include <PlexaroTestPeers/FakeConfigServer.h>
 #include <PlexaroTestPeers/FakeKernel.h>
 #include <PlexaroTestPeers/FakeRecorder.h>
 #include <PlexaroTestPeers/FakeStatusClient.h>
 #include <PlexaroTestPeers/HandlerProcess.h>
+#include <PlexaroTestPeers/TestUsers.h>
+#include <PlexaroTesting/LoopbackTcp.h>
 #include <PlexaroTesting/TempInstallation.h>
 #include <UserAdmin/Permissions.h>
 #include <UserAdmin/User.h>
 #include <UserAdmin/UserConfig.h>
-#include <XmlConfigStore/ComponentFailoverProps.h>
 
 #include <gtest/gtest.h>
 
@@ -36,20 +36,6 @@ constexpr auto kLink = 45s;
 constexpr auto kSoon = 20s;
 constexpr std::int32_t kPairType = 2 | 0x100000 | 0x8000000;
 const char* const kLiveItem = "1.2.1.79";
-
-// An operator who may control handlers, in the current installation's user file.
-void WriteOperator() {
-    nvl::permissions::edit::CUserConfig::DestroyInstance();
-    std::filesystem::create_directories(nvlconst::GetFileLocationConfig());
-    auto* config = nvl::permissions::edit::CUserConfig::Instance();
-    auto user = std::make_shared<nvl::permissions::edit::CUser>("operator");
-    user->AddRole(nvl::permissions::eRoleViewStatus, nullptr);
-    user->AddRole(nvl::permissions::eRoleControl, nullptr);
-    user->SetSalt("c2FsdHNhbHQ=");
-    user->SetPassword("secret");
-    config->AddUser(user);
-    ASSERT_TRUE(config->WriteFile());
-}
 
 std::size_t AuditRecords(const FakeRecorder& audit) {
     std::size_t count = 0;
@@ -77,21 +63,13 @@ protected:
 };
 
 TEST_F(MakeLiveCommand, TheOperatorMakesTheStandbyLiveAndTheLivePartnerRestarts) {
-    const std::uint16_t port = FreeLoopbackPort();
-    server.SetHandlers({FakeHandler{"Pair", 1, kPairType, {}}});
-    server.Publish([](nvlcfg::CConfigXact& xact) {
-        CComponentFailoverProps props;
-        props.SetConfig(CComponentFailoverProps::Config{true, 1});
-        xact.BeginEdit(nvlcfg::Handler, "Pair");
-        xact.EditProperty(nvlcfg::CHandler::FtolBasePort, std::int32_t{0});
-        xact.EditProperty(nvlcfg::CHandler::FtolAllocatedPorts, std::int32_t{3});
-        xact.EditProperty(nvlcfg::CHandler::ComponentFailover, props.toXML());
-        xact.EndEdit(nvlcfg::Handler);
-    });
+    const std::uint16_t port = FreeTcpPort();
+    PublishComponentFailoverPair(server, kPairType);
 
     // The standby, with the Kernel its operators reach it through and its audit server.
     UseInstallation(secondaryServer);
-    WriteOperator();
+    ASSERT_TRUE(plexaro::testing::WriteTestUsers(
+        {{"operator", {nvl::permissions::eRoleViewStatus, nvl::permissions::eRoleControl}}}));
     SetConfigServerAddress(server.Address());
     WritePairServerSettings(PairServerSettings{false, 30, port});
     FakeKernel kernel(1);
@@ -143,7 +121,8 @@ TEST_F(MakeLiveCommand, TheOperatorMakesTheStandbyLiveAndTheLivePartnerRestarts)
 
 TEST_F(MakeLiveCommand, AHandlerWithoutComponentFailoverRefusesItAndKeepsRunning) {
     UseInstallation(secondaryServer);
-    WriteOperator();
+    ASSERT_TRUE(plexaro::testing::WriteTestUsers(
+        {{"operator", {nvl::permissions::eRoleViewStatus, nvl::permissions::eRoleControl}}}));
     SetConfigServerAddress(server.Address());
     server.SetHandlers({FakeHandler{"Lone", 1, 2, {}}});
     FakeKernel kernel(1);

@@ -10,6 +10,7 @@
 #include <PlexaroTestPeers/FakeKernel.h>
 #include <PlexaroTestPeers/FakeStatusClient.h>
 #include <PlexaroTestPeers/HandlerProcess.h>
+#include <PlexaroTestPeers/TestUsers.h>
 #include <PlexaroTesting/TempInstallation.h>
 #include <UserAdmin/Permissions.h>
 #include <UserAdmin/User.h>
@@ -67,17 +68,8 @@ struct ServerComponent : nvlstatus::IStatusSubscriberStatusDataSink {
 
 TEST(RecordStatusSubscription, OpeningARecordBuildsItsGroupsAndShowsItsSuspension) {
     TempInstallation installation;
-    nvlconst::DestroyInstance();
-    nvl::permissions::edit::CUserConfig::DestroyInstance();
-    std::filesystem::create_directories(nvlconst::GetFileLocationConfig());
-    auto* users = nvl::permissions::edit::CUserConfig::Instance();
-    auto op = std::make_shared<nvl::permissions::edit::CUser>("operator");
-    op->AddRole(nvl::permissions::eRoleViewStatus, nullptr);
-    op->AddRole(nvl::permissions::eRoleControl, nullptr);
-    op->SetSalt("c2FsdHNhbHQ=");
-    op->SetPassword("secret");
-    users->AddUser(op);
-    ASSERT_TRUE(users->WriteFile());
+    ASSERT_TRUE(plexaro::testing::WriteTestUsers(
+        {{"operator", {nvl::permissions::eRoleViewStatus, nvl::permissions::eRoleControl}}}));
 
     FakeConfigServer server;
     plexaro::testing::SetConfigServerAddress(server.Address());

@@ -8,6 +8,7 @@
 #include <PlexaroTestPeers/FakeKernel.h>
 #include <PlexaroTestPeers/FakeStatusClient.h>
 #include <PlexaroTestPeers/HandlerProcess.h>
+#include <PlexaroTestPeers/TestUsers.h>
 #include <PlexaroTesting/TempInstallation.h>
 #include <UserAdmin/Permissions.h>
 #include <UserAdmin/User.h>
@@ -30,21 +31,9 @@ using plexaro::testing::TempInstallation;
 constexpr auto kReconnect = 40s;
 constexpr auto kSoon = 20s;
 
-void WriteUsers() {
-    nvlconst::DestroyInstance();
-    std::filesystem::create_directories(nvlconst::GetFileLocationConfig());
-    auto* config = nvl::permissions::edit::CUserConfig::Instance();
-    auto viewer = std::make_shared<nvl::permissions::edit::CUser>("viewer");
-    viewer->AddRole(nvl::permissions::eRoleViewStatus, nullptr);
-    viewer->SetSalt("c2FsdHNhbHQ=");
-    viewer->SetPassword("secret");
-    config->AddUser(viewer);
-    ASSERT_TRUE(config->WriteFile());
-}
-
 TEST(StatusLink, ClientsLogOnSubscribeAndSeeTheLogCounts) {
     TempInstallation installation;
-    WriteUsers();
+    ASSERT_TRUE(plexaro::testing::WriteTestUsers({{"viewer", {nvl::permissions::eRoleViewStatus}}}));
     FakeConfigServer server;
     plexaro::testing::SetConfigServerAddress(server.Address());
     plexaro::testing::SetHandlerLogLevel("Out1", 5);

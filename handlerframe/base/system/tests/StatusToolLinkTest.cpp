@@ -9,6 +9,7 @@
 #include <PlexaroTestPeers/FakeStatusToolClient.h>
 #include <PlexaroTestPeers/FakeStatusToolKernel.h>
 #include <PlexaroTestPeers/HandlerProcess.h>
+#include <PlexaroTestPeers/TestUsers.h>
 #include <PlexaroTesting/TempInstallation.h>
 #include <UserAdmin/Permissions.h>
 #include <UserAdmin/User.h>
@@ -56,16 +57,8 @@ void Drop(const std::filesystem::path& path, const std::vector<std::string>& lin
 class StatusToolLink : public ::testing::Test {
 protected:
     void SetUp() override {
-        nvlconst::DestroyInstance();
-        nvl::permissions::edit::CUserConfig::DestroyInstance();
-        std::filesystem::create_directories(nvlconst::GetFileLocationConfig());
-        auto* config = nvl::permissions::edit::CUserConfig::Instance();
-        auto viewer = std::make_shared<nvl::permissions::edit::CUser>("viewer");
-        viewer->AddRole(nvl::permissions::eRoleViewStatus, nullptr);
-        viewer->SetSalt("c2FsdHNhbHQ=");
-        viewer->SetPassword("secret");
-        config->AddUser(viewer);
-        ASSERT_TRUE(config->WriteFile());
+        ASSERT_TRUE(
+            plexaro::testing::WriteTestUsers({{"viewer", {nvl::permissions::eRoleViewStatus}}}));
 
         plexaro::testing::SetConfigServerAddress(server.Address());
         plexaro::testing::SetHandlerLogLevel("In", 5);

@@ -8,6 +8,7 @@
 #include <PlexaroTestPeers/FakeKernel.h>
 #include <PlexaroTestPeers/FakeStatusClient.h>
 #include <PlexaroTestPeers/HandlerProcess.h>
+#include <PlexaroTestPeers/TestUsers.h>
 #include <PlexaroTesting/TempInstallation.h>
 #include <UserAdmin/Permissions.h>
 #include <UserAdmin/User.h>
@@ -33,24 +34,14 @@ using plexaro::testing::TempInstallation;
 constexpr std::int32_t kId = 9;
 constexpr auto kSoon = 30s;
 
-void AddOperator() {
-    auto* config = nvl::permissions::edit::CUserConfig::Instance();
-    auto user = std::make_shared<nvl::permissions::edit::CUser>("operator");
-    user->AddRole(nvl::permissions::eRoleViewStatus, nullptr);
-    user->AddRole(nvl::permissions::eRoleControl, nullptr);
-    user->SetSalt("c2FsdHNhbHQ=");
-    user->SetPassword("secret");
-    config->AddUser(user);
-}
-
 class ClassicCommands : public ::testing::Test {
 protected:
     void SetUp() override {
         nvlconst::DestroyInstance();
         nvl::permissions::edit::CUserConfig::DestroyInstance();
         std::filesystem::create_directories(nvlconst::GetFileLocationConfig());
-        AddOperator();
-        ASSERT_TRUE(nvl::permissions::edit::CUserConfig::Instance()->WriteFile());
+        ASSERT_TRUE(plexaro::testing::WriteTestUsers(
+            {{"operator", {nvl::permissions::eRoleViewStatus, nvl::permissions::eRoleControl}}}));
         plexaro::testing::SetHandlerLogLevel("Classic1", 5);
         plexaro::testing::SetConfigServerAddress(server.Address());
         server.SetHandlers(

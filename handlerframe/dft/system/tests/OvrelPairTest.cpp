@@ -11,6 +11,7 @@
 #include <PlexaroCore/ConfigItems.h>
 #include <PlexaroTestPeers/FakeConfigServer.h>
 #include <PlexaroTestPeers/HandlerProcess.h>
+#include <PlexaroTesting/LoopbackTcp.h>
 #include <PlexaroTesting/TempInstallation.h>
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ std::size_t Find(const std::string& log, const std::string& text, std::size_t fr
 class OvrelPair : public ::testing::Test {
 protected:
     void SetUp() override {
-        pipePort = FreeLoopbackPort();
+        pipePort = FreeTcpPort();
         server.SetHandlers({FakeHandler{
             "In", 1, kType, {{"Prices", {"BID", "ASK", SeqNo()}, {"EUR=", "GBP=", "JPY="}}}}});
         server.Publish([](nvlcfg::CConfigXact& xact) {
