@@ -6,6 +6,7 @@
 #include <PlexaroCore/DataModel.h>
 #include <Strandel/QZMemDevices.h>
 #include <Strandel/QZStreams.h>
+#include <XmlConfigStore/ChainFileImportProps.h>
 #include <XmlConfigStore/HandlerPageFormattingProps.h>
 #include <XmlConfigStore/PrivatePropertyXML.h>
 
@@ -25,6 +26,20 @@ Cache Load(const unsigned char* bytes) {
 template <class Cache>
 void Store(unsigned char* bytes, const Cache& cache) {
     std::memcpy(bytes, &cache, sizeof cache);
+}
+
+// Whether the record set imports its chain from a file; an unreadable setting counts as off.
+bool ChainFileImportUsed(const nvlcfg::CRecordSet& recordSet) {
+    try {
+        CChainFileImportProps block;
+        CPrivatePropertyXML().XmlConfigStoretoPrivateProperty(&block, &recordSet,
+                                                              nvlcfg::CRecordSet::ChainFileImport);
+        return block.GetConfig().enabled;
+    } catch (const std::exception& error) {
+        btl::LogErr("Chain file import settings of record set [%s] could not be read - %s",
+                    recordSet.GetName().c_str(), error.what());
+        return false;
+    }
 }
 
 }  // namespace
@@ -98,10 +113,60 @@ RecordSetCfg& CConfigDecoder::GetRecordSetConfig(const nvlcfg::CRecordSet& recor
     return *cfg.release();
 }
 
-void CConfigDecoder::OnRecordSetEdit(const nvlcfg::CHandler&, const nvlcfg::CRecordSet& recordSet,
+void CConfigDecoder::OnRecordSetEdit(const nvlcfg::CHandler& handler,
+                                     const nvlcfg::CRecordSet& recordSet,
                                      nvlcfg::CRecordSet::PropIds id) {
-    // A block not made yet reads every property when it is first asked for.
-    if (RecordSetCfg* cfg = FindRecordSetConfig(recordSet)) cfg->DecodeProperty(recordSet, id);
+    using C = nvlcfg::CRecordSet;
+    using D = nvldata::CRecordSet;
+    if (id != C::PageStripping && id != C::PageFormatting && id != C::ChainFileImport &&
+        id != C::Residual) {
+        return;
+    }
+    bool used = false;
+    if (id == C::ChainFileImport) {
+        used = ChainFileImportUsed(recordSet);
+    } else {
+        // A block made here reads every property, this one included.
+        RecordSetCfg* cfg = FindRecordSetConfig(recordSet);
+        if (cfg != nullptr) {
+            cfg->DecodeProperty(recordSet, id);
+        } else {
+            cfg = &GetRecordSetConfig(recordSet);
+        }
+        used = id == C::PageStripping    ? cfg->pageStripping.enabled
+               : id == C::PageFormatting ? cfg->pageFormattingUsed
+                                         : cfg->residualUsed;
+    }
+
+    const char* name = id == C::PageStripping    ? "pid_rt_UsesPageStripping"
+                       : id == C::PageFormatting ? "pid_rt_UsesPageFormatting"
+                       : id == C::ChainFileImport ? "pid_rt_UsesChainFileImport"
+                                                  : "pid_rt_UsesResidual";
+    // The data model's copy is a convenience for its readers: failing to update it leaves
+    // the configuration change in place.
+    try {
+        D& data = m_data.Handlers().GetByName(handler.GetName()).RecordSets().GetByName(
+            recordSet.GetName());
+        D::PropertySet& props = data.Properties();
+        switch (id) {
+        case C::PageStripping:
+            props.SetPropertyBool(D::prop_UsesPageStripping, used, true);
+            props.SetPropertyBool(D::prop_FrameworkRecords, used, true);
+            break;
+        case C::PageFormatting:
+            props.SetPropertyBool(D::prop_UsesPageFormatting, used, true);
+            break;
+        case C::ChainFileImport:
+            props.SetPropertyBool(D::prop_UsesChainFileImport, used, true);
+            break;
+        default:
+            props.SetPropertyBool(D::prop_UsesResidual, used, true);
+            break;
+        }
+    } catch (const std::exception& error) {
+        btl::LogWarn("Config Decoder unable to update Data Model property [%s]: %s", name,
+                     error.what());
+    }
 }
 
 void CConfigDecoder::DropRecordSetConfig(const nvlcfg::CRecordSet& recordSet) {

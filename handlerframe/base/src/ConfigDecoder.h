@@ -14,6 +14,11 @@
 // when the record set is removed or renamed. The handler base registers the decoder before its
 // other configuration listeners, so they see the settings already brought up to date.
 //
+// When a record set's page stripping, page formatting, chain file import or residual setting
+// changes, the data-model record set of the same handler and name gets the matching "uses"
+// flag, notified (inside the data transaction the caller has open). A data-model record set
+// that cannot be updated is logged as a warning; the configuration change stands.
+//
 // Threads: the handler's event-loop thread, like both models.
 
 #include <HandlerFrame/RecordSetCfg.h>

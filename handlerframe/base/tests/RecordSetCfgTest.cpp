@@ -4,13 +4,18 @@
 
 #include <HandlerFrame/RecordSetCfg.h>
 #include <PlexaroCore/ConfigItems.h>
+#include <PlexaroCore/DataChange.h>
 #include <PlexaroCore/DataModel.h>
+#include <PlexaroCore/DataXactInfo.h>
 #include <PlexaroTesting/LogCapture.h>
+#include <XmlConfigStore/ChainFileImportProps.h>
 #include <XmlConfigStore/PageStrippingProps.h>
 #include <XmlConfigStore/RecordSetPageFormattingProps.h>
 #include <XmlConfigStore/ResidualProps.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "ConfigDecoder.h"
 
@@ -146,6 +151,110 @@ TEST(RecordSetCfg, ARenamedOrRemovedRecordSetLosesItsSettings) {
     m.handler.RecordSets().Remove("Pages2");
     nvlcfg::CRecordSet& again = m.handler.RecordSets().Add("Pages2");
     EXPECT_FALSE(m.decoder.GetRecordSetConfig(again).pageStripping.enabled);
+}
+
+// Records which data-model record-set properties were changed with notification.
+struct DataEdits : nvldata::IDataChangeSchema {
+    using H = nvldata::CHandler;
+    using S = nvldata::CRecordSet;
+    explicit DataEdits(nvldata::CData& data) : data(data) {
+        data.GetChangeNotifier().RegisterSchema(*this);
+    }
+    ~DataEdits() { data.GetChangeNotifier().DeregisterSchema(*this); }
+    void OnRecordSetEdit(const H&, const S& rs, S::PropIds id) override {
+        edits.push_back(rs.GetName() + ":" + std::to_string(id));
+    }
+    void OnDataEdit(const nvldata::CData&, nvldata::CData::PropIds) override {}
+    void OnHandlerAdd(const H&) override {}
+    void OnHandlerEdit(const H&, H::PropIds) override {}
+    void OnHandlerRemove(const H&) override {}
+    void OnHandlerRename(const H&, const std::string&) override {}
+    void OnRecordSetAdd(const H&, const S&) override {}
+    void OnRecordSetRemove(const H&, const S&) override {}
+    void OnRecordSetRename(const H&, const S&, const std::string&) override {}
+    void OnRecordAdd(const H&, const S&, nvldata::CRecord&) override {}
+    void OnRecordRemove(const H&, const S&, nvldata::CRecord&) override {}
+    void OnRecordRename(const H&, const S&, const nvldata::CRecord&,
+                        const std::string&) override {}
+    void OnRecordEdit(const H&, const S&, const nvldata::CRecord&,
+                      nvldata::CRecord::PropIds) override {}
+    void OnFieldDefAdd(const H&, const S&, const nvldata::CFieldDef&) override {}
+    void OnFieldDefEdit(const H&, const S&, const nvldata::CFieldDef&,
+                        nvldata::CFieldDef::PropIds) override {}
+    void OnFieldDefRemove(const H&, const S&, const nvldata::CFieldDef&) override {}
+    void OnFieldDefRename(const H&, const S&, const nvldata::CFieldDef&,
+                          const std::string&) override {}
+    nvldata::CData& data;
+    std::vector<std::string> edits;
+};
+
+std::string ChainImportXml(bool enabled) {
+    CChainFileImportProps props;
+    props.SetConfig({enabled, "chain.csv", true, 0, false, 1});
+    return props.toXML();
+}
+
+TEST(RecordSetCfg, EachUsedFlagIsKeptOnTheDataModelRecordSet) {
+    using D = nvldata::CRecordSet;
+    struct Case {
+        R::PropIds config;
+        std::string on;
+        std::string off;  // empty: property null
+        std::vector<D::PropIds> data;
+    };
+    const Case cases[] = {
+        {R::PageStripping, StrippingXml({true, "s.def", "SRC", {"P"}}), "",
+         {D::prop_UsesPageStripping, D::prop_FrameworkRecords}},
+        {R::PageFormatting, FormattingXml(true), FormattingXml(false),
+         {D::prop_UsesPageFormatting}},
+        {R::ChainFileImport, ChainImportXml(true), ChainImportXml(false),
+         {D::prop_UsesChainFileImport}},
+        {R::Residual, ResidualXml(true, CResidualProps::Logical), "", {D::prop_UsesResidual}},
+    };
+    for (const Case& c : cases) {
+        Models m;
+        D& data = m.data.Handlers().Add("In1").RecordSets().Add("Pages");
+        DataEdits edits(m.data);
+        nvldata::CScopedDataXact xact(m.data, nvldata::CDataXactInfo::type_ConfigChange);
+
+        m.set->Properties().SetPropertyString(c.config, c.on, true);
+        for (D::PropIds id : c.data) {
+            EXPECT_TRUE(data.Properties().GetPropertyBool(id)) << c.config << "/" << id;
+            EXPECT_NE(std::find(edits.edits.begin(), edits.edits.end(),
+                                "Pages:" + std::to_string(id)),
+                      edits.edits.end())
+                << c.config << "/" << id;
+        }
+        EXPECT_EQ(edits.edits.size(), c.data.size()) << c.config;
+
+        if (c.off.empty()) {
+            m.set->Properties().SetPropertyNull(c.config, true);
+        } else {
+            m.set->Properties().SetPropertyString(c.config, c.off, true);
+        }
+        for (D::PropIds id : c.data)
+            EXPECT_FALSE(data.Properties().GetPropertyBool(id)) << c.config << "/" << id;
+    }
+}
+
+TEST(RecordSetCfg, AMissingDataModelRecordSetIsWarnedAndTheConfigurationStands) {
+    plexaro::testing::LogCapture log;
+    Models m;
+    m.data.Handlers().Add("In1");
+    m.set->Properties().SetPropertyString(R::PageStripping,
+                                          StrippingXml({true, "s.def", "SRC", {"P"}}), true);
+    m.set->Properties().SetPropertyString(R::ChainFileImport, ChainImportXml(true), true);
+
+    EXPECT_TRUE(m.decoder.GetRecordSetConfig(*m.set).pageStripping.enabled);
+    EXPECT_FALSE(m.set->Properties().IsPropertyNull(R::ChainFileImport));
+    std::vector<std::string> warnings;
+    for (const auto& e : plexaro::testing::LogCapture::Entries())
+        if (e.text.rfind("Config Decoder unable to update Data Model property [", 0) == 0)
+            warnings.push_back(e.text.substr(0, e.text.find(']') + 1));
+    const std::vector<std::string> expected = {
+        "Config Decoder unable to update Data Model property [pid_rt_UsesPageStripping]",
+        "Config Decoder unable to update Data Model property [pid_rt_UsesChainFileImport]"};
+    EXPECT_EQ(warnings, expected);
 }
 
 }  // namespace
