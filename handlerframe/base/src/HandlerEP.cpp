@@ -15,6 +15,7 @@ void WarnDisconnected(const char* operation, const std::exception& error) {
 }  // namespace
 
 void CHandlerEP::OnInit() {
+    m_imageSent.clear();
     try {
         GetCodec().HandlerReady(-1, false);
     } catch (const CClientConnectorDisconnectedException& error) {
@@ -26,8 +27,14 @@ void CHandlerEP::OnHandlerReady(std::int32_t handlerId, bool response) {
     if (handlerId == m_handler->GetId()) return;
     try {
         nvldata::CHandlerDataCodec& codec = GetCodec();
+        // An answer from a peer whose own "ready" was already answered: the messages crossed,
+        // the peer has this handler's image and is already expecting none other.
+        if (response && m_imageSent.contains(handlerId)) return;
         m_awaitingImage[handlerId] = true;
-        if (!response) codec.HandlerReady(handlerId, true);
+        if (!response) {
+            codec.HandlerReady(handlerId, true);
+            m_imageSent.insert(handlerId);
+        }
         m_handler->AnnounceHandler(handlerId, true, codec);
     } catch (const CClientConnectorDisconnectedException& error) {
         WarnDisconnected("OnHandlerReady", error);
@@ -35,6 +42,7 @@ void CHandlerEP::OnHandlerReady(std::int32_t handlerId, bool response) {
 }
 
 void CHandlerEP::OnPeerDisconnected(std::int32_t handlerId) {
+    m_imageSent.erase(handlerId);
     try {
         m_handler->AnnounceHandler(handlerId, false, GetCodec());
     } catch (const CClientConnectorDisconnectedException& error) {

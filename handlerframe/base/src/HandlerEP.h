@@ -5,7 +5,9 @@
 // ready; a handler that hears that (or the answer to its own) expects a DataImage from that
 // peer before anything else, and announces the peer to the handler base, which sends it an
 // image when it is interested. Transactions from a peer whose image has not arrived are
-// dropped.
+// dropped. When two handlers come up together their "ready" messages cross, and each hears the
+// other's "ready" and then its answer: the peer gets one image for that pair, not two, since a
+// second image would repeat everything the peer has already taken in.
 //
 // Threads: the handler's event-loop thread.
 
@@ -14,6 +16,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 
 namespace nvlhand::impl {
 
@@ -52,6 +55,8 @@ protected:
 private:
     CHandlerBaseImpl* m_handler;
     std::map<std::int32_t, bool> m_awaitingImage;
+    // Peers whose own "ready" this link has already answered with an image since they came up.
+    std::set<std::int32_t> m_imageSent;
     bool m_suppressPull = false;
 };
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,10 +40,12 @@ struct Peer : nvldata::IHandlerDataSink {
     void OnHandlerReady(std::int32_t sender, bool response) override {
         ready.push_back(std::to_string(sender) + (response ? " response" : " broadcast"));
     }
-    void OnSend(std::int32_t, nvldata::CDataXactInfo::EXactType, const nvldata::CDataXact&,
-                std::uint32_t) override {}
-    std::size_t Responses() const {
-        return static_cast<std::size_t>(std::count(ready.begin(), ready.end(), "7 response"));
+    void OnSend(std::int32_t, nvldata::CDataXactInfo::EXactType type, const nvldata::CDataXact&,
+                std::uint32_t) override {
+        if (type == nvldata::CDataXactInfo::type_DataImage) ++images;
+    }
+    std::size_t Responses(const std::string& from = "7") const {
+        return static_cast<std::size_t>(std::count(ready.begin(), ready.end(), from + " response"));
     }
     bool PumpUntil(const std::function<bool()>& done) {
         return nvlcfg::testing::PumpUntil(*io, done, 20000);
@@ -50,6 +53,7 @@ struct Peer : nvldata::IHandlerDataSink {
     std::unique_ptr<btl::IBTLIpcIO> io;
     nvldata::CHandlerDataCodec codec;
     std::vector<std::string> ready;
+    int images = 0;
 };
 
 TEST(HandlerDataLink, HandshakeAndUpdatesBeforeTheImageAreDropped) {
@@ -85,6 +89,40 @@ TEST(HandlerDataLink, HandshakeAndUpdatesBeforeTheImageAreDropped) {
     peer.codec.HandlerReady(-1, false);
     ASSERT_TRUE(peer.PumpUntil([&] { return peer.Responses() == 2; })) << handler.Log();
     EXPECT_EQ(handler.Log().find("[type_DataResync]"), std::string::npos) << handler.Log();
+}
+
+// Two handlers that link together send their "ready" broadcasts across each other, so each
+// hears the other's broadcast and then its answer to its own. The peer takes one image for
+// that, not a second one that would repeat every record it has already taken in.
+TEST(HandlerDataLink, CrossedReadyMessagesBringOneImage) {
+    TempInstallation installation;
+    FakeConfigServer server;
+    plexaro::testing::SetConfigServerAddress(server.Address());
+    plexaro::testing::FakeRecordSet quotes{"Quotes", {}, {"EUR"}};
+    quotes.sources = {{"S1", "In", "Prices"}};
+    quotes.mappedFields = {{"BID", "S1", "BID"}};
+    quotes.mappings = {{"EUR", "S1", "EUR="}};
+    server.SetHandlers({FakeHandler{"In", 1, 1, {{"Prices", {"BID"}, {"EUR="}}}},
+                        FakeHandler{"Out", 2, 2, {quotes}}});
+    FakeKernelDataLinks kernel({1, 2});
+
+    // The peer plays the output handler and links first, so it hears the handler's broadcast.
+    Peer peer(2);
+    ASSERT_TRUE(peer.io);
+    ASSERT_TRUE(kernel.WaitForLinkedCount(1, kSoon));
+    HandlerProcess handler("ScriptInHand", 1, "In");
+    ASSERT_TRUE(peer.PumpUntil([&] {
+        return std::count(peer.ready.begin(), peer.ready.end(), "1 broadcast") == 1;
+    })) << handler.Log();
+    // Its own broadcast went out before the handler's arrived; it answers that one too.
+    peer.codec.HandlerReady(-1, false);
+    peer.codec.HandlerReady(1, true);
+    // A later broadcast (the peer linking again) brings a second image; by its answer every
+    // image sent for the crossed pair has arrived.
+    peer.codec.HandlerReady(-1, false);
+    ASSERT_TRUE(peer.PumpUntil([&] { return peer.Responses("1") == 2 && peer.images >= 2; }))
+        << handler.Log();
+    EXPECT_EQ(peer.images, 2) << handler.Log();
 }
 
 }  // namespace
