@@ -71,8 +71,7 @@ TEST(BTLChildProcess, EnvironmentFolderAndProcessGroupFromTheOptions) {
                 options);
     ASSERT_TRUE(child.Reap(true));
     ASSERT_EQ(child.GetExitCode(), 0u);
-    const std::string expected = "seen " +
-                                 std::filesystem::canonical(inst.Root()).string() + " " +
+    const std::string expected = "seen " + std::filesystem::canonical(inst.Root()).string() + " " +
                                  std::to_string(child.GetProcessId()) + "\n";
     EXPECT_EQ(ReadFile(inst.Path("out.txt")), expected);
 }

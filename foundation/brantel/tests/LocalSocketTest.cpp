@@ -38,8 +38,8 @@ std::string ServeOne(BTLLocalListener& listener, size_t requestSize, const std::
         if (n <= 0) break;
         request.append(buffer, static_cast<size_t>(n));
     }
-    if (!answer.empty() && connection.Write(answer.data(), answer.size()) !=
-                               static_cast<ptrdiff_t>(answer.size())) {
+    if (!answer.empty() &&
+        connection.Write(answer.data(), answer.size()) != static_cast<ptrdiff_t>(answer.size())) {
         return "write failed";
     }
     return request;

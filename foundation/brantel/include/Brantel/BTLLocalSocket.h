@@ -81,8 +81,7 @@ private:
 // Connects to the socket file `name` in `folder`, sends `request` and reads the answer until
 // `answerSize` bytes have come or the listener closes; each step waits at most `timeout_s`
 // seconds. false (errno set) when connecting or sending fails, or when fewer bytes came.
-bool BTLLocalRequest(const std::string& folder, const std::string& name,
-                     const std::string& request, size_t answerSize, std::string& answer,
-                     int timeout_s);
+bool BTLLocalRequest(const std::string& folder, const std::string& name, const std::string& request,
+                     size_t answerSize, std::string& answer, int timeout_s);
 
 }  // namespace btl

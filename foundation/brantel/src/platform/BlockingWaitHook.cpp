@@ -15,7 +15,8 @@ void SetBlockingWaitHook(IBlockingWaitHook* hook) {
 }
 
 void BeforeBlockingWait() {
-    if (IBlockingWaitHook* hook = g_hook.load(std::memory_order_acquire)) hook->BeforeBlockingWait();
+    if (IBlockingWaitHook* hook = g_hook.load(std::memory_order_acquire))
+        hook->BeforeBlockingWait();
 }
 
 }  // namespace btl::platform

@@ -113,8 +113,7 @@ void BTLLocalListener::Close() {
     m_fd = kInvalidHandle;
     // Remove the name only while it is still ours: a successor may have replaced it.
     struct stat st {};
-    if (lstat(m_path.c_str(), &st) == 0 && st.st_dev == m_fileDevice &&
-        st.st_ino == m_fileInode) {
+    if (lstat(m_path.c_str(), &st) == 0 && st.st_dev == m_fileDevice && st.st_ino == m_fileInode) {
         unlink(m_path.c_str());
     }
     m_path.clear();
@@ -138,9 +137,8 @@ BTLLocalListener::EAccept BTLLocalListener::Accept(BTLLocalConnection& connectio
     return EAccept::eAccepted;
 }
 
-bool BTLLocalRequest(const std::string& folder, const std::string& name,
-                     const std::string& request, size_t answerSize, std::string& answer,
-                     int timeout_s) {
+bool BTLLocalRequest(const std::string& folder, const std::string& name, const std::string& request,
+                     size_t answerSize, std::string& answer, int timeout_s) {
     answer.clear();
     const platform::UnixSocketAddress address(folder, name);
     if (!address.IsValid()) {
