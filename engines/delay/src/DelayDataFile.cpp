@@ -1,6 +1,5 @@
 #include "DelayDataFile.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -227,11 +226,7 @@ void CDelayDataFile::CloseForAppend() {
 }
 
 void CDelayDataFile::Discard() {
-    if (m_header != nullptr) {
-        // Punches the pages out of the (unlinked) file; where the file system cannot, the
-        // close below writes them back as usual.
-        ::madvise(m_header, static_cast<size_t>(m_mapped->GetViewLength()), MADV_REMOVE);
-    }
+    if (m_header != nullptr) m_mapped->DiscardAndClose();
     Reset();
 }
 

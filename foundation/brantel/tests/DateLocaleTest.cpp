@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Brantel/BTLDate.h"
+#include "Brantel/BTLLocaleDate.h"
 #include "platform/LocaleDate.h"
 
 namespace {
@@ -101,6 +102,13 @@ TEST_F(DateLocaleTest, TheOverrideDecidesTheDateOrder) {
     EXPECT_EQ(platform::GetUserLocaleDateOrder(), platform::kDateOrderUnknown);
     platform::SetLocaleDateOrderOverride([](int&) { return false; });
     EXPECT_EQ(platform::GetUserLocaleDateOrder(), platform::kDateOrderMDY);
+}
+
+TEST_F(DateLocaleTest, UserShortDateFormatFallsBackToTheCLocale) {
+    EXPECT_EQ(btl::GetUserLocaleShortDateFormat(), "%m/%d/%y");
+    // A locale that is not installed reads as the C library does: the "C" locale.
+    setenv("LC_ALL", "xx_NOWHERE.UTF-8", 1);
+    EXPECT_EQ(btl::GetUserLocaleShortDateFormat(), "%m/%d/%y");
 }
 
 }  // namespace

@@ -107,6 +107,22 @@ TEST_F(MemoryMappedFileTest, GrowingKeepsTheDataAndWritesReachTheFile) {
     EXPECT_EQ(bytes.substr(bytes.size() - 5), "world");
 }
 
+TEST_F(MemoryMappedFileTest, DiscardingDropsThePagesAndCloses) {
+    BTLMemoryMappedFile file(BTLMemoryMappedFile::CreateAlwaysFileForWrite(path_.c_str()), true,
+                             "table", 8192);
+    std::memcpy(file.GetPointer<char[5]>(100), "hello", 5);
+    file.DiscardAndClose();
+    EXPECT_EQ(file.GetViewLength(), 0u);
+    EXPECT_EQ(file.GetPointer<char>(0), nullptr);
+    // The file keeps its size; its pages are holes again where the file system can punch
+    // them, else they were written back as a close writes them.
+    const std::string bytes = ReadFile(path_);
+    ASSERT_EQ(bytes.size(), 8192u);
+    const std::string written = bytes.substr(100, 5);
+    EXPECT_TRUE(written == std::string(5, '\0') || written == "hello") << written;
+    file.DiscardAndClose();  // a second time: nothing left to do
+}
+
 TEST_F(MemoryMappedFileTest, ReadOnlyObjectsNeverGrowTheFile) {
     WriteFileBytes("0123456789");
     BTLMemoryMappedFile file(BTLMemoryMappedFile::OpenFileForRead(path_.c_str()), false, "table",

@@ -12,7 +12,6 @@
 #include <PageComposer/PageComposer.h>
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/DataModel.h>
-#include <pthread.h>
 #include <signal.h>
 
 #include <UserAdmin/Permissions.h>
@@ -27,17 +26,6 @@ void CStoppingEvtMgr::OnWinMsg(btl::MSG* msg) {
     } else {
         btl::BTLEventManager::OnWinMsg(msg);
     }
-}
-
-CHandlerBaseImpl::CBlockedStopSignals::CBlockedStopSignals() {
-    pthread_sigmask(SIG_SETMASK, nullptr, &previous);
-    if (!btl::BlockProcessSignals({SIGRTMIN, SIGTERM})) {
-        throw btl::BTLEvtCreateException();
-    }
-}
-
-CHandlerBaseImpl::CBlockedStopSignals::~CBlockedStopSignals() {
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 CHandlerBaseImpl::CHandlerBaseImpl(CHandlerBase& base, std::int32_t id, const char* name,

@@ -363,11 +363,7 @@ private:
 
     // Declared before the event manager: the stop signals are blocked for this thread and
     // every later one while the handler object lives.
-    struct CBlockedStopSignals {
-        CBlockedStopSignals();
-        ~CBlockedStopSignals();
-        sigset_t previous{};
-    } m_blockedSignals;
+    btl::BTLScopedSignalBlock m_blockedSignals{SIGRTMIN, SIGTERM};
     btl::BTLSignalWatch m_stopSignal{SIGRTMIN, SIGTERM};
     CStoppingEvtMgr m_evtMgr;
     CChainHostAdapter m_chainHost{*this, m_base};

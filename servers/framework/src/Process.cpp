@@ -1,47 +1,11 @@
 #include "ServerFramework/BTLProcess.h"
 
 #include <Brantel/BTLLogging.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <Brantel/BTLStopRequest.h>
 
 #include <cerrno>
 
-extern char** environ;
-
 namespace btl {
-
-namespace {
-
-int OpenPidFd(pid_t pid) {
-    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-}
-
-// Runs in the child between fork and exec: async-signal-safe calls only.
-[[noreturn]] void ExecChild(const char* path, char* const* argv, char* const* env, const char* dir,
-                            pid_t parent, int errorFd) {
-    setpgid(0, 0);
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);  // the creating thread is gone already
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    for (int signo = 1; signo < NSIG; ++signo) sigaction(signo, &dfl, nullptr);
-    if (dir == nullptr || chdir(dir) == 0) execve(path, argv, env);
-    const int error = errno;
-    ssize_t ignored = write(errorFd, &error, sizeof(error));
-    (void)ignored;
-    _exit(127);
-}
-
-}  // namespace
 
 BTLProcess::~BTLProcess() {
     Close();
@@ -51,124 +15,50 @@ void BTLProcess::Create(const char* path, const std::vector<std::string>* args,
                         const char* const* env, const char* dir) {
     if (path == nullptr) throw BTLProcessBadArgsException();
     Close();
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(path));
-    if (args != nullptr) {
-        for (const std::string& arg : *args) argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    char* const* envp = env != nullptr ? const_cast<char* const*>(env) : environ;
-
-    int errorPipe[2];
-    if (pipe2(errorPipe, O_CLOEXEC) != 0) throw BTLProcessCreateException();
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid < 0) {
-        const int error = errno;
-        close(errorPipe[0]);
-        close(errorPipe[1]);
-        throw BTLProcessCreateException(error);
-    }
-    if (pid == 0) ExecChild(path, argv.data(), envp, dir, parent, errorPipe[1]);
-
-    close(errorPipe[1]);
-    setpgid(pid, pid);  // also here, so that the group exists before anyone signals it
-    int execError = 0;
-    ssize_t got;
-    do {
-        got = read(errorPipe[0], &execError, sizeof(execError));
-    } while (got < 0 && errno == EINTR);
-    close(errorPipe[0]);
-    if (got == static_cast<ssize_t>(sizeof(execError))) {
-        waitpid(pid, nullptr, 0);
-        throw BTLProcessCreateException(execError);
-    }
-    const int pidfd = OpenPidFd(pid);
-    if (pidfd < 0) {
-        const int error = errno;
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        throw BTLProcessCreateException(error);
-    }
-    m_pid = pid;
-    m_pidfd = pidfd;
-    m_reaped = false;
-    m_exitCode = c_stillActive;
-    m_exitSignal = 0;
+    BTLChildProcessOptions options;
+    options.env = env;
+    options.dir = dir;
+    options.ownProcessGroup = true;
+    options.killWhenCreatorEnds = true;
+    m_child.Start(path, args != nullptr ? *args : std::vector<std::string>(), options);
     m_terminated = false;
 }
 
 void BTLProcess::Close() {
-    if (m_pidfd < 0) return;
-    Reap(false);
-    if (!m_reaped) {
+    if (!m_child.IsStarted()) return;
+    if (!m_child.Reap(false)) {
         if (!m_terminated) LogWarn("BTLProcess::Close called on running process.");
-        kill(m_pid, SIGKILL);
-        Reap(true);
+        m_child.Kill();
+        m_child.Reap(true);
     }
-    close(m_pidfd);
-    m_pidfd = kInvalidHandle;
-    m_pid = -1;
-}
-
-void BTLProcess::Reap(bool block) const {
-    if (m_reaped || m_pid <= 0) return;
-    siginfo_t info{};
-    int result;
-    do {
-        result = waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | (block ? 0 : WNOHANG));
-    } while (result < 0 && errno == EINTR);
-    if (result < 0) {
-        // Reaped elsewhere (or not our child): the status is lost; read it as 0.
-        m_reaped = true;
-        m_exitCode = 0;
-        return;
-    }
-    if (info.si_pid == 0) return;  // still running
-    m_reaped = true;
-    if (info.si_code == CLD_EXITED) {
-        m_exitCode = static_cast<uint32_t>(info.si_status);
-    } else {
-        m_exitSignal = info.si_status;
-        m_exitCode = 128u + static_cast<uint32_t>(info.si_status);
-    }
+    m_child.Close();
 }
 
 bool BTLProcess::GetExitCode(uint32_t& code) const {
-    if (m_pidfd < 0) return false;
-    Reap(false);
-    code = m_reaped ? m_exitCode : c_stillActive;
+    if (!m_child.IsStarted()) return false;
+    code = m_child.Reap(false) ? m_child.GetExitCode() : c_stillActive;
     return true;
 }
 
 bool BTLProcess::Terminate() {
-    if (m_pidfd < 0) return false;
-    Reap(false);
-    if (m_reaped) return false;
+    if (!m_child.IsStarted() || m_child.Reap(false)) return false;
     m_terminated = true;
-    return kill(m_pid, SIGKILL) == 0;
+    return m_child.Kill();
 }
 
 bool BTLProcess::Wait(uint32_t timeout_ms) const {
-    if (m_pidfd < 0) return true;
-    if (m_reaped) return true;
-    pollfd entry{m_pidfd, POLLIN, 0};
-    int result;
-    do {
-        result = poll(&entry, 1, timeout_ms == kInfinite ? -1 : static_cast<int>(timeout_ms));
-    } while (result < 0 && errno == EINTR);
-    return result > 0;
+    return m_child.WaitForEnd(timeout_ms);
 }
 
 bool BTLProcess::SendStopRequest(uint32_t param1, uint32_t param2) const {
-    if (m_pidfd < 0 || m_reaped) {
+    if (!m_child.IsStarted() || m_child.HasEnded()) {
         errno = ESRCH;
         return false;
     }
-    sigval value{};
-    value.sival_ptr = reinterpret_cast<void*>(
-        static_cast<uintptr_t>((static_cast<uint64_t>(param1) << 32) | param2));
-    return sigqueue(m_pid, SIGRTMIN, value) == 0;
+    const int error =
+        SendStopRequestAt(static_cast<int32_t>(m_child.GetProcessId()), param1, param2);
+    if (error != 0) errno = error;
+    return error == 0;
 }
 
 }  // namespace btl

@@ -1,11 +1,10 @@
 #include "ServiceInstaller.h"
 
+#include <Brantel/BTLChildProcess.h>
 #include <Brantel/BTLException.h>
 #include <Brantel/BTLRegistryKey.h>
 #include <PlexaroConst/NvlConst.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -16,8 +15,6 @@
 #include <vector>
 
 #include "ServiceDescription.h"
-
-extern char** environ;
 
 namespace {
 
@@ -43,20 +40,16 @@ std::string FindSystemctl() {
 // Runs systemctl with `args` (no shell); true when it exits 0.
 bool RunSystemctl(const std::string& systemctl, const SServiceInstallSettings& settings,
                   std::vector<std::string> args) {
-    std::vector<std::string> all{systemctl, "--quiet"};
+    std::vector<std::string> all{"--quiet"};
     if (!settings.systemdRoot.empty()) all.push_back("--root=" + settings.systemdRoot);
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, systemctl.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    try {
+        btl::BTLChildProcess child;
+        child.Start(systemctl.c_str(), all, {});
+        return child.Reap(true) && child.GetExitSignal() == 0 && child.GetExitCode() == 0;
+    } catch (const btl::BTLException&) {
         return false;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return false;
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string UnitText(const std::string& programPath) {

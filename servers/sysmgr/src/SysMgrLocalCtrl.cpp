@@ -4,13 +4,7 @@
 #include <Brantel/BTLLogging.h>
 #include <PlexaroSystemManager/LocalControl.h>
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstring>
 
 #include "SysMgrApp.h"
@@ -60,30 +54,15 @@ bool CSysMgrLocalCtrl::ParseRequest(const std::string& bytes, std::string& handl
 
 void CSysMgrLocalCtrl::OnStart(CTaskAdapter* adapter) {
     m_adapter = adapter;
-    m_path = RunFolder() + "/" + sysmgr::c_localControlEndpoint;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    bool ok = fd >= 0 && m_path.size() < sizeof address.sun_path;
-    if (ok) {
-        std::memcpy(address.sun_path, m_path.c_str(), m_path.size() + 1);
-        // Only one System Manager runs per installation (its instance lock), so a socket file
-        // left here is stale.
-        unlink(m_path.c_str());
-        const mode_t old = umask(0177);
-        ok = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-        umask(old);
-        ok = ok && chmod(m_path.c_str(), 0600) == 0 && listen(fd, 5) == 0;
-    }
-    if (!ok) {
+    // Only one System Manager runs per installation (its instance lock), so a socket file
+    // left here is stale and is replaced.
+    if (!m_listener.Listen(RunFolder(), sysmgr::c_localControlEndpoint, 5)) {
         const int error = errno;
-        if (fd >= 0) close(fd);
         btl::LogFatal(
             "Failed to specify the RPC protocol sequence used for Local Control [%d - %s]", error,
             std::strerror(error));
         return;
     }
-    m_listener.fd = fd;
     adapter->GetTaskEnv()->GetEventManager()->RegisterObject(&m_listener, this);
 }
 
@@ -91,15 +70,13 @@ void CSysMgrLocalCtrl::Close() {
     btl::BTLEventManager* eventManager =
         m_adapter != nullptr ? m_adapter->GetTaskEnv()->GetEventManager() : nullptr;
     for (auto& client : m_clients) {
-        if (eventManager != nullptr) eventManager->UnregisterObject(client.get());
-        close(client->fd);
+        if (eventManager != nullptr) eventManager->UnregisterObject(&client->link);
+        client->link.Close();
     }
     m_clients.clear();
-    if (m_listener.fd >= 0) {
+    if (m_listener.IsListening()) {
         if (eventManager != nullptr) eventManager->UnregisterObject(&m_listener);
-        close(m_listener.fd);
-        m_listener.fd = -1;
-        unlink(m_path.c_str());
+        m_listener.Close();
     }
 }
 
@@ -117,28 +94,27 @@ void CSysMgrLocalCtrl::OnThreadExit() {
 }
 
 void CSysMgrLocalCtrl::Accept() {
-    const int fd = accept4(m_listener.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
-    ucred credentials{};
-    socklen_t length = sizeof credentials;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
-        credentials.uid != geteuid()) {
-        btl::LogErr(
-            "Refused a local control request from user %u: only the service's own user "
-            "may ask.",
-            static_cast<unsigned>(credentials.uid));
-        close(fd);
-        return;
+    auto client = std::make_unique<Client>();
+    uint32_t uid = 0;
+    switch (m_listener.Accept(client->link, uid)) {
+        case btl::BTLLocalListener::EAccept::eNone:
+            return;
+        case btl::BTLLocalListener::EAccept::eRefused:
+            btl::LogErr(
+                "Refused a local control request from user %u: only the service's own user "
+                "may ask.",
+                static_cast<unsigned>(uid));
+            return;
+        case btl::BTLLocalListener::EAccept::eAccepted:
+            break;
     }
-    auto client = std::make_unique<Descriptor>();
-    client->fd = fd;
-    m_adapter->GetTaskEnv()->GetEventManager()->RegisterObject(client.get(), this);
+    m_adapter->GetTaskEnv()->GetEventManager()->RegisterObject(&client->link, this);
     m_clients.push_back(std::move(client));
 }
 
-bool CSysMgrLocalCtrl::Serve(Descriptor& client) {
+bool CSysMgrLocalCtrl::Serve(Client& client) {
     char buffer[512];
-    const ssize_t n = read(client.fd, buffer, sizeof buffer);
+    const ptrdiff_t n = client.link.Read(buffer, sizeof buffer);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
     if (n <= 0) return false;
     client.input.append(buffer, static_cast<size_t>(n));
@@ -160,7 +136,7 @@ bool CSysMgrLocalCtrl::Serve(Descriptor& client) {
     message->SetUInt32(0);
     m_router.Post(2, 0, message);
     const char answer = 0;
-    (void)!send(client.fd, &answer, 1, MSG_NOSIGNAL);
+    (void)client.link.Write(&answer, 1);
     return false;
 }
 
@@ -170,12 +146,12 @@ bool CSysMgrLocalCtrl::OnObjectSignalled(const btl::IBTLKernelObject* object) {
         return true;
     }
     for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
-        if (it->get() != object) continue;
+        if (&(*it)->link != object) continue;
         if (Serve(**it)) return true;
-        close((*it)->fd);
-        // Unregistered by the false answer; deleted after the event manager is done with it.
+        // Unregistered by the false answer (so its socket stays open until then); closed and
+        // deleted after the event manager is done with it.
         m_adapter->GetTaskEnv()->GetEventManager()->DeferDelete(
-            new btl::TDeferDelete<Descriptor>(it->release()));
+            new btl::TDeferDelete<Client>(it->release()));
         m_clients.erase(it);
         return false;
     }

@@ -8,6 +8,7 @@
 
 #include <Brantel/BTLEventManager.h>
 #include <Brantel/BTLKernelObject.h>
+#include <Brantel/BTLLocalSocket.h>
 #include <ServerFramework/TaskAdapter.h>
 
 #include <memory>
@@ -34,20 +35,18 @@ public:
                              bool& complete);
 
 private:
-    struct Descriptor : btl::IBTLKernelObject {
-        int fd = -1;
+    struct Client {
+        btl::BTLLocalConnection link;
         std::string input;
-        btl::HANDLE GetHandle() const override { return fd; }
     };
 
     void Close();
     void Accept();
     // Reads from a client; false when it is done with (answered, refused or closed).
-    bool Serve(Descriptor& client);
+    bool Serve(Client& client);
 
     CSysMgrMsgRouter& m_router;
     CTaskAdapter* m_adapter = nullptr;
-    std::string m_path;
-    Descriptor m_listener;
-    std::vector<std::unique_ptr<Descriptor>> m_clients;
+    btl::BTLLocalListener m_listener;
+    std::vector<std::unique_ptr<Client>> m_clients;
 };

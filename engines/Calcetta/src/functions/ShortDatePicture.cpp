@@ -1,9 +1,7 @@
 #include "ShortDatePicture.h"
 
+#include <Brantel/BTLLocaleDate.h>
 #include <PlexaroConst/NvlConst.h>
-
-#include <langinfo.h>
-#include <locale.h>
 
 namespace nvl::calcetta::impl {
 
@@ -49,14 +47,8 @@ std::string TranslateLocaleDateFormat(const std::string& dateFormat) {
 std::string ShortDatePicture() {
     std::string configured = nvlconst::GetShortDatePicture();
     if (!configured.empty()) return configured.size() < 80 ? configured : std::string();
-    locale_t locale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
-    if (locale == static_cast<locale_t>(0)) {
-        locale = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
-        if (locale == static_cast<locale_t>(0)) return std::string();
-    }
-    const char* format = nl_langinfo_l(D_FMT, locale);
-    std::string picture = format ? TranslateLocaleDateFormat(format) : std::string();
-    freelocale(locale);
+    const std::string format = btl::GetUserLocaleShortDateFormat();
+    std::string picture = TranslateLocaleDateFormat(format);
     // The picture is read into a buffer of 80 characters.
     if (picture.size() >= 80) picture.clear();
     return picture;

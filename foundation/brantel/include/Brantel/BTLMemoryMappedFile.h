@@ -76,6 +76,10 @@ public:
     void UpdateLastWriteTime();
     // Unmaps (after a flush) and closes the file.
     void Close();
+    // For a file that has been deleted and that nobody will read again: drops the pages of the
+    // view without writing them back (punching them out of the file where the file system
+    // can; elsewhere they are written back as by Close), then closes as Close does.
+    void DiscardAndClose();
 
 private:
     void* GetPointerImpl(uint64_t offset, uint64_t length);

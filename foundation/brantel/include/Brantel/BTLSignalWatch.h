@@ -21,6 +21,20 @@ namespace btl {
 // false (errno set) when the mask cannot be changed.
 bool BlockProcessSignals(std::initializer_list<int> signals);
 
+// Blocks `signals` in the calling thread while the object lives, so that the threads started
+// meanwhile inherit the mask, and puts the thread's earlier mask back when it goes. Throws
+// BTLEvtCreateException when the mask cannot be changed. Made and destroyed on one thread.
+class BTLScopedSignalBlock {
+public:
+    explicit BTLScopedSignalBlock(std::initializer_list<int> signals);
+    ~BTLScopedSignalBlock();
+    BTLScopedSignalBlock(const BTLScopedSignalBlock&) = delete;
+    BTLScopedSignalBlock& operator=(const BTLScopedSignalBlock&) = delete;
+
+private:
+    sigset_t m_previous{};
+};
+
 class BTLSignalWatch : public IBTLKernelObject {
 public:
     // Watches `signals` (which the caller has blocked). Throws BTLEvtCreateException when the

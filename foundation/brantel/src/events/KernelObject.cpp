@@ -1,6 +1,6 @@
 #include "Brantel/BTLKernelObject.h"
 
-#include "Brantel/BTLIpcWriteBatch.h"
+#include "platform/BlockingWaitHook.h"
 
 #include <poll.h>
 
@@ -15,8 +15,8 @@ uint32_t WaitForObject(const IBTLKernelObject& object, uint32_t timeout_ms) {
         errno = EBADF;
         return kWaitFailed;
     }
-    // Writes held for the end of a batch go out before this thread may sleep.
-    if (timeout_ms != 0) BTLIpcWriteBatch::FlushHeld();
+    // Work held for the end of a turn (batched writes) is done before this thread may sleep.
+    if (timeout_ms != 0) platform::BeforeBlockingWait();
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {

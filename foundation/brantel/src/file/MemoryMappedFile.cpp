@@ -205,4 +205,9 @@ void BTLMemoryMappedFile::Close() {
     }
 }
 
+void BTLMemoryMappedFile::DiscardAndClose() {
+    if (m_writable && m_view != nullptr) ::madvise(m_view, m_viewLength, MADV_REMOVE);
+    Close();
+}
+
 }  // namespace btl

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Brantel/BTLLogging.h"
+#include "platform/BlockingWaitHook.h"
 
 namespace btl {
 
@@ -20,6 +21,12 @@ BatchState& State() {
     thread_local BatchState state;
     return state;
 }
+
+// Sends the held writes before the platform's waits may block.
+struct FlushBeforeWait final : platform::IBlockingWaitHook {
+    void BeforeBlockingWait() noexcept override { BTLIpcWriteBatch::FlushHeld(); }
+};
+constinit FlushBeforeWait g_flushBeforeWait;
 
 }  // namespace
 
@@ -39,6 +46,9 @@ bool BTLIpcWriteBatch::IsOpen() {
 
 void BTLIpcWriteBatch::Hold(IBTLIpcBatchedWriter* writer) {
     if (writer->m_bHeldInBatch) return;
+    // Nothing is held before the first Hold, so the hook is installed here.
+    static const bool hooked = (platform::SetBlockingWaitHook(&g_flushBeforeWait), true);
+    (void)hooked;
     writer->m_bHeldInBatch = true;
     State().held.push_back(writer);
 }

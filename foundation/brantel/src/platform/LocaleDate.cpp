@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "Brantel/BTLDate.h"
+#include "Brantel/BTLLocaleDate.h"
 #include "time/DateCalendar.h"
 
 namespace btl::platform {
@@ -206,3 +207,14 @@ bool FormatLocaleDate(int day, int month, int year, uint32_t localeId, uint32_t 
 }
 
 }  // namespace btl::platform
+
+namespace btl {
+
+std::string GetUserLocaleShortDateFormat() {
+    platform::LocaleHandle locale(platform::OpenUserLocale());
+    if (locale.Get() == nullptr) return std::string();
+    const char* format = nl_langinfo_l(D_FMT, locale.Get());
+    return format != nullptr ? std::string(format) : std::string();
+}
+
+}  // namespace btl

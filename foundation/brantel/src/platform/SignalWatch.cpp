@@ -27,6 +27,19 @@ bool BlockProcessSignals(std::initializer_list<int> signals) {
     return result == 0;
 }
 
+BTLScopedSignalBlock::BTLScopedSignalBlock(std::initializer_list<int> signals) {
+    const sigset_t set = SetOf(signals);
+    const int result = pthread_sigmask(SIG_BLOCK, &set, &m_previous);
+    if (result != 0) {
+        errno = result;
+        throw BTLEvtCreateException();
+    }
+}
+
+BTLScopedSignalBlock::~BTLScopedSignalBlock() {
+    pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+}
+
 BTLSignalWatch::BTLSignalWatch(std::initializer_list<int> signals) {
     const sigset_t set = SetOf(signals);
     m_fd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);

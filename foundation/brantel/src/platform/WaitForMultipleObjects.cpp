@@ -10,8 +10,8 @@
 #include <climits>
 
 #include "Brantel/BTLException.h"
-#include "Brantel/BTLIpcWriteBatch.h"
 #include "Brantel/BTLMessageQueue.h"
+#include "platform/BlockingWaitHook.h"
 #include "platform/ThreadMessageQueue.h"
 
 namespace btl {
@@ -195,8 +195,9 @@ uint32_t BTLWaitForMultipleObjects::Wait(uint32_t milliseconds, uint64_t& cookie
     for (bool waited = false;;) {
         if (readyCount_ == 0) {
             if (waited) return kWaitTimeout;
-            // Writes held for the end of a batch go out before this thread may sleep.
-            if (milliseconds != 0) BTLIpcWriteBatch::FlushHeld();
+            // Work held for the end of a turn (batched writes) is done before this thread may
+            // sleep.
+            if (milliseconds != 0) platform::BeforeBlockingWait();
             epoll_event events[kMaxEvents];
             const int timeout = milliseconds == kInfinite
                                     ? -1

@@ -9,10 +9,9 @@
 //
 // Threads: one owner thread; SendStopRequest and Terminate may come from any thread.
 
+#include <Brantel/BTLChildProcess.h>
 #include <Brantel/BTLException.h>
 #include <Brantel/BTLKernelObject.h>
-
-#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -41,16 +40,16 @@ public:
     // Reaps the child and closes the handle.
     void Close();
 
-    HANDLE GetHandle() const override { return m_pidfd; }
-    uint32_t GetProcessId() const { return static_cast<uint32_t>(m_pid > 0 ? m_pid : 0); }
-    bool HasHandle() const { return m_pidfd >= 0; }
+    HANDLE GetHandle() const override { return m_child.GetHandle(); }
+    uint32_t GetProcessId() const { return m_child.GetProcessId(); }
+    bool HasHandle() const { return m_child.IsStarted(); }
 
     // c_stillActive while the child runs; its exit status once it has ended (for a death by
     // signal, 128 + the signal number, with GetExitSignal telling the signal). false without a
     // handle.
     bool GetExitCode(uint32_t& code) const;
     // The signal that ended the child; 0 while it runs or when it exited.
-    int GetExitSignal() const { return m_exitSignal; }
+    int GetExitSignal() const { return m_child.HasEnded() ? m_child.GetExitSignal() : 0; }
 
     // Ends the child at once (SIGKILL; the exit code cannot be chosen here). false when there
     // is no child or it has ended.
@@ -62,14 +61,7 @@ public:
     bool SendStopRequest(uint32_t param1, uint32_t param2) const;
 
 private:
-    // Collects the exit status when the child has ended (blocking: waits for it).
-    void Reap(bool block) const;
-
-    pid_t m_pid = -1;
-    int m_pidfd = kInvalidHandle;
-    mutable bool m_reaped = false;
-    mutable uint32_t m_exitCode = c_stillActive;
-    mutable int m_exitSignal = 0;
+    BTLChildProcess m_child;
     bool m_terminated = false;
 };
 

@@ -18,13 +18,9 @@
 // The System Manager answers one byte, 0, once the request has been handed on, and closes the
 // connection; a request it refuses is closed without an answer.
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include <Brantel/BTLLocalSocket.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace sysmgr {
@@ -56,28 +52,11 @@ inline std::string EncodeActivateFtolPartner(const std::string& handlerName,
 // `timeout_s`) for its answer. True once the System Manager has taken the request.
 inline bool ActivateFtolPartner(const std::string& runFolder, const std::string& handlerName,
                                 const std::string& reason, int timeout_s = 10) {
-    const std::string path = runFolder + "/" + c_localControlEndpoint;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    timeval limit{timeout_s, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    const std::string request = EncodeActivateFtolPartner(handlerName, reason);
-    size_t sent = 0;
-    while (ok && sent < request.size()) {
-        const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-        ok = n > 0;
-        if (ok) sent += static_cast<size_t>(n);
-    }
-    char answer = 1;
-    ok = ok && recv(fd, &answer, 1, 0) == 1 && answer == 0;
-    close(fd);
-    return ok;
+    std::string answer;
+    return btl::BTLLocalRequest(runFolder, c_localControlEndpoint,
+                                EncodeActivateFtolPartner(handlerName, reason), 1, answer,
+                                timeout_s) &&
+           answer[0] == 0;
 }
 
 }  // namespace sysmgr
