@@ -29,7 +29,11 @@ using namespace nvlhand::ihpersist;
 class PrivateRoot {
 public:
     PrivateRoot() {
-        std::string pattern = (fs::temp_directory_path() / "plexaro-fuzz-XXXXXX").string();
+        // In memory where the system has such a folder: the driver syncs the file after its
+        // changes, which on a disk costs the fuzzer most of its time.
+        const fs::path temp = fs::is_directory("/dev/shm") ? fs::path("/dev/shm")
+                                                            : fs::temp_directory_path();
+        std::string pattern = (temp / "plexaro-fuzz-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         m_root = pattern;
         fs::create_directories(m_root / "bin");
