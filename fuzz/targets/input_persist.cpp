@@ -139,7 +139,10 @@ PLEXARO_FUZZ_TARGET(input_persist) {
                 recordSet->FieldDefs().Add(name).Properties().SetInt(
                     nvldata::CFieldDef::prop_Utf8StorageSize, storage, true);
             }
-            for (const char* name : {"R1", "R2", "R3"}) recordSet->Records().Add(name);
+            // The file opens with the first record and may bring the others back already.
+            for (const char* name : {"R1", "R2", "R3"})
+                if (recordSet->Records().FindByName(name) == nullptr)
+                    recordSet->Records().Add(name);
         }
         persist->FinaliseInputHandlerPersistence();
 
