@@ -296,6 +296,8 @@ bool CInputHandlerPersistTable::LoadDefinitions() {
     const std::uint32_t oldOverhead = ColumnOverhead(schema);
     // Vacant columns: the holes between the columns in use.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+    std::vector<std::uint64_t> unnamed;
+    std::uint64_t columnsEnd = 0;
     SEntry e;
     for (std::uint64_t entry = kHdrEntries; entry < GetUsedBytes();
          entry += 12 + e.nameArea + m_D) {
@@ -305,19 +307,42 @@ bool CInputHandlerPersistTable::LoadDefinitions() {
             PurgeCorruptFile(true);
             return false;
         }
-        if (e.size > m_width || static_cast<std::uint64_t>(e.column) + e.size + m_F > m_width) {
+        // A column smaller than its trailer has no room for a value.
+        if (e.size > m_width || static_cast<std::uint64_t>(e.column) + e.size + m_F > m_width ||
+            ((!e.name.empty() || e.size != 0) && e.size < oldOverhead)) {
             btl::LogErr("A field in the persistence file [%s] has an invalid length [%u] !",
                         e.name.c_str(), e.size);
             PurgeCorruptFile(true);
             return false;
         }
+        columnsEnd = std::max<std::uint64_t>(columnsEnd, e.column + e.size + m_F);
         if (e.column == 0 && e.size == 0) continue;
         if (e.name.empty() && schema < 2) {
-            RemoveEntry(entry, true, false);
+            unnamed.push_back(entry);
             continue;
         }
         ranges.emplace_back(e.column, e.size + m_F);
     }
+    // The rows are read and moved below before their checksums are checked: a row whose name
+    // leaves no room for its blob and every column would be used past its end (past the
+    // file's, for the last row). Such a row is cleared now, and the loading finds it vacant;
+    // the longest name of the others is kept for every column added before then.
+    for (std::uint32_t i = 1; i < GetUsedRows(); ++i) {
+        const std::uint64_t row = static_cast<std::uint64_t>(i) * m_width;
+        const std::uint32_t area = RowNameArea(row);
+        if (8ull + area + m_B + columnsEnd <= m_width) {
+            m_maxNameArea = std::max(m_maxNameArea, area);
+            continue;
+        }
+        btl::LogErr(
+            "Checksum error in row of handler persistence file for record "
+            "[%s].\r\nRecord will not be reloaded.",
+            RowName(row).c_str());
+        std::memset(Base() + row, 0, m_width);
+        TouchRow(row);
+    }
+    for (std::uint64_t entry : unnamed) RemoveEntry(entry, true, false);
+    if (!m_file) return false;
     std::sort(ranges.begin(), ranges.end());
     std::uint32_t end = 0;
     for (const auto& [start, length] : ranges) {
@@ -332,7 +357,6 @@ bool CInputHandlerPersistTable::LoadDefinitions() {
     const auto& rsProps = m_recordSet.Properties();
     const bool dynamicFields = PropTrue(rsProps, nvldata::CRecordSet::prop_DynamicFields);
     const std::uint32_t overhead = SchemaOverhead();
-    (void)oldOverhead;
     std::vector<const nvldata::CFieldDef*> toResize;
     for (std::uint64_t fid = 0; fid < m_recordSet.GetFieldDefCount(); ++fid)
         SetEntry(m_recordSet.GetFieldDef(fid), 0);

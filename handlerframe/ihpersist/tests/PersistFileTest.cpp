@@ -173,6 +173,39 @@ TEST_F(PersistTest, DamagedRowIsDroppedAloneAndDamagedHeaderIsArchivedAndReplace
     EXPECT_EQ(last.Get("R1", "BID"), "3");
 }
 
+// A column that must grow while the file opens moves every row's value before the rows are
+// checked: a row whose name area reaches past the row is dropped alone first.
+TEST_F(PersistTest, RowWhoseNameLeavesNoRoomForTheColumnsIsDroppedBeforeAColumnGrows) {
+    {
+        HandlerLife life({{"BID", 10}}, {"R1", "R2"});
+        life.Set("R1", "BID", "1");
+        life.Set("R2", "BID", "2");
+    }
+    std::vector<unsigned char> b = Bytes();
+    const std::uint32_t W = U32(b, 8);
+    Put32(b, 2 * W + 4, 0x64000000u);  // R2's name area
+    WriteBytes(b);
+    HandlerLife life({{"BID", 30}}, {"R1", "R2"});
+    EXPECT_EQ(life.Get("R1", "BID"), "1");
+    EXPECT_TRUE(life.Get("R2", "BID").empty());
+    EXPECT_TRUE(Logged("Checksum error in row of handler persistence file for record []."));
+    life.Set("R2", "BID", "3");
+    EXPECT_EQ(life.Get("R2", "BID"), "3");
+}
+
+// A named column smaller than its trailer holds no value: the file is purged, not resized.
+TEST_F(PersistTest, ColumnSmallerThanItsTrailerPurgesTheFile) {
+    { HandlerLife life({{"BID", 10}}, {"R1"}); }
+    std::vector<unsigned char> b = Bytes();
+    Put32(b, 28 + 4 + 4 + 4, 0);  // BID's column size; "BID" has a name area of 4
+    Put32(b, 4, Sum(b, 8, U32(b, 8) - 8));
+    WriteBytes(b);
+    HandlerLife life({{"BID", 10}}, {"R1"});
+    EXPECT_TRUE(Logged("A field in the persistence file [BID] has an invalid length [0] !"));
+    life.Set("R1", "BID", "5");
+    EXPECT_EQ(life.Get("R1", "BID"), "5");
+}
+
 TEST_F(PersistTest, EmptyFileIsReplaced) {
     fs::create_directories(Dir());
     WriteBytes({});
