@@ -5,6 +5,7 @@
 
 #include <Brantel/BTLRegistryKey.h>
 #include <PlexaroConst/NvlConst.h>
+#include <PlexaroTesting/LoopbackTcp.h>
 
 #include <PlexaroSystemManager/LocalControl.h>
 
@@ -31,19 +32,6 @@ using namespace std::chrono_literals;
 constexpr const char* c_timedOut =
     "CRITICAL : Timed out waiting for a ping message from fault tolerant partner. Activating "
     "this server to take over contribution.";
-
-// A TCP port the kernel hands out on `address`, free again when returned.
-std::string FreePort(const char* address) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in in{};
-    in.sin_family = AF_INET;
-    inet_pton(AF_INET, address, &in.sin_addr);
-    bind(fd, reinterpret_cast<sockaddr*>(&in), sizeof in);
-    socklen_t length = sizeof in;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&in), &length);
-    close(fd);
-    return std::to_string(ntohs(in.sin_port));
-}
 
 void WriteFtolSettings(bool primary, const std::string& partner, const std::string& network,
                        const std::string& port, uint32_t timeout_s) {
@@ -82,7 +70,7 @@ bool ConnectionClosedByPeer(const char* source, const char* address, const std::
 }
 
 TEST(SysMgrFaultTolerance, OneIsActiveAndThePartnerTakesOverWhenItStops) {
-    const std::string port = FreePort("127.0.0.2");
+    const std::string port = std::to_string(plexaro::testing::FreeTcpPort("127.0.0.2"));
 
     // The primary connects from 127.0.0.1 to the secondary listening on 127.0.0.2.
     SysMgrInstallation primary;
@@ -127,7 +115,7 @@ int RequestFromUser(uid_t uid, const std::string& runFolder) {
 }
 
 TEST(SysMgrFaultTolerance, LocalRequestMakesTheStandbyLiveAndOnlyItsOwnUserMayAsk) {
-    const std::string port = FreePort("127.0.0.3");
+    const std::string port = std::to_string(plexaro::testing::FreeTcpPort("127.0.0.3"));
     SysMgrInstallation primary;
     WriteFtolSettings(true, "127.0.0.3", "", port, 2);
     auto primaryRun = primary.Start({"cmd"});
@@ -183,7 +171,7 @@ TEST(SysMgrFaultTolerance, LocalRequestMakesTheStandbyLiveAndOnlyItsOwnUserMayAs
 // A Kernel that ignores its quit request while its server deactivates is terminated after the
 // Kernel stop wait, and the deactivation completes.
 TEST(SysMgrFaultTolerance, KernelThatWillNotStopIsTerminatedAfterItsStopWait) {
-    const std::string port = FreePort("127.0.0.4");
+    const std::string port = std::to_string(plexaro::testing::FreeTcpPort("127.0.0.4"));
     SysMgrInstallation primary;
     primary.WriteStandIn("PlexaroKernel", true);
     WriteFtolSettings(true, "127.0.0.4", "", port, 2);
