@@ -126,7 +126,7 @@ TEST(SysMgrFaultTolerance, LocalRequestMakesTheStandbyLiveAndOnlyItsOwnUserMayAs
     auto secondaryRun = secondary.Start({"cmd"});
     ASSERT_TRUE(WaitFor([&] {
         return secondary.CountInLog("Successfully connected to primary Plexaro server") == 1 &&
-               std::filesystem::exists(secondary.Root().RunDir() / "NuvolarSysMgrLocalCtrlEp");
+               LocalControlListening(secondary.Root().RunDir());
     })) << secondary.Log();
     struct stat info {};
     ASSERT_EQ(stat((secondary.Root().RunDir() / "NuvolarSysMgrLocalCtrlEp").c_str(), &info), 0);
@@ -161,6 +161,8 @@ TEST(SysMgrFaultTolerance, LocalRequestMakesTheStandbyLiveAndOnlyItsOwnUserMayAs
     EXPECT_TRUE(WaitFor([&] { return primary.Starts("PlexaroKernel").size() == 2; }))
         << kernelsBefore << primary.Log();
     EXPECT_EQ(secondary.CountInLog(c_timedOut), 0u);
+    // The partner's pings from before it took the completion notice leave this server standby.
+    EXPECT_EQ(primary.CountInLog("Activating this primary server."), 0u) << primary.Log();
 
     secondaryRun->Signal(SIGINT);
     primaryRun->Signal(SIGINT);
@@ -183,7 +185,7 @@ TEST(SysMgrFaultTolerance, KernelThatWillNotStopIsTerminatedAfterItsStopWait) {
     auto secondaryRun = secondary.Start({"cmd"});
     ASSERT_TRUE(WaitFor([&] {
         return secondary.CountInLog("Successfully connected to primary Plexaro server") == 1 &&
-               std::filesystem::exists(secondary.Root().RunDir() / "NuvolarSysMgrLocalCtrlEp");
+               LocalControlListening(secondary.Root().RunDir());
     })) << secondary.Log();
 
     const pid_t stubborn = primary.Starts("PlexaroKernel").front();

@@ -5,14 +5,18 @@
 // with its standard output in a file, and helpers that wait, bounded, for what it logs.
 
 #include <PlexaroTesting/TempInstallation.h>
+#include <PlexaroTesting/TestDeadline.h>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,15 +35,32 @@ namespace fs = std::filesystem;
 inline constexpr const char* c_servers[] = {"PlexaroKernel", "PlexaroConfigServer",
                                             "PlexaroStatusServer"};
 
-// Polls `done` every 20 ms for at most `limit`; true once it holds.
+// Polls `done` every 20 ms for at most `limit` (stretched by the test time scale); true once
+// it holds.
 inline bool WaitFor(const std::function<bool()>& done,
                     std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + plexaro::testing::Scaled(limit);
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+// Whether the local control endpoint in `runDir` takes connections. Its socket file appears
+// when the System Manager binds it, a moment before it listens.
+inline bool LocalControlListening(const fs::path& runDir) {
+    const std::string path = (runDir / "NuvolarSysMgrLocalCtrlEp").string();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool listening =
+        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return listening;
 }
 
 inline bool ProcessExists(pid_t pid) {
