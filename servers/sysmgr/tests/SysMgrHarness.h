@@ -10,13 +10,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -47,20 +44,22 @@ inline bool WaitFor(const std::function<bool()>& done,
     return true;
 }
 
-// Whether the local control endpoint in `runDir` takes connections. Its socket file appears
-// when the System Manager binds it, a moment before it listens.
+// Whether the local control endpoint in `runDir` takes connections, as the kernel's table of
+// Unix sockets shows it. Its socket file appears when the System Manager binds it, a moment
+// before it listens.
 inline bool LocalControlListening(const fs::path& runDir) {
     const std::string path = (runDir / "NuvolarSysMgrLocalCtrlEp").string();
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    const bool listening =
-        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return listening;
+    std::ifstream table("/proc/net/unix");
+    std::string line;
+    while (std::getline(table, line)) {
+        // Num RefCount Protocol Flags Type St Inode Path; the flag 00010000 marks a listener.
+        std::istringstream fields(line);
+        std::string number, references, protocol, flags, type, state, inode, name;
+        if (fields >> number >> references >> protocol >> flags >> type >> state >> inode >> name &&
+            name == path && flags == "00010000")
+            return true;
+    }
+    return false;
 }
 
 inline bool ProcessExists(pid_t pid) {
