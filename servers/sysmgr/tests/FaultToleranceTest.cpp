@@ -6,6 +6,7 @@
 #include <Brantel/BTLRegistryKey.h>
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroTesting/LoopbackTcp.h>
+#include <PlexaroTesting/TestDeadline.h>
 
 #include <PlexaroSystemManager/LocalControl.h>
 
@@ -32,6 +33,11 @@ using namespace std::chrono_literals;
 constexpr const char* c_timedOut =
     "CRITICAL : Timed out waiting for a ping message from fault tolerant partner. Activating "
     "this server to take over contribution.";
+
+// How long a request waits for the System Manager's answer, in seconds.
+int AnswerWait_s() {
+    return static_cast<int>(plexaro::testing::Scaled(std::chrono::seconds(10)).count());
+}
 
 void WriteFtolSettings(bool primary, const std::string& partner, const std::string& network,
                        const std::string& port, uint32_t timeout_s) {
@@ -60,7 +66,7 @@ bool ConnectionClosedByPeer(const char* source, const char* address, const std::
     inet_pton(AF_INET, address, &to.sin_addr);
     bool closed = false;
     if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
-        timeval limit{30, 0};
+        timeval limit{static_cast<time_t>(plexaro::testing::Scaled(30s).count()), 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         char byte;
         closed = recv(fd, &byte, 1, 0) <= 0 && errno != EAGAIN;
@@ -107,7 +113,9 @@ int RequestFromUser(uid_t uid, const std::string& runFolder) {
     const pid_t pid = fork();
     if (pid == 0) {
         if (setuid(uid) != 0) _exit(2);
-        _exit(sysmgr::ActivateFtolPartner(runFolder, "OTHER", "other user") ? 0 : 1);
+        const bool taken =
+            sysmgr::ActivateFtolPartner(runFolder, "OTHER", "other user", AnswerWait_s());
+        _exit(taken ? 0 : 1);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -145,7 +153,8 @@ TEST(SysMgrFaultTolerance, LocalRequestMakesTheStandbyLiveAndOnlyItsOwnUserMayAs
 
     const std::string kernelsBefore = std::to_string(primary.Starts("PlexaroKernel").size());
     ASSERT_TRUE(sysmgr::ActivateFtolPartner(secondary.Root().RunDir().string(), "QVBO1",
-                                            "Outside link lost; 100% of pages stale"));
+                                            "Outside link lost; 100% of pages stale",
+                                            AnswerWait_s()));
     EXPECT_TRUE(WaitFor([&] {
         return secondary.CountInLog(
                    "Deactivation of partner server complete, activating this server.") == 1;
@@ -189,7 +198,8 @@ TEST(SysMgrFaultTolerance, KernelThatWillNotStopIsTerminatedAfterItsStopWait) {
     })) << secondary.Log();
 
     const pid_t stubborn = primary.Starts("PlexaroKernel").front();
-    ASSERT_TRUE(sysmgr::ActivateFtolPartner(secondary.Root().RunDir().string(), "QVBO1", "test"));
+    ASSERT_TRUE(sysmgr::ActivateFtolPartner(secondary.Root().RunDir().string(), "QVBO1", "test",
+                                            AnswerWait_s()));
     ASSERT_TRUE(WaitFor(
         [&] {
             return primary.CountInLog("Plexaro Kernel did not stop gracefully, terminating.") == 1;
