@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace plexaro::testing {
@@ -23,17 +24,19 @@ sockaddr_in Loopback(int port) {
 
 }  // namespace
 
-std::uint16_t FreeTcpPort() {
+std::uint16_t FreeTcpPort(const char* address) {
+    sockaddr_in in = Loopback(0);
+    if (inet_pton(AF_INET, address, &in.sin_addr) != 1)
+        throw std::runtime_error(std::string("not an IPv4 address: ") + address);
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = Loopback(0);
-    socklen_t length = sizeof address;
-    if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    socklen_t length = sizeof in;
+    if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&in), sizeof in) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&in), &length) != 0) {
         if (fd >= 0) close(fd);
-        throw std::runtime_error("no free TCP port on 127.0.0.1");
+        throw std::runtime_error(std::string("no free TCP port on ") + address);
     }
     close(fd);
-    return ntohs(address.sin_port);
+    return ntohs(in.sin_port);
 }
 
 LoopbackTcpClient::LoopbackTcpClient(int port, std::chrono::milliseconds patience) {

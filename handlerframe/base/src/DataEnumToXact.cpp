@@ -6,86 +6,43 @@
 
 namespace nvldata {
 
-void CDataEnumToXact::Begin(CDataXact::Entity entity, const std::string& name) {
-    if (m_addMode) {
-        m_xact.BeginAdd(entity, name);
-    } else {
-        m_xact.BeginEdit(entity, name);
-    }
-}
-
-void CDataEnumToXact::CloseItem() {
-    if (m_fieldDef != nullptr) m_xact.EndEdit(CDataXact::ent_FieldDef);
-    if (m_record != nullptr) m_xact.EndEdit(CDataXact::ent_Record);
-    m_fieldDef = nullptr;
-    m_record = nullptr;
-}
-
-void CDataEnumToXact::CloseRecordSet() {
-    CloseItem();
-    if (m_recordSet != nullptr) m_xact.EndEdit(CDataXact::ent_RecordSet);
-    m_recordSet = nullptr;
-}
-
 void CDataEnumToXact::Close() {
-    CloseRecordSet();
-    if (m_handler != nullptr) m_xact.EndEdit(CDataXact::ent_Handler);
-    m_handler = nullptr;
+    m_cursor.CloseAll();
 }
 
 void CDataEnumToXact::SelectHandler(const CHandler& handler) {
-    if (&handler == m_handler) return;
-    Close();
-    Begin(CDataXact::ent_Handler, handler.GetName());
-    m_handler = &handler;
+    if (m_cursor.handler != &handler) m_cursor.SelectHandler(handler, m_addMode);
 }
 
 void CDataEnumToXact::SelectRecordSet(const CHandler& handler, const CRecordSet& recordSet) {
     SelectHandler(handler);
-    if (&recordSet == m_recordSet) return;
-    CloseRecordSet();
-    if (m_addMode) {
-        m_xact.BeginAdd(CDataXact::ent_RecordSet, recordSet.GetName());
-    } else {
-        m_xact.BeginEdit(CDataXact::ent_RecordSet,
-                         recordSet.Properties().GetPropertyLong(CRecordSet::prop_RecordSetId));
-    }
-    m_recordSet = &recordSet;
+    if (m_cursor.recordSet != &recordSet) m_cursor.SelectRecordSet(handler, recordSet, m_addMode);
 }
 
 void CDataEnumToXact::BeginRecordSetAdd(const CHandler& handler, const CRecordSet& recordSet) {
     SelectHandler(handler);
-    CloseRecordSet();
-    m_xact.BeginAdd(CDataXact::ent_RecordSet, recordSet.GetName());
-    m_recordSet = &recordSet;
+    m_cursor.SelectRecordSet(handler, recordSet, true);
 }
 
 void CDataEnumToXact::SelectRecord(const CRecord& record) {
-    if (&record == m_record) return;
-    CloseItem();
-    Begin(CDataXact::ent_Record, record.GetName());
-    m_record = &record;
+    if (m_cursor.record != &record) m_cursor.SelectRecord(record, m_addMode);
 }
 
 void CDataEnumToXact::OnHandler(CHandler& handler) {
     SelectHandler(handler);
-    CloseRecordSet();
+    m_cursor.CloseRecordSet();
     nvlhand::impl::WritePropertiesToXact(m_xact, handler.Properties(), m_allProperties);
 }
 
 void CDataEnumToXact::OnRecordSet(CHandler& handler, CRecordSet& recordSet) {
     SelectRecordSet(handler, recordSet);
-    CloseItem();
+    m_cursor.CloseItems();
     nvlhand::impl::WritePropertiesToXact(m_xact, recordSet.Properties(), m_allProperties);
 }
 
 void CDataEnumToXact::OnFieldDef(CHandler& handler, CRecordSet& recordSet, CFieldDef& fieldDef) {
     SelectRecordSet(handler, recordSet);
-    if (&fieldDef != m_fieldDef) {
-        CloseItem();
-        Begin(CDataXact::ent_FieldDef, fieldDef.GetName());
-        m_fieldDef = &fieldDef;
-    }
+    if (m_cursor.fieldDef != &fieldDef) m_cursor.SelectFieldDef(fieldDef, m_addMode);
     nvlhand::impl::WritePropertiesToXact(m_xact, fieldDef.Properties(), m_allProperties);
 }
 

@@ -14,6 +14,8 @@
 #include <PlexaroCore/DataEnum.h>
 #include <PlexaroCore/DataXact.h>
 
+#include "DataXactCursor.h"
+
 #include <cstdint>
 #include <set>
 
@@ -24,6 +26,7 @@ public:
     CDataEnumToXact(CDataXact& xact, bool addMode, bool allProperties, std::int64_t layer,
                     const std::set<const CRecord*>* excluded = nullptr)
         : m_xact(xact),
+          m_cursor(xact),
           m_addMode(addMode),
           m_allProperties(allProperties),
           m_layer(layer),
@@ -43,22 +46,16 @@ public:
                  CField& field) override;
 
 private:
-    void Begin(CDataXact::Entity entity, const std::string& name);
     void SelectHandler(const CHandler& handler);
     void SelectRecordSet(const CHandler& handler, const CRecordSet& recordSet);
     void SelectRecord(const CRecord& record);
-    void CloseItem();
-    void CloseRecordSet();
 
     CDataXact& m_xact;
+    nvlhand::impl::CDataXactCursor m_cursor;
     bool m_addMode;
     bool m_allProperties;
     std::int64_t m_layer;
     const std::set<const CRecord*>* m_excluded;
-    const CHandler* m_handler = nullptr;
-    const CRecordSet* m_recordSet = nullptr;
-    const CFieldDef* m_fieldDef = nullptr;
-    const CRecord* m_record = nullptr;
 };
 
 }  // namespace nvldata

@@ -44,13 +44,17 @@ void CDataXactCursor::Reset() {
     fieldDef = nullptr;
 }
 
-void CDataXactCursor::SelectHandler(const nvldata::CHandler& h) {
+void CDataXactCursor::SelectHandler(const nvldata::CHandler& h, bool add) {
     if (handler == &h) {
         CloseRecordSet();
         return;
     }
     CloseAll();
-    xact.BeginEdit(CDataXact::ent_Handler, h.GetName());
+    if (add) {
+        xact.BeginAdd(CDataXact::ent_Handler, h.GetName());
+    } else {
+        xact.BeginEdit(CDataXact::ent_Handler, h.GetName());
+    }
     handler = &h;
 }
 

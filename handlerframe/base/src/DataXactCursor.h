@@ -11,17 +11,32 @@
 #include <PlexaroCore/DataModel.h>
 #include <PlexaroCore/DataXact.h>
 
+#include <optional>
+
 namespace nvlhand::impl {
 
 struct CDataXactCursor {
-    nvldata::CDataXact xact;
+private:
+    // The transaction of a cursor that writes into its own.
+    std::optional<nvldata::CDataXact> m_own;
+
+public:
+    // Writes into a transaction of its own.
+    CDataXactCursor() : xact(m_own.emplace()) {}
+    // Writes into `target`, which must outlive the cursor.
+    explicit CDataXactCursor(nvldata::CDataXact& target) : xact(target) {}
+    CDataXactCursor(const CDataXactCursor&) = delete;
+    CDataXactCursor& operator=(const CDataXactCursor&) = delete;
+
+    nvldata::CDataXact& xact;
     const nvldata::CHandler* handler = nullptr;
     const nvldata::CRecordSet* recordSet = nullptr;
     const nvldata::CRecord* record = nullptr;
     const nvldata::CFieldDef* fieldDef = nullptr;
 
-    // Leaves the handler open and closes everything inside it.
-    void SelectHandler(const nvldata::CHandler& h);
+    // Leaves the handler open and closes everything inside it; a handler not yet open is
+    // begun as an edit, or as an addition with `add`.
+    void SelectHandler(const nvldata::CHandler& h, bool add = false);
     // Opens the record set by its numeric ID, or as an addition by name.
     void SelectRecordSet(const nvldata::CHandler& h, const nvldata::CRecordSet& rs, bool add);
     void SelectRecord(const nvldata::CRecord& r, bool add);

@@ -1,7 +1,6 @@
 #include <Brantel/BTLLogging.h>
 #include <HandlerFrame/RecordSetCfg.h>
 #include <PlexaroCore/ConfigItems.h>
-#include <XmlConfigStore/PageStrippingProps.h>
 #include <XmlConfigStore/PrivatePropertyXML.h>
 #include <XmlConfigStore/RecordSetPageFormattingProps.h>
 #include <XmlConfigStore/ResidualProps.h>
@@ -46,10 +45,7 @@ bool RecordSetCfg::DecodeProperty(const nvlcfg::CRecordSet& recordSet, std::uint
     case R::PageStripping: {
         CPageStrippingProps block;
         pageStripping = {};
-        if (Read(block, recordSet, id, "Page stripping")) {
-            const CPageStrippingProps::Config& c = block.GetConfig();
-            pageStripping = {c.enabled, c.definitionFile, c.binaryConfig, c.pages};
-        }
+        if (Read(block, recordSet, id, "Page stripping")) pageStripping = block.GetConfig();
         return true;
     }
     case R::Residual: {

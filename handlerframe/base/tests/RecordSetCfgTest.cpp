@@ -86,7 +86,7 @@ TEST(RecordSetCfg, FollowsEveryChangeOfItsPropertiesBeforeLaterListenersHearOfIt
     EXPECT_EQ(&cfg, &m.decoder.GetRecordSetConfig(*m.set));
     const PageStrippingSettings expected{true, "strip.def", "SOURCE", {"P1", "P2"}};
     EXPECT_EQ(cfg.pageStripping, expected);
-    EXPECT_TRUE(cfg.pageStripping.IsWanted());
+    EXPECT_TRUE(nvlhand::IsPageStrippingWanted(cfg.pageStripping));
     EXPECT_TRUE(cfg.pageFormattingUsed);
     EXPECT_TRUE(cfg.IsResidual(RecordSetCfg::eResidualPage));
     ASSERT_FALSE(later.seen.empty());

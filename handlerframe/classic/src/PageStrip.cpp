@@ -120,7 +120,7 @@ void CClassicHandImpl::CreatePageStripEngine() {
     for (nvlcfg::CRecordSet& recordSet : handler->RecordSets()) {
         const nvlhand::PageStrippingSettings& config =
             GetRecordSetConfig(recordSet).pageStripping;
-        if (!config.IsWanted()) continue;
+        if (!nvlhand::IsPageStrippingWanted(config)) continue;
         if (!m_pageStripEng) {
             if (!IsSafeFolderPart(GetHandlerName())) {
                 btl::LogErr(

@@ -37,7 +37,7 @@ void CChainsAndPages::OnRecordSetPageStrippingChanged(const nvlcfg::CRecordSet& 
     if (!automaticStripping) return;
     const PageStrippingSettings settings = m_host.GetRecordSetConfig(rs).pageStripping;
     if (!m_driver) {
-        if (!settings.IsWanted()) return;
+        if (!IsPageStrippingWanted(settings)) return;
         m_driver = std::make_unique<CPageStrippingDriver>(m_host);
     }
     m_driver->OnRecordSetPageStrippingChanged(rs, settings);

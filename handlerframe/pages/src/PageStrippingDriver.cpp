@@ -96,7 +96,7 @@ void CPageStrippingDriver::OnRecordSetPageStrippingChanged(const nvlcfg::CRecord
 
 void CPageStrippingDriver::OnRecordSetPageStrippingChanged(const nvlcfg::CRecordSet& recordSet,
                                                            const PageStrippingSettings& settings) {
-    if (!settings.IsWanted()) {
+    if (!IsPageStrippingWanted(settings)) {
         RemoveRecordSet(recordSet);
         return;
     }

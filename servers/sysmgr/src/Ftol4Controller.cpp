@@ -85,6 +85,7 @@ void CFtol4Controller::PublishState(uint32_t reason) {
 
 void CFtol4Controller::Activate(std::time_t now, uint32_t reason) {
     m_state = eActive;
+    m_partnerTakingOver = false;
     m_activated = now;
     PublishState(reason);
 }
@@ -109,10 +110,16 @@ void CFtol4Controller::OnIdentity(const CFtol4IdentityMsg& message) {
     }
 }
 
+void CFtol4Controller::OnDisconnected() {
+    // A partner that comes back on a new link has started again: its pings are current.
+    m_partnerTakingOver = false;
+}
+
 void CFtol4Controller::OnPing(const CFtol4PingMsg& message) {
     const std::time_t now = std::time(nullptr);
     m_lastPing = now;
-    if (m_state == eStandby && m_isPrimary && !message.active) {
+    if (message.active) m_partnerTakingOver = false;
+    if (m_state == eStandby && m_isPrimary && !message.active && !m_partnerTakingOver) {
         btl::LogInfo(
             "Received ping from secondary fault tolerant partner, which is not activated. "
             "Activating this primary server.");
@@ -144,6 +151,7 @@ void CFtol4Controller::OnControl(const CFtol4ControlMsg& message) {
         } else if (m_state == eActive) {
             btl::LogInfo("Deactivating this server at the request of partner server.");
             m_state = eDeactivating;
+            m_partnerTakingOver = true;
             m_transition = now;
             DeactivateLocal();
         }

@@ -38,7 +38,7 @@ public:
     EState GetState() const { return m_state; }
 
     void OnConnected() override;
-    void OnDisconnected() override {}
+    void OnDisconnected() override;
     void OnPing(const CFtol4PingMsg& message) override;
     void OnIdentity(const CFtol4IdentityMsg& message) override;
     void OnControl(const CFtol4ControlMsg& message) override;
@@ -69,4 +69,8 @@ private:
     std::time_t m_activated = 0;
     std::time_t m_transition = 0;
     EState m_state = eStandby;
+    // Set while this server has deactivated at the partner's request and the partner has not
+    // yet been seen active: a not-active ping the partner sent before it took the completion
+    // notice must not make this primary live again.
+    bool m_partnerTakingOver = false;
 };

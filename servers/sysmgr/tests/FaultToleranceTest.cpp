@@ -5,6 +5,8 @@
 
 #include <Brantel/BTLRegistryKey.h>
 #include <PlexaroConst/NvlConst.h>
+#include <PlexaroTesting/LoopbackTcp.h>
+#include <PlexaroTesting/TestDeadline.h>
 
 #include <PlexaroSystemManager/LocalControl.h>
 
@@ -32,17 +34,9 @@ constexpr const char* c_timedOut =
     "CRITICAL : Timed out waiting for a ping message from fault tolerant partner. Activating "
     "this server to take over contribution.";
 
-// A TCP port the kernel hands out on `address`, free again when returned.
-std::string FreePort(const char* address) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in in{};
-    in.sin_family = AF_INET;
-    inet_pton(AF_INET, address, &in.sin_addr);
-    bind(fd, reinterpret_cast<sockaddr*>(&in), sizeof in);
-    socklen_t length = sizeof in;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&in), &length);
-    close(fd);
-    return std::to_string(ntohs(in.sin_port));
+// How long a request waits for the System Manager's answer, in seconds.
+int AnswerWait_s() {
+    return static_cast<int>(plexaro::testing::Scaled(std::chrono::seconds(10)).count());
 }
 
 void WriteFtolSettings(bool primary, const std::string& partner, const std::string& network,
@@ -72,7 +66,7 @@ bool ConnectionClosedByPeer(const char* source, const char* address, const std::
     inet_pton(AF_INET, address, &to.sin_addr);
     bool closed = false;
     if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
-        timeval limit{30, 0};
+        timeval limit{static_cast<time_t>(plexaro::testing::Scaled(30s).count()), 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         char byte;
         closed = recv(fd, &byte, 1, 0) <= 0 && errno != EAGAIN;
@@ -82,7 +76,7 @@ bool ConnectionClosedByPeer(const char* source, const char* address, const std::
 }
 
 TEST(SysMgrFaultTolerance, OneIsActiveAndThePartnerTakesOverWhenItStops) {
-    const std::string port = FreePort("127.0.0.2");
+    const std::string port = std::to_string(plexaro::testing::FreeTcpPort("127.0.0.2"));
 
     // The primary connects from 127.0.0.1 to the secondary listening on 127.0.0.2.
     SysMgrInstallation primary;
@@ -119,7 +113,9 @@ int RequestFromUser(uid_t uid, const std::string& runFolder) {
     const pid_t pid = fork();
     if (pid == 0) {
         if (setuid(uid) != 0) _exit(2);
-        _exit(sysmgr::ActivateFtolPartner(runFolder, "OTHER", "other user") ? 0 : 1);
+        const bool taken =
+            sysmgr::ActivateFtolPartner(runFolder, "OTHER", "other user", AnswerWait_s());
+        _exit(taken ? 0 : 1);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -127,7 +123,7 @@ int RequestFromUser(uid_t uid, const std::string& runFolder) {
 }
 
 TEST(SysMgrFaultTolerance, LocalRequestMakesTheStandbyLiveAndOnlyItsOwnUserMayAsk) {
-    const std::string port = FreePort("127.0.0.3");
+    const std::string port = std::to_string(plexaro::testing::FreeTcpPort("127.0.0.3"));
     SysMgrInstallation primary;
     WriteFtolSettings(true, "127.0.0.3", "", port, 2);
     auto primaryRun = primary.Start({"cmd"});
@@ -138,7 +134,7 @@ TEST(SysMgrFaultTolerance, LocalRequestMakesTheStandbyLiveAndOnlyItsOwnUserMayAs
     auto secondaryRun = secondary.Start({"cmd"});
     ASSERT_TRUE(WaitFor([&] {
         return secondary.CountInLog("Successfully connected to primary Plexaro server") == 1 &&
-               std::filesystem::exists(secondary.Root().RunDir() / "NuvolarSysMgrLocalCtrlEp");
+               LocalControlListening(secondary.Root().RunDir());
     })) << secondary.Log();
     struct stat info {};
     ASSERT_EQ(stat((secondary.Root().RunDir() / "NuvolarSysMgrLocalCtrlEp").c_str(), &info), 0);
@@ -157,7 +153,8 @@ TEST(SysMgrFaultTolerance, LocalRequestMakesTheStandbyLiveAndOnlyItsOwnUserMayAs
 
     const std::string kernelsBefore = std::to_string(primary.Starts("PlexaroKernel").size());
     ASSERT_TRUE(sysmgr::ActivateFtolPartner(secondary.Root().RunDir().string(), "QVBO1",
-                                            "Outside link lost; 100% of pages stale"));
+                                            "Outside link lost; 100% of pages stale",
+                                            AnswerWait_s()));
     EXPECT_TRUE(WaitFor([&] {
         return secondary.CountInLog(
                    "Deactivation of partner server complete, activating this server.") == 1;
@@ -173,6 +170,8 @@ TEST(SysMgrFaultTolerance, LocalRequestMakesTheStandbyLiveAndOnlyItsOwnUserMayAs
     EXPECT_TRUE(WaitFor([&] { return primary.Starts("PlexaroKernel").size() == 2; }))
         << kernelsBefore << primary.Log();
     EXPECT_EQ(secondary.CountInLog(c_timedOut), 0u);
+    // The partner's pings from before it took the completion notice leave this server standby.
+    EXPECT_EQ(primary.CountInLog("Activating this primary server."), 0u) << primary.Log();
 
     secondaryRun->Signal(SIGINT);
     primaryRun->Signal(SIGINT);
@@ -183,7 +182,7 @@ TEST(SysMgrFaultTolerance, LocalRequestMakesTheStandbyLiveAndOnlyItsOwnUserMayAs
 // A Kernel that ignores its quit request while its server deactivates is terminated after the
 // Kernel stop wait, and the deactivation completes.
 TEST(SysMgrFaultTolerance, KernelThatWillNotStopIsTerminatedAfterItsStopWait) {
-    const std::string port = FreePort("127.0.0.4");
+    const std::string port = std::to_string(plexaro::testing::FreeTcpPort("127.0.0.4"));
     SysMgrInstallation primary;
     primary.WriteStandIn("PlexaroKernel", true);
     WriteFtolSettings(true, "127.0.0.4", "", port, 2);
@@ -195,11 +194,12 @@ TEST(SysMgrFaultTolerance, KernelThatWillNotStopIsTerminatedAfterItsStopWait) {
     auto secondaryRun = secondary.Start({"cmd"});
     ASSERT_TRUE(WaitFor([&] {
         return secondary.CountInLog("Successfully connected to primary Plexaro server") == 1 &&
-               std::filesystem::exists(secondary.Root().RunDir() / "NuvolarSysMgrLocalCtrlEp");
+               LocalControlListening(secondary.Root().RunDir());
     })) << secondary.Log();
 
     const pid_t stubborn = primary.Starts("PlexaroKernel").front();
-    ASSERT_TRUE(sysmgr::ActivateFtolPartner(secondary.Root().RunDir().string(), "QVBO1", "test"));
+    ASSERT_TRUE(sysmgr::ActivateFtolPartner(secondary.Root().RunDir().string(), "QVBO1", "test",
+                                            AnswerWait_s()));
     ASSERT_TRUE(WaitFor(
         [&] {
             return primary.CountInLog("Plexaro Kernel did not stop gracefully, terminating.") == 1;

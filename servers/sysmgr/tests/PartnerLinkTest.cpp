@@ -9,6 +9,7 @@
 #include <Brantel/BTLRegistryKey.h>
 #include <Brantel/BTLWaitableTimer.h>
 #include <PlexaroConst/NvlConst.h>
+#include <PlexaroTesting/LoopbackTcp.h>
 
 #include <gtest/gtest.h>
 
@@ -87,20 +88,8 @@ private:
     bool m_closed = false;
 };
 
-std::string FreePortOn(const char* address) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in in{};
-    in.sin_family = AF_INET;
-    inet_pton(AF_INET, address, &in.sin_addr);
-    bind(fd, reinterpret_cast<sockaddr*>(&in), sizeof in);
-    socklen_t length = sizeof in;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&in), &length);
-    close(fd);
-    return std::to_string(ntohs(in.sin_port));
-}
-
 TEST(SysMgrPartnerLink, BadVersionOrUnknownMessageDropsTheLinkNotTheProcess) {
-    const std::string port = FreePortOn("127.0.0.6");
+    const std::string port = std::to_string(plexaro::testing::FreeTcpPort("127.0.0.6"));
     SysMgrInstallation secondary;
     {
         btl::BTLRegistryKey key(btl::HKEY_LOCAL_MACHINE, nvlconst::GetShellBaseRegKey(), true,

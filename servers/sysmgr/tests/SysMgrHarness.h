@@ -5,6 +5,7 @@
 // with its standard output in a file, and helpers that wait, bounded, for what it logs.
 
 #include <PlexaroTesting/TempInstallation.h>
+#include <PlexaroTesting/TestDeadline.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -31,15 +32,34 @@ namespace fs = std::filesystem;
 inline constexpr const char* c_servers[] = {"PlexaroKernel", "PlexaroConfigServer",
                                             "PlexaroStatusServer"};
 
-// Polls `done` every 20 ms for at most `limit`; true once it holds.
+// Polls `done` every 20 ms for at most `limit` (stretched by the test time scale); true once
+// it holds.
 inline bool WaitFor(const std::function<bool()>& done,
                     std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + plexaro::testing::Scaled(limit);
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+// Whether the local control endpoint in `runDir` takes connections, as the kernel's table of
+// Unix sockets shows it. Its socket file appears when the System Manager binds it, a moment
+// before it listens.
+inline bool LocalControlListening(const fs::path& runDir) {
+    const std::string path = (runDir / "NuvolarSysMgrLocalCtrlEp").string();
+    std::ifstream table("/proc/net/unix");
+    std::string line;
+    while (std::getline(table, line)) {
+        // Num RefCount Protocol Flags Type St Inode Path; the flag 00010000 marks a listener.
+        std::istringstream fields(line);
+        std::string number, references, protocol, flags, type, state, inode, name;
+        if (fields >> number >> references >> protocol >> flags >> type >> state >> inode >> name &&
+            name == path && flags == "00010000")
+            return true;
+    }
+    return false;
 }
 
 inline bool ProcessExists(pid_t pid) {

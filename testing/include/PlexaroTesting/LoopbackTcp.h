@@ -10,9 +10,10 @@
 
 namespace plexaro::testing {
 
-// A port that was free on 127.0.0.1 a moment ago (bound to port 0 and released). Throws
-// std::runtime_error when no socket can be bound.
-std::uint16_t FreeTcpPort();
+// A port that was free on the loopback `address` (127.0.0.1 unless given: any 127.x.y.z) a
+// moment ago (bound to port 0 and released). Throws std::runtime_error when `address` is not
+// an IPv4 address or no socket can be bound.
+std::uint16_t FreeTcpPort(const char* address = "127.0.0.1");
 
 // A blocking client of 127.0.0.1:port. It retries the connect until the peer listens or
 // `patience` has passed (a process under test may still be starting). Reads wait at most the

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Brantel/BTLStringUtils.h"
+#include "text/XmlEntity.h"
 
 namespace btl {
 
@@ -69,37 +70,19 @@ void BTLHTTPResponse::EncodeEntities(const std::string& in, std::string& out) {
     char ref[16];
     for (const char c : in) {
         const unsigned char b = static_cast<unsigned char>(c);
-        switch (b) {
-            case '"':
-                out += "&quot;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case 0xA3:
-                out += "&pound;";
-                break;
-            default:
-                if (b < 0x80) {
-                    out += c;
-                    break;
-                }
-                if (!known[b - 0x80]) {
-                    units[b - 0x80] = AnsiByteToUnit(b);
-                    known[b - 0x80] = true;
-                }
-                std::snprintf(ref, sizeof ref, "&#x%hx;",
-                              static_cast<unsigned short>(units[b - 0x80]));
-                out += ref;
+        if (const char* entity = XmlEntityOf(c)) {
+            out += entity;
+        } else if (b == 0xA3) {
+            out += "&pound;";
+        } else if (b < 0x80) {
+            out += c;
+        } else {
+            if (!known[b - 0x80]) {
+                units[b - 0x80] = AnsiByteToUnit(b);
+                known[b - 0x80] = true;
+            }
+            std::snprintf(ref, sizeof ref, "&#x%hx;", static_cast<unsigned short>(units[b - 0x80]));
+            out += ref;
         }
     }
 }

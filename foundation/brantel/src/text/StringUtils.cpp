@@ -2,6 +2,7 @@
 #include <string>
 
 #include "Brantel/BTLStringUtils.h"
+#include "text/XmlEntity.h"
 
 namespace btl {
 namespace {
@@ -53,29 +54,13 @@ std::string EscapeXMLChars(const std::string& text) {
     char ref[16];
     for (const char c : text) {
         const unsigned char b = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"':
-                out += "&quot;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                if (b >= 0x80) {
-                    std::snprintf(ref, sizeof ref, "&#x%x;", static_cast<unsigned>(b));
-                    out += ref;
-                } else {
-                    out += c;
-                }
+        if (const char* entity = XmlEntityOf(c)) {
+            out += entity;
+        } else if (b >= 0x80) {
+            std::snprintf(ref, sizeof ref, "&#x%x;", static_cast<unsigned>(b));
+            out += ref;
+        } else {
+            out += c;
         }
     }
     return out;

@@ -13,10 +13,9 @@
 // Threads: the handler's event-loop thread, like the configuration model.
 
 #include <PlexaroCore/LocalData.h>
+#include <XmlConfigStore/PageStrippingProps.h>
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 namespace nvlcfg {
 class CRecordSet;
@@ -24,17 +23,15 @@ class CRecordSet;
 
 namespace nvlhand {
 
-// The page stripping settings of one record set. `binaryConfig` is the strip source name the
-// page strip engine's page group is configured with.
-struct PageStrippingSettings {
-    bool enabled = false;
-    std::string definitionFile;
-    std::string binaryConfig;
-    std::vector<std::string> pages;
-    bool operator==(const PageStrippingSettings&) const = default;
-    // Switched on with a strip configuration: the record set is page-stripped.
-    bool IsWanted() const { return enabled && !binaryConfig.empty(); }
-};
+// The page stripping settings of one record set, as the record set's "PageStripping" block
+// holds them. `binaryConfig` is the strip source name the page strip engine's page group is
+// configured with.
+using PageStrippingSettings = CPageStrippingProps::Config;
+
+// Switched on with a strip configuration: the record set is page-stripped.
+inline bool IsPageStrippingWanted(const PageStrippingSettings& settings) {
+    return settings.enabled && !settings.binaryConfig.empty();
+}
 
 class RecordSetCfg : public nvlcmn::ILocalData {
 public:

@@ -13,6 +13,7 @@
 #include <PlexaroTestPeers/FakeStatusClient.h>
 #include <PlexaroTestPeers/HandlerProcess.h>
 #include <PlexaroTestPeers/TestUsers.h>
+#include <PlexaroTesting/FileDrop.h>
 #include <PlexaroTesting/TempInstallation.h>
 #include <UserAdmin/Permissions.h>
 #include <UserAdmin/User.h>
@@ -31,6 +32,8 @@
 
 namespace {
 
+using plexaro::testing::DropFile;
+
 using namespace std::chrono_literals;
 using plexaro::testing::FakeConfigServer;
 using plexaro::testing::FakeHandler;
@@ -45,18 +48,6 @@ constexpr auto kReconnect = 45s;
 constexpr auto kSoon = 20s;
 constexpr std::int32_t kOut = 2;
 const std::string kSuspendedItem = "1.2.2.128";
-
-// A file the input handler picks up and removes: written aside, then renamed into place.
-void Drop(const std::filesystem::path& path, const std::vector<std::string>& lines) {
-    const std::filesystem::path aside = path.string() + ".tmp";
-    {
-        std::ofstream out(aside);
-        for (const std::string& line : lines) out << line << '\n';
-    }
-    std::filesystem::rename(aside, path);
-    for (int k = 0; k < 400 && std::filesystem::exists(path); ++k)
-        std::this_thread::sleep_for(10ms);
-}
 
 // The handler writes its registry key right after it has shown the change: waits a while for
 // `wanted`, then returns what is there.
@@ -145,7 +136,7 @@ TEST_F(HandlerCommands, AnOperatorSuspendsSetsLoggingAndAsksForTheReport) {
     ASSERT_TRUE(in->WaitForLog("xacttype: type_DataImage", kReconnect)) << in->Log();
     ASSERT_TRUE(out->WaitForLog("CONNECTED to Kernel (status and control)", kSoon)) << out->Log();
     ASSERT_TRUE(audit.WaitForConnections(2, kSoon));
-    Drop(feed, {"Prices EUR= BID 1.1", "Prices GBP= BID 1.1"});
+    DropFile(feed, {"Prices EUR= BID 1.1", "Prices GBP= BID 1.1"});
     ASSERT_TRUE(out->WaitForLog("Printed Quotes GBP BID = [1.1]", kSoon)) << out->Log();
 
     FakeStatusClient viewer(kernel.ClientAddress(), 1001, kOut, "viewer", {kOut, 101});
@@ -167,7 +158,7 @@ TEST_F(HandlerCommands, AnOperatorSuspendsSetsLoggingAndAsksForTheReport) {
     ASSERT_TRUE(op.WaitForValue(kSuspendedItem, "true", kSoon)) << out->Log();
     EXPECT_EQ(1u, RegistryValue("Suspended", 1));
     EXPECT_TRUE(WaitForAuditRecords(audited + 1));
-    Drop(feed, {"Prices EUR= BID 2.2"});
+    DropFile(feed, {"Prices EUR= BID 2.2"});
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(0u, out->CountInLog("Printed Quotes EUR BID = [2.2]")) << out->Log();
     const std::size_t gbp = out->CountInLog("Printed Quotes GBP");
@@ -209,7 +200,7 @@ TEST_F(HandlerCommands, AnOperatorSuspendsSetsLoggingAndAsksForTheReport) {
         const std::string value = "3." + std::to_string(command);
         op.SendCommand(static_cast<std::uint16_t>(command), 0, {kOut, 128}, {}, 1, record);
         std::this_thread::sleep_for(500ms);
-        Drop(feed, {"Prices EUR= BID " + value});
+        DropFile(feed, {"Prices EUR= BID " + value});
         std::this_thread::sleep_for(1s);
         EXPECT_EQ(0u, out->CountInLog("Printed Quotes EUR BID = [" + value + "]")) << out->Log();
         op.SendCommand(static_cast<std::uint16_t>(command), 1, {kOut, 128}, {}, 1, record);

@@ -10,6 +10,7 @@
 #include <PlexaroTestPeers/FakeConfigServer.h>
 #include <PlexaroTestPeers/FakeKernelDataLinks.h>
 #include <PlexaroTestPeers/HandlerProcess.h>
+#include <PlexaroTesting/FileDrop.h>
 #include <PlexaroTesting/TempInstallation.h>
 #include <XmlConfigStore/FullTickProps.h>
 
@@ -25,6 +26,8 @@
 #include <vector>
 
 namespace {
+
+using plexaro::testing::DropFile;
 
 using namespace std::chrono_literals;
 using plexaro::testing::FakeConfigServer;
@@ -58,18 +61,6 @@ FakeHandler OutputHandler() {
     page.pageWidth = 20;
     page.pageHeight = 2;
     return FakeHandler{"Out", 2, 2, {quotes, page}};
-}
-
-// A file the handler picks up and removes: written aside, then renamed into place.
-void Drop(const std::filesystem::path& path, const std::vector<std::string>& lines) {
-    const std::filesystem::path aside = path.string() + ".tmp";
-    {
-        std::ofstream out(aside);
-        for (const std::string& line : lines) out << line << '\n';
-    }
-    std::filesystem::rename(aside, path);
-    for (int k = 0; k < 400 && std::filesystem::exists(path); ++k)
-        std::this_thread::sleep_for(10ms);
 }
 
 class HandlerPair : public ::testing::Test {
@@ -147,8 +138,8 @@ TEST_F(HandlerPair, StartedInAnyOrderUpdatesReachLayerZeroOfTheOutput) {
     EXPECT_TRUE(images == 1 || images == 2) << images;
     EXPECT_EQ(0u, out->CountInLog("Send( recips: [1], xacttype: type_DataImage"));
 
-    Drop(feed, {"Prices EUR= BID 1.1", "Prices EUR= SPARE x", "Prices GBP= ASK 1.3",
-                "Prices EUR= NOTE abc"});
+    DropFile(feed, {"Prices EUR= BID 1.1", "Prices EUR= SPARE x", "Prices GBP= ASK 1.3",
+                    "Prices EUR= NOTE abc"});
     EXPECT_TRUE(out->WaitForLog("Printed Quotes EUR BID = [1.1]", kSoon)) << out->Log();
     EXPECT_TRUE(out->WaitForLog("Printed Quotes GBP ASK = [1.3]", kSoon)) << out->Log();
     // The page window at column 10, five wide, of a 20-column row.
@@ -157,7 +148,7 @@ TEST_F(HandlerPair, StartedInAnyOrderUpdatesReachLayerZeroOfTheOutput) {
     // A field nobody maps (SPARE, written with BID) is left out; the rest of the record went.
     EXPECT_EQ(0u, in->CountInLog("Failed to send")) << in->Log();
 
-    Drop(feed, {"Prices EUR= BID 1.2"});
+    DropFile(feed, {"Prices EUR= BID 1.2"});
     EXPECT_TRUE(out->WaitForLog("Printed Quotes EUR BID = [1.2]", kSoon)) << out->Log();
     EXPECT_EQ(0u, in->CountInLog("Failed to send")) << in->Log();
     Stop(in);
@@ -169,15 +160,15 @@ TEST_F(HandlerPair, ARestartedOutputHandlerGetsAFreshImageAndTheNextUpdates) {
     auto in = StartIn();
     auto out = StartOut();
     WaitForImage(*in);
-    Drop(feed, {"Prices EUR= BID 2.1"});
+    DropFile(feed, {"Prices EUR= BID 2.1"});
     ASSERT_TRUE(out->WaitForLog("Printed Quotes EUR BID = [2.1]", kSoon)) << out->Log();
     Stop(out);
 
-    Drop(feed, {"Prices EUR= BID 2.2"});  // while the output handler is away
+    DropFile(feed, {"Prices EUR= BID 2.2"});  // while the output handler is away
     out = StartOut();
     WaitForImage(*in, 2);
     EXPECT_TRUE(out->WaitForLog("Printed Quotes EUR BID = [2.2]", kSoon)) << out->Log();
-    Drop(feed, {"Prices EUR= BID 2.3"});
+    DropFile(feed, {"Prices EUR= BID 2.3"});
     EXPECT_TRUE(out->WaitForLog("Printed Quotes EUR BID = [2.3]", kSoon)) << out->Log();
     Stop(in);
     Stop(out);
@@ -188,7 +179,7 @@ TEST_F(HandlerPair, ConfigurationChangesWhileUpdatesFlowKeepBothRunning) {
     std::unique_ptr<HandlerProcess> in, out;
     StartInThenOut(in, out);
     WaitForImage(*in);
-    Drop(feed, {"Prices EUR= BID 3.1"});
+    DropFile(feed, {"Prices EUR= BID 3.1"});
     ASSERT_TRUE(out->WaitForLog("Printed Quotes EUR BID = [3.1]", kSoon)) << out->Log();
 
     // Configuration transactions carry no renames: a renamed item is removed and added again.
@@ -230,7 +221,7 @@ TEST_F(HandlerPair, ConfigurationChangesWhileUpdatesFlowKeepBothRunning) {
         xact.EndEdit(nvlcfg::RecordSet);
         xact.EndEdit(nvlcfg::Handler);
     });
-    Drop(feed, {"Prices EUR= BID 3.2"});
+    DropFile(feed, {"Prices EUR= BID 3.2"});
     EXPECT_TRUE(out->WaitForLog("Printed Quotes EUR BID = [3.2]", kSoon)) << out->Log();
 
     // Point the source at another record set of the input handler, which the Configuration
@@ -248,7 +239,7 @@ TEST_F(HandlerPair, ConfigurationChangesWhileUpdatesFlowKeepBothRunning) {
             xact.EndEdit(nvlcfg::Handler);
         },
         &resend);
-    Drop(feed, {"Alt EUR= BID 3.35"});
+    DropFile(feed, {"Alt EUR= BID 3.35"});
     EXPECT_TRUE(out->WaitForLog("Printed Quotes EUR BID = [3.35]", kSoon))
         << out->Log() << in->Log();
 
@@ -264,7 +255,7 @@ TEST_F(HandlerPair, ConfigurationChangesWhileUpdatesFlowKeepBothRunning) {
         xact.EndEdit(nvlcfg::RecordSet);
         xact.EndEdit(nvlcfg::Handler);
     });
-    Drop(feed, {"Alt GBP= BID 3.4"});
+    DropFile(feed, {"Alt GBP= BID 3.4"});
     EXPECT_TRUE(out->WaitForLog("Printed Quotes EUR BID = [3.4]", kSoon)) << out->Log();
 
     // Remove a source mapping: that record stops following.
@@ -275,7 +266,7 @@ TEST_F(HandlerPair, ConfigurationChangesWhileUpdatesFlowKeepBothRunning) {
         xact.EndEdit(nvlcfg::RecordSet);
         xact.EndEdit(nvlcfg::Handler);
     });
-    Drop(feed, {"Alt GBP= BID 3.5"});
+    DropFile(feed, {"Alt GBP= BID 3.5"});
     EXPECT_TRUE(out->WaitForLog("Printed Quotes EUR BID = [3.5]", kSoon)) << out->Log();
     EXPECT_EQ(0u, out->CountInLog("Printed Quotes GBP BID = [3.5]")) << out->Log();
 
@@ -287,7 +278,7 @@ TEST_F(HandlerPair, ConfigurationChangesWhileUpdatesFlowKeepBothRunning) {
         xact.EndEdit(nvlcfg::RecordSet);
         xact.EndEdit(nvlcfg::Handler);
     });
-    Drop(feed, {"Alt GBP= BID 3.6", "Prices EUR= NOTE xyz"});
+    DropFile(feed, {"Alt GBP= BID 3.6", "Prices EUR= NOTE xyz"});
     EXPECT_TRUE(out->WaitForLog("Printed Page P1 ROW01 = [         xyz        ]", kSoon))
         << out->Log();
     EXPECT_EQ(0u, out->CountInLog("= [3.6]")) << out->Log();
@@ -302,7 +293,7 @@ TEST_F(HandlerPair, ARenamedRecordSetMapsAgain) {
     std::unique_ptr<HandlerProcess> in, out;
     StartInThenOut(in, out);
     WaitForImage(*in);
-    Drop(feed, {"Prices EUR= BID 6.1"});
+    DropFile(feed, {"Prices EUR= BID 6.1"});
     ASSERT_TRUE(out->WaitForLog("Printed Quotes EUR BID = [6.1]", kSoon)) << out->Log();
     const auto addSource = [](nvlcfg::CConfigXact& xact, const char* name) {
         xact.BeginAdd(nvlcfg::Source, name);
@@ -345,7 +336,7 @@ TEST_F(HandlerPair, ARenamedRecordSetMapsAgain) {
     EXPECT_TRUE(out->WaitForLog("Printed Rates EUR BID = [6.1]", kSoon)) << out->Log();
     EXPECT_TRUE(in->WaitForLog("Sent refresh of record set [Prices] to handler ID [2]", kSoon))
         << in->Log();
-    Drop(feed, {"Prices EUR= BID 6.2"});
+    DropFile(feed, {"Prices EUR= BID 6.2"});
     EXPECT_TRUE(out->WaitForLog("Printed Rates EUR BID = [6.2]", kSoon)) << out->Log();
 
     Stop(in);
@@ -370,7 +361,7 @@ TEST_F(HandlerPair, InFullTickModeEveryUpdateTravels) {
         xact.EndEdit(nvlcfg::Handler);
     });
     ASSERT_TRUE(in->WaitForLog("Processed dynamic configuration", kSoon)) << in->Log();
-    Drop(feed, {"go"});
+    DropFile(feed, {"go"});
     ASSERT_TRUE(in->WaitForLog("Benchmark run wrote 60 updates", kSoon)) << in->Log();
     const auto printed = [&] {
         return out->CountInLog("Printed Quotes EUR BID") +
@@ -389,7 +380,7 @@ TEST_F(HandlerPair, SuspensionHoldsLayerZeroAndResumeSendsOnlyWhatChanged) {
     auto in = StartIn();
     auto out = StartOut();
     WaitForImage(*in);
-    Drop(feed, {"Prices EUR= BID 4.1", "Prices GBP= BID 4.1"});
+    DropFile(feed, {"Prices EUR= BID 4.1", "Prices GBP= BID 4.1"});
     ASSERT_TRUE(out->WaitForLog("Printed Quotes GBP BID = [4.1]", kSoon)) << out->Log();
 
     struct Case {
@@ -402,13 +393,13 @@ TEST_F(HandlerPair, SuspensionHoldsLayerZeroAndResumeSendsOnlyWhatChanged) {
                           Case{"suspend record Quotes EUR", "resume record Quotes EUR"}}) {
         SCOPED_TRACE(c.suspend);
         const std::string value = "5." + std::to_string(++round);
-        Drop(control, {c.suspend});
+        DropFile(control, {c.suspend});
         ASSERT_TRUE(out->WaitForLog(std::string("Control [") + c.suspend + "] applied", kSoon));
-        Drop(feed, {"Prices EUR= BID " + value});
+        DropFile(feed, {"Prices EUR= BID " + value});
         std::this_thread::sleep_for(1s);
         EXPECT_EQ(0u, out->CountInLog("Printed Quotes EUR BID = [" + value + "]")) << out->Log();
         const std::size_t gbpBefore = out->CountInLog("Printed Quotes GBP");
-        Drop(control, {c.resume});
+        DropFile(control, {c.resume});
         EXPECT_TRUE(out->WaitForLog("Printed Quotes EUR BID = [" + value + "]", kSoon))
             << out->Log();
         // The record that did not change is not output again.
@@ -426,10 +417,10 @@ TEST_F(HandlerPair, AHandlerSuspendedInItsRegistryKeyStartsSuspended) {
     auto in = StartIn();
     auto out = StartOut();
     WaitForImage(*in);
-    Drop(feed, {"Prices EUR= BID 7.1"});
+    DropFile(feed, {"Prices EUR= BID 7.1"});
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(0u, out->CountInLog("Printed Quotes EUR BID = [7.1]")) << out->Log();
-    Drop(control, {"resume handler"});
+    DropFile(control, {"resume handler"});
     EXPECT_TRUE(out->WaitForLog("Printed Quotes EUR BID = [7.1]", kSoon)) << out->Log();
     Stop(in);
     Stop(out);

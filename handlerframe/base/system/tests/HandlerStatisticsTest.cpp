@@ -13,6 +13,7 @@
 #include <PlexaroTestPeers/FakeStatusClient.h>
 #include <PlexaroTestPeers/HandlerProcess.h>
 #include <PlexaroTestPeers/TestUsers.h>
+#include <PlexaroTesting/FileDrop.h>
 #include <PlexaroTesting/TempInstallation.h>
 #include <UserAdmin/Permissions.h>
 #include <UserAdmin/User.h>
@@ -34,6 +35,8 @@
 
 namespace {
 
+using plexaro::testing::DropFile;
+
 using namespace std::chrono_literals;
 using plexaro::testing::FakeConfigServer;
 using plexaro::testing::FakeHandler;
@@ -54,17 +57,6 @@ void WriteSettings(const char* handler, const char* statsType, const char* fileT
     if (statsType != nullptr) key.WriteString(statsType, "StatsType");
     if (fileType != nullptr) key.WriteString(fileType, "StatsTypeLog");
     key.WriteDWORD(hiRes ? 1 : 0, "HiResHandStats");
-}
-
-void Drop(const std::filesystem::path& path, const std::vector<std::string>& lines) {
-    const std::filesystem::path aside = path.string() + ".tmp";
-    {
-        std::ofstream out(aside);
-        for (const std::string& line : lines) out << line << '\n';
-    }
-    std::filesystem::rename(aside, path);
-    for (int k = 0; k < 400 && std::filesystem::exists(path); ++k)
-        std::this_thread::sleep_for(10ms);
 }
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
@@ -137,7 +129,7 @@ TEST_F(HandlerStatistics, ItemsFollowAnUpdateLoadAndBothHandlersWriteWholeLines)
     ASSERT_TRUE(out->WaitForLog("CONNECTED to Kernel (status and control)", kReconnect))
         << out->Log();
     EXPECT_TRUE(out->WaitForLog("High resolution statistics enabled.", kSoon)) << out->Log();
-    Drop(feed, {"Prices EUR= BID 1.0", "Prices GBP= BID 1.0"});
+    DropFile(feed, {"Prices EUR= BID 1.0", "Prices GBP= BID 1.0"});
     ASSERT_TRUE(out->WaitForLog("Printed Quotes GBP BID = [1.0]", kReconnect)) << out->Log();
 
     FakeStatusClient performance(kernel.ClientAddress(), 1001, kOut, "operator", {kOut, 9});
@@ -165,7 +157,7 @@ TEST_F(HandlerStatistics, ItemsFollowAnUpdateLoadAndBothHandlersWriteWholeLines)
         load.push_back("Prices EUR= BID 2." + std::to_string(k));
         load.push_back("Prices GBP= BID 2." + std::to_string(k));
     }
-    Drop(feed, load);
+    DropFile(feed, load);
     ASSERT_TRUE(out->WaitForLog("Printed Quotes GBP BID = [2.4]", kSoon)) << out->Log();
     // The input handler sends the latest value of a record changed several times before its
     // turn once, so the output handler counts what it printed.

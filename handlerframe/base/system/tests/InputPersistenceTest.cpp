@@ -8,6 +8,7 @@
 #include <PlexaroTestPeers/FakeConfigServer.h>
 #include <PlexaroTestPeers/FakeKernelDataLinks.h>
 #include <PlexaroTestPeers/HandlerProcess.h>
+#include <PlexaroTesting/FileDrop.h>
 #include <PlexaroTesting/TempInstallation.h>
 #include <XmlConfigStore/PersistDataProps.h>
 
@@ -25,6 +26,8 @@
 
 namespace {
 
+using plexaro::testing::DropFile;
+
 using namespace std::chrono_literals;
 using plexaro::testing::FakeConfigServer;
 using plexaro::testing::FakeHandler;
@@ -40,16 +43,6 @@ std::string PersistDataXml(bool enabled) {
     CPersistDataProps props;
     props.SetConfig(CPersistDataProps::Config{enabled});
     return props.toXML();
-}
-
-void Drop(const fs::path& path, const std::vector<std::string>& lines) {
-    const fs::path aside = path.string() + ".tmp";
-    {
-        std::ofstream out(aside);
-        for (const std::string& line : lines) out << line << '\n';
-    }
-    fs::rename(aside, path);
-    for (int k = 0; k < 400 && fs::exists(path); ++k) std::this_thread::sleep_for(10ms);
 }
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
@@ -115,7 +108,7 @@ TEST_F(InputPersistence, AKilledInputHandlerSendsItsRestoredValuesAfterRestart) 
     FakeKernelDataLinks kernel({1, 2});
     auto in = Start("ScriptInHand", 1, "In");
     auto out = Start("PrintOutHand", 2, "Out");
-    Drop(feed, {"Prices EUR= BID 4.25"});
+    DropFile(feed, {"Prices EUR= BID 4.25"});
     ASSERT_TRUE(out->WaitForLog("Printed Quotes EUR BID = [4.25]", kReconnect)) << out->Log();
     ASSERT_TRUE(fs::exists(PersistFile())) << in->Log();
     // Let the checksum time slice pass so that the row is complete on disk.
@@ -140,7 +133,7 @@ TEST_F(InputPersistence, AKilledInputHandlerSendsItsRestoredValuesAfterRestart) 
 TEST_F(InputPersistence, TurnedOffWhileRunningItsFilesGoAndTurnedOnAgainNewOnesBegin) {
     FakeKernelDataLinks kernel({1, 2});
     auto in = Start("ScriptInHand", 1, "In");
-    Drop(feed, {"Prices EUR= BID 6.5"});
+    DropFile(feed, {"Prices EUR= BID 6.5"});
     ASSERT_TRUE(WaitFor([&] { return fs::exists(PersistFile()); }, kSoon)) << in->Log();
 
     SetPersistence(false);

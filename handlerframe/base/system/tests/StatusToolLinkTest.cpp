@@ -10,6 +10,7 @@
 #include <PlexaroTestPeers/FakeStatusToolKernel.h>
 #include <PlexaroTestPeers/HandlerProcess.h>
 #include <PlexaroTestPeers/TestUsers.h>
+#include <PlexaroTesting/FileDrop.h>
 #include <PlexaroTesting/TempInstallation.h>
 #include <UserAdmin/Permissions.h>
 #include <UserAdmin/User.h>
@@ -27,6 +28,8 @@
 
 namespace {
 
+using plexaro::testing::DropFile;
+
 using namespace std::chrono_literals;
 using plexaro::testing::FakeConfigServer;
 using plexaro::testing::FakeHandler;
@@ -41,18 +44,6 @@ constexpr auto kSoon = 20s;
 constexpr auto kReconnect = 45s;
 constexpr std::int32_t kIn = 1;
 constexpr std::int32_t kOut = 2;
-
-// A file the input handler picks up and removes: written aside, then renamed into place.
-void Drop(const std::filesystem::path& path, const std::vector<std::string>& lines) {
-    const std::filesystem::path aside = path.string() + ".tmp";
-    {
-        std::ofstream out(aside);
-        for (const std::string& line : lines) out << line << '\n';
-    }
-    std::filesystem::rename(aside, path);
-    for (int k = 0; k < 400 && std::filesystem::exists(path); ++k)
-        std::this_thread::sleep_for(10ms);
-}
 
 class StatusToolLink : public ::testing::Test {
 protected:
@@ -95,7 +86,7 @@ TEST_F(StatusToolLink, ClientsWatchARecordAndTraceItsSourcesAndDestinations) {
     auto out = std::make_unique<HandlerProcess>("PrintOutHand", kOut, "Out");
     ASSERT_TRUE(tools.WaitForHandler(kSoon)) << out->Log();
     ASSERT_TRUE(links.WaitForLinkedCount(2, kSoon)) << out->Log();
-    Drop(feed, {"Prices EUR= BID 1.1", "Prices GBP= BID 1.1"});
+    DropFile(feed, {"Prices EUR= BID 1.1", "Prices GBP= BID 1.1"});
     ASSERT_TRUE(out->WaitForLog("Printed Quotes EUR BID = [1.1]", kReconnect)) << out->Log();
 
     FakeStatusToolClient first(tools.ClientAddress(), 1001, kOut, "viewer");
@@ -128,13 +119,13 @@ TEST_F(StatusToolLink, ClientsWatchARecordAndTraceItsSourcesAndDestinations) {
     }
 
     // One update reaches both watchers, once each; an unwatched record reaches nobody.
-    Drop(feed, {"Prices EUR= BID 2.2"});
+    DropFile(feed, {"Prices EUR= BID 2.2"});
     ASSERT_TRUE(
         first.WaitFor([](const auto& c) { return c.CountTransactionsWith("\"2.2\"") > 0; }, kSoon))
         << out->Log();
     ASSERT_TRUE(second.WaitFor([](const auto& c) { return c.CountTransactionsWith("\"2.2\"") > 0; },
                                kSoon));
-    Drop(feed, {"Prices GBP= BID 3.3", "Prices EUR= BID 4.4"});
+    DropFile(feed, {"Prices GBP= BID 3.3", "Prices EUR= BID 4.4"});
     ASSERT_TRUE(
         first.WaitFor([](const auto& c) { return c.CountTransactionsWith("\"4.4\"") > 0; }, kSoon))
         << out->Log();
@@ -162,7 +153,7 @@ TEST_F(StatusToolLink, ClientsWatchARecordAndTraceItsSourcesAndDestinations) {
     ASSERT_TRUE(Answered(second, 2));
     EXPECT_FALSE(second.SubscriptionResponses().at(1).open);
     EXPECT_TRUE(second.SubscriptionResponses().at(1).success);
-    Drop(feed, {"Prices EUR= BID 5.5"});
+    DropFile(feed, {"Prices EUR= BID 5.5"});
     ASSERT_TRUE(
         first.WaitFor([](const auto& c) { return c.CountTransactionsWith("\"5.5\"") > 0; }, kSoon));
     std::this_thread::sleep_for(300ms);

@@ -12,6 +12,7 @@
 // a record set or record that does not exist throws nvlcmn::CNotFoundException to the manager.
 // Threads: the handler's event-manager thread only.
 
+#include <HandlerFrame/DataChangeListeners.h>
 #include <PlexaroCore/DataChange.h>
 #include <PlexaroCore/DataXact.h>
 
@@ -64,7 +65,7 @@ private:
     bool m_bRecordSet = false;
 };
 
-class COvrelFtolData : public nvldata::IDataChangeXact, public nvldata::IDataChangeSchema {
+class COvrelFtolData : public nvlhand::CDataXactListener, public nvlhand::CDataSchemaListener {
 public:
     COvrelFtolData(IFtolHost& host, IOvrelFtolDataSink& manager, bool trackSchemaAlways);
     ~COvrelFtolData();
@@ -83,15 +84,9 @@ public:
     void ApplyPartnerData(std::int32_t type, nvldata::CDataXact& xact);
 
     void OnXactBegin(const nvldata::CData&) override;
-    void OnXactEnding(const nvldata::CData&) override {}
     void OnXactEnded(const nvldata::CData& data) override;
 
-    void OnDataEdit(const nvldata::CData&, nvldata::CData::PropIds) override {}
-    void OnHandlerAdd(const nvldata::CHandler&) override {}
-    void OnHandlerEdit(const nvldata::CHandler&, nvldata::CHandler::PropIds) override {}
-    void OnHandlerRemove(const nvldata::CHandler&) override {}
     void OnHandlerRename(const nvldata::CHandler&, const std::string&) override;
-    void OnRecordSetAdd(const nvldata::CHandler&, const nvldata::CRecordSet&) override {}
     void OnRecordSetEdit(const nvldata::CHandler&, const nvldata::CRecordSet& recordSet,
                          nvldata::CRecordSet::PropIds id) override;
     void OnRecordSetRemove(const nvldata::CHandler&, const nvldata::CRecordSet& recordSet) override;

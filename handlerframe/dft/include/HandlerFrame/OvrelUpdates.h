@@ -12,6 +12,7 @@
 // owns the update manager; tags still queued when their record goes are destroyed unanswered.
 // Threads: the handler's event-manager thread only.
 
+#include <HandlerFrame/DataChangeListeners.h>
 #include <HandlerFrame/FtolMsgs.h>
 #include <PlexaroCore/DataChange.h>
 #include <PlexaroCore/LocalData.h>
@@ -112,7 +113,7 @@ private:
 };
 
 // Keeps a CRecordUpdates on every record added to the handler after its construction.
-class CUpdateManager : public nvldata::IDataChangeSchema {
+class CUpdateManager : public nvlhand::CDataSchemaListener {
 public:
     CUpdateManager(nvldata::CData& data, std::uint64_t inputLayer);
     ~CUpdateManager();
@@ -130,31 +131,6 @@ public:
 
     void OnRecordAdd(const nvldata::CHandler&, const nvldata::CRecordSet&,
                      nvldata::CRecord& record) override;
-    void OnDataEdit(const nvldata::CData&, nvldata::CData::PropIds) override {}
-    void OnHandlerAdd(const nvldata::CHandler&) override {}
-    void OnHandlerEdit(const nvldata::CHandler&, nvldata::CHandler::PropIds) override {}
-    void OnHandlerRemove(const nvldata::CHandler&) override {}
-    void OnHandlerRename(const nvldata::CHandler&, const std::string&) override {}
-    void OnRecordSetAdd(const nvldata::CHandler&, const nvldata::CRecordSet&) override {}
-    void OnRecordSetEdit(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                         nvldata::CRecordSet::PropIds) override {}
-    void OnRecordSetRemove(const nvldata::CHandler&, const nvldata::CRecordSet&) override {}
-    void OnRecordSetRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                           const std::string&) override {}
-    void OnRecordRemove(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                        nvldata::CRecord&) override {}
-    void OnRecordRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                        const nvldata::CRecord&, const std::string&) override {}
-    void OnRecordEdit(const nvldata::CHandler&, const nvldata::CRecordSet&, const nvldata::CRecord&,
-                      nvldata::CRecord::PropIds) override {}
-    void OnFieldDefAdd(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                       const nvldata::CFieldDef&) override {}
-    void OnFieldDefEdit(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                        const nvldata::CFieldDef&, nvldata::CFieldDef::PropIds) override {}
-    void OnFieldDefRemove(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                          const nvldata::CFieldDef&) override {}
-    void OnFieldDefRename(const nvldata::CHandler&, const nvldata::CRecordSet&,
-                          const nvldata::CFieldDef&, const std::string&) override {}
 
 private:
     CRecordUpdates& Require(nvldata::CRecord& record);

@@ -13,6 +13,7 @@
 #include <PlexaroTestPeers/FakeConfigServer.h>
 #include <PlexaroTestPeers/FakeKernelDataLinks.h>
 #include <PlexaroTestPeers/HandlerProcess.h>
+#include <PlexaroTesting/FileDrop.h>
 #include <PlexaroTesting/TempInstallation.h>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,8 @@
 #include <vector>
 
 namespace {
+
+using plexaro::testing::DropFile;
 
 using namespace std::chrono_literals;
 using plexaro::testing::FakeConfigServer;
@@ -54,18 +57,6 @@ FakeHandler OutputHandler() {
     quotes.mappedFields = {{"BID", "S1", "BID"}, {SeqNo(), "S1", SeqNo()}};
     quotes.mappings = {{"EUR=", "S1", "EUR="}, {"GBP=", "S1", "GBP="}, {"JPY=", "S1", "JPY="}};
     return FakeHandler{"Out", 2, 2, {quotes}};
-}
-
-// A file the handler picks up and removes: written aside, then renamed into place.
-void Drop(const std::filesystem::path& path, const std::vector<std::string>& lines) {
-    const std::filesystem::path aside = path.string() + ".tmp";
-    {
-        std::ofstream out(aside);
-        for (const std::string& line : lines) out << line << '\n';
-    }
-    std::filesystem::rename(aside, path);
-    for (int k = 0; k < 400 && std::filesystem::exists(path); ++k)
-        std::this_thread::sleep_for(10ms);
 }
 
 class OvrelFeedback : public ::testing::Test {
@@ -120,22 +111,22 @@ protected:
 
 TEST_F(OvrelFeedback, AcksNaksAndThrottlesAnswerTheQueuedUpdates) {
     StartBoth();
-    Drop(feed, {"Prices EUR= BID 1.1"});
+    DropFile(feed, {"Prices EUR= BID 1.1"});
     ASSERT_TRUE(in->WaitForLog("Answer ACK EUR= tag 1 value 0", kSoon)) << in->Log() << out->Log();
     EXPECT_TRUE(in->WaitForLog("Update 1 of EUR=: accepted", kSoon));
     EXPECT_TRUE(out->WaitForLog("Contributed EUR= seq 0", kSoon));
 
     // One update carried by two contributions is answered once, when both are settled.
-    Drop(control, {"rule GBP= split"});
+    DropFile(control, {"rule GBP= split"});
     ASSERT_TRUE(out->WaitForLog("Control [rule GBP= split] applied", kSoon)) << out->Log();
-    Drop(feed, {"Prices GBP= BID 2.2"});
+    DropFile(feed, {"Prices GBP= BID 2.2"});
     ASSERT_TRUE(in->WaitForLog("Answer ACK GBP= tag 2 value 0", kSoon)) << in->Log() << out->Log();
 
     // Three updates of one record in one transaction leave one contribution (its last number):
     // NAK 400 for it refuses all three and drops the record once.
-    Drop(control, {"rule EUR= nak 400"});
+    DropFile(control, {"rule EUR= nak 400"});
     ASSERT_TRUE(out->WaitForLog("Control [rule EUR= nak 400] applied", kSoon)) << out->Log();
-    Drop(feed, {"Prices EUR= BID 1.2", "Prices EUR= BID 1.3", "Prices EUR= BID 1.4"});
+    DropFile(feed, {"Prices EUR= BID 1.2", "Prices EUR= BID 1.3", "Prices EUR= BID 1.4"});
     ASSERT_TRUE(in->WaitForLog("Drop record EUR=", kSoon)) << in->Log() << out->Log();
     for (const char* answer : {"Answer NAK EUR= tag 3 code 400", "Answer NAK EUR= tag 4 code 400",
                                "Answer NAK EUR= tag 5 code 400"})
@@ -143,9 +134,9 @@ TEST_F(OvrelFeedback, AcksNaksAndThrottlesAnswerTheQueuedUpdates) {
     EXPECT_EQ(1u, in->CountInLog("Drop record EUR="));
     EXPECT_EQ(1u, out->CountInLog("Contributed EUR= seq 3")) << out->Log();
 
-    Drop(control, {"rule JPY= throttle 5"});
+    DropFile(control, {"rule JPY= throttle 5"});
     ASSERT_TRUE(out->WaitForLog("Control [rule JPY= throttle 5] applied", kSoon)) << out->Log();
-    Drop(feed, {"Prices JPY= BID 3.3"});
+    DropFile(feed, {"Prices JPY= BID 3.3"});
     ASSERT_TRUE(in->WaitForLog("Answer throttle JPY= tag 6 code 5", kSoon)) << in->Log();
     EXPECT_EQ(0u, in->CountInLog("from invalid source")) << in->Log();
     Stop(in);
@@ -154,7 +145,7 @@ TEST_F(OvrelFeedback, AcksNaksAndThrottlesAnswerTheQueuedUpdates) {
 
 TEST_F(OvrelFeedback, InputStatusReachesTheOutputHandlerAndItsStatusPageComesBack) {
     StartBoth();
-    Drop(feed, {"status In 42"});
+    DropFile(feed, {"status In 42"});
     ASSERT_TRUE(in->WaitForLog("Sent input status In", kSoon)) << in->Log();
     ASSERT_TRUE(out->WaitForLog("Input status In 42 flag 1", kSoon)) << out->Log() << in->Log();
     ASSERT_TRUE(in->WaitForLog("Status page Status of In|Counted 42", kSoon))
@@ -167,23 +158,23 @@ TEST_F(OvrelFeedback, InputStatusReachesTheOutputHandlerAndItsStatusPageComesBac
 
 TEST_F(OvrelFeedback, TheSharedTableRefusesAtOnceAndAKilledOutputHandlerRefusesWithCodeOne) {
     StartBoth();
-    Drop(control, {"status GBP= 420"});
+    DropFile(control, {"status GBP= 420"});
     ASSERT_TRUE(out->WaitForLog("Control [status GBP= 420] applied", kSoon)) << out->Log();
-    Drop(feed, {"Prices GBP= BID 2.2"});
+    DropFile(feed, {"Prices GBP= BID 2.2"});
     ASSERT_TRUE(in->WaitForLog("Update 1 of GBP=: refused", kSoon)) << in->Log();
     EXPECT_EQ(1u, in->CountInLog("Answer NAK GBP= tag 1 code 420")) << in->Log();
     EXPECT_EQ(1u, in->CountInLog("Drop record GBP="));
     EXPECT_EQ(0u, out->CountInLog("Contributed GBP=")) << out->Log();
 
     // Other records pass.
-    Drop(feed, {"Prices EUR= BID 1.1"});
+    DropFile(feed, {"Prices EUR= BID 1.1"});
     ASSERT_TRUE(in->WaitForLog("Answer ACK EUR= tag 2 value 0", kSoon)) << in->Log();
 
     // The table goes with its creator: the input handler refuses with code 1 and keeps running.
     out->Signal(SIGKILL);
     out->Wait(kSoon);
     out.reset();
-    Drop(feed, {"Prices EUR= BID 1.2"});
+    DropFile(feed, {"Prices EUR= BID 1.2"});
     ASSERT_TRUE(in->WaitForLog("Update 3 of EUR=: refused", kSoon)) << in->Log();
     EXPECT_EQ(1u, in->CountInLog("Answer NAK EUR= tag 3 code 1")) << in->Log();
 
@@ -193,7 +184,7 @@ TEST_F(OvrelFeedback, TheSharedTableRefusesAtOnceAndAKilledOutputHandlerRefusesW
     int line = 3;
     bool accepted = false;
     for (int attempt = 0; attempt < 20 && !accepted; ++attempt) {
-        Drop(feed, {"Prices EUR= BID 1.3"});
+        DropFile(feed, {"Prices EUR= BID 1.3"});
         ++line;
         accepted = in->WaitForLog("Update " + std::to_string(line) + " of EUR=: accepted", 1s);
     }
@@ -204,16 +195,16 @@ TEST_F(OvrelFeedback, TheSharedTableRefusesAtOnceAndAKilledOutputHandlerRefusesW
 
 TEST_F(OvrelFeedback, AFullTableKeepsItsCodesAndRefusesOtherRecordsWithCodeOne) {
     StartBoth();
-    Drop(control, {"status GBP= 420", "fill 40000"});
+    DropFile(control, {"status GBP= 420", "fill 40000"});
     ASSERT_TRUE(out->WaitForLog("Control [fill 40000] applied", kReconnect)) << out->Log();
     const std::string full = "Failed to allocate/access resources for shared record status table.";
     EXPECT_GE(out->CountInLog(full), 1u) << out->Log();
     EXPECT_LE(out->CountInLog(full), 10u) << "throttled";
 
-    Drop(feed, {"Prices EUR= BID 1.1"});
+    DropFile(feed, {"Prices EUR= BID 1.1"});
     ASSERT_TRUE(in->WaitForLog("Update 1 of EUR=: refused", kSoon)) << in->Log();
     EXPECT_EQ(1u, in->CountInLog("Answer NAK EUR= tag 1 code 1")) << in->Log();
-    Drop(feed, {"Prices GBP= BID 2.2"});
+    DropFile(feed, {"Prices GBP= BID 2.2"});
     ASSERT_TRUE(in->WaitForLog("Update 2 of GBP=: refused", kSoon)) << in->Log();
     EXPECT_EQ(1u, in->CountInLog("Answer NAK GBP= tag 2 code 420")) << in->Log();
     // Both run on and stop cleanly.

@@ -11,6 +11,7 @@
 #include <PlexaroCore/ConfigItems.h>
 #include <PlexaroTestPeers/FakeConfigServer.h>
 #include <PlexaroTestPeers/HandlerProcess.h>
+#include <PlexaroTesting/FileDrop.h>
 #include <PlexaroTesting/LoopbackTcp.h>
 #include <PlexaroTesting/TempInstallation.h>
 
@@ -29,6 +30,8 @@
 
 namespace {
 
+using plexaro::testing::DropFile;
+
 using namespace std::chrono_literals;
 using namespace plexaro::testing;
 namespace fs = std::filesystem;
@@ -43,16 +46,6 @@ std::string ReadAll(const fs::path& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-void Drop(const fs::path& path, const std::vector<std::string>& lines) {
-    const fs::path aside = path.string() + ".tmp";
-    {
-        std::ofstream out(aside);
-        for (const std::string& line : lines) out << line << '\n';
-    }
-    fs::rename(aside, path);
-    for (int k = 0; k < 400 && fs::exists(path); ++k) std::this_thread::sleep_for(10ms);
 }
 
 // Where `text` first occurs in `log` at or after `from`; npos when it does not.
@@ -135,7 +128,7 @@ TEST_F(OvrelPair, TheBackupFollowsTheImageStoredTagsAndTrackedChangesOfThePrimar
         << primary->Log();
 
     // Three stored updates before the backup exists.
-    Drop(feed, {"Prices EUR= BID 1.1", "Prices EUR= ASK 1.2", "Prices GBP= BID 2.1"});
+    DropFile(feed, {"Prices EUR= BID 1.1", "Prices EUR= ASK 1.2", "Prices GBP= BID 2.1"});
     ASSERT_TRUE(primary->WaitForLog("Update 3 of GBP=: accepted", kSoon)) << primary->Log();
 
     auto backup = Start(backupServer, "", backupDump);
@@ -144,7 +137,7 @@ TEST_F(OvrelPair, TheBackupFollowsTheImageStoredTagsAndTrackedChangesOfThePrimar
 
     // Changes after the image follow as tracked changes.
     UseInstallation(primaryServer);
-    Drop(feed, {"Prices JPY= BID 3.1", "Prices EUR= BID 1.3", "Prices JPY= ASK 3.2"});
+    DropFile(feed, {"Prices JPY= BID 3.1", "Prices EUR= BID 1.3", "Prices JPY= ASK 3.2"});
     ASSERT_TRUE(primary->WaitForLog("Update 6 of JPY=: accepted", kSoon)) << primary->Log();
     ASSERT_TRUE(backup->WaitForLog("Backup transaction type_DataUpdate", kSoon)) << backup->Log();
 

@@ -8,6 +8,7 @@
 #include <PlexaroTestPeers/FakeConfigServer.h>
 #include <PlexaroTestPeers/FakeKernelDataLinks.h>
 #include <PlexaroTestPeers/HandlerProcess.h>
+#include <PlexaroTesting/FileDrop.h>
 #include <PlexaroTesting/TempInstallation.h>
 #include <XmlConfigStore/OutputControlProps.h>
 
@@ -28,6 +29,8 @@
 
 namespace {
 
+using plexaro::testing::DropFile;
+
 using namespace std::chrono_literals;
 using plexaro::testing::FakeConfigServer;
 using plexaro::testing::FakeHandler;
@@ -44,17 +47,6 @@ std::int64_t WallNow_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
-}
-
-// Hands the input handler one feed line (write aside, rename into place, wait until taken).
-void Drop(const fs::path& path, const std::string& line) {
-    const fs::path aside = path.string() + ".tmp";
-    {
-        std::ofstream out(aside);
-        out << line << '\n';
-    }
-    fs::rename(aside, path);
-    for (int k = 0; k < 400 && fs::exists(path); ++k) std::this_thread::sleep_for(10ms);
 }
 
 struct Printed {
@@ -139,7 +131,7 @@ TEST(DelayedOutput, HeldUpdatesSurviveASigkillAndLeaveOnceInOrderAfterTheirDelay
     std::vector<std::int64_t> dropped_ms;
     for (const std::string& value : values) {
         dropped_ms.push_back(WallNow_ms());
-        Drop(feed, "Prices EUR= BID " + value);
+        DropFile(feed, {"Prices EUR= BID " + value});
         std::this_thread::sleep_for(300ms);
     }
     ASSERT_TRUE(
