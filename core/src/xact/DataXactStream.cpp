@@ -163,6 +163,7 @@ void CDataXact::ReadOp(btl::IBTLInStream& in, std::uint32_t code) {
             in.GetRaw(word);
             COperation& op = StoreOp(static_cast<OpType>(code), word);
             in >> op.text;
+            NoteText(op);
             return;
         }
         case op_BeginEditById:
@@ -194,15 +195,16 @@ void CDataXact::ReadOp(btl::IBTLInStream& in, std::uint32_t code) {
             std::uint64_t offset = 0;
             std::int64_t time = 0;
             std::uint64_t hint = 0;
-            std::string text;
             in.GetRaw(key);
             in.GetRaw(offset);
-            in >> text;
+            in >> m_readText;
             in.GetRaw(time);
             in.GetRaw(hint);
             COperation& op = StoreOp(op_UpdateFieldPartial, key & 0xFFFFFFFF, offset,
                                      static_cast<std::uint64_t>(time), hint & 0xFFFFFFFF);
-            op.text = std::move(text);
+            // The record takes the text read, and the read text the record's kept storage.
+            op.text.swap(m_readText);
+            NoteText(op);
             return;
         }
         case op_UpdatePostUser: {
