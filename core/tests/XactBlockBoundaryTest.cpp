@@ -124,7 +124,8 @@ void BuildUpdate(CDataXact& xact, const std::vector<CValue>& values) {
     xact.EditProperty(4, true);
     xact.EditProperty(5, std::string("a property text"));
     xact.EditPropertyNull(6);
-    for (std::size_t fid = 0; fid < values.size(); ++fid) xact.UpdateField(fid, fid % 3, values[fid]);
+    for (std::size_t fid = 0; fid < values.size(); ++fid)
+        xact.UpdateField(fid, fid % 3, values[fid]);
     xact.UpdateFieldPartial(40, 0, "partial", 12, 77, CValue::orh_ASCII);
     xact.UpdatePostUser(41, 0, nvldata::CPostUser(9, 10));
     xact.ResetPostUser(42, 1);
@@ -209,7 +210,8 @@ TEST(XactBlockBoundary, ATruncatedBodyFailsAtEveryCutAndBlockSize) {
     for (const std::size_t blockSize : {1u, 7u, 64u, 1u << 20}) {
         for (std::size_t cut = 0; cut < delivered.size(); cut += blockSize < 1000 ? 5 : 1) {
             SCOPED_TRACE(testing::Message() << "block " << blockSize << " cut " << cut);
-            const Bytes part(delivered.begin(), delivered.begin() + static_cast<std::ptrdiff_t>(cut));
+            const Bytes part(delivered.begin(),
+                             delivered.begin() + static_cast<std::ptrdiff_t>(cut));
             CDataXact reading;
             nvldata::msgs::CHSendMsg received(reading);
             BlockReader source(part, blockSize);

@@ -222,6 +222,8 @@ private:
     // to a bound, so that steady reading allocates nothing).
     void RecycleValuePools();
     void ReadOp(btl::IBTLInStream& in, std::uint32_t code);
+    // A field update's value (after its code and key), with its record.
+    void ReadFieldUpdate(btl::IBTLInStream& in, std::uint64_t key);
     static void WriteOpCode(btl::IBTLOutStream& out, OpType type);
     static std::uint32_t ReadOpCode(btl::IBTLInStream& in);
 

@@ -125,6 +125,22 @@ void CValue::Stream(btl::IBTLOutStream& out) const {
             }
             return;
         }
+        if (m_eType == type_String && !m_text.HasQUTEX()) {
+            // A plain string: head, counted text, encoding, Qutex flag and post user flag.
+            const std::string& text = m_text.PeekText();
+            const std::size_t size = c_headBytes + 4 + text.size() + 4 + 1 + 1;
+            if (unsigned char* room = out.ReserveRoom(size)) {
+                unsigned char* end =
+                    PutRaw(PutRaw(room, static_cast<std::int32_t>(m_eType)), m_timestamp);
+                end = PutRaw(end, static_cast<std::uint32_t>(text.size()));
+                if (!text.empty()) std::memcpy(end, text.data(), text.size());
+                end = PutRaw(end + text.size(), static_cast<std::int32_t>(m_text.GetEncoding()));
+                end[0] = 0;  // no Qutex text
+                end[1] = 0;  // no post user
+                out.CommitRoom(size);
+                return;
+            }
+        }
     }
     out.PutRaw(static_cast<std::int32_t>(m_eType));
     out.PutRaw(m_timestamp);
@@ -169,6 +185,76 @@ void CValue::Stream(btl::IBTLOutStream& out) const {
 }
 
 void CValue::Stream(btl::IBTLInStream& in) {
+    // Most values lie whole in the source's window: they are read from it in place, with the
+    // same checks and result as the reads below, which serve every other case.
+    const auto readInPlace = [&]() -> bool {
+        const unsigned char* head = in.PeekBytes(c_headBytes);
+        if (head == nullptr) return false;
+        const auto type = GetRaw<std::int32_t>(head);
+        const int payload = type == type_String ? 0 : FixedPayloadBytes(static_cast<EType>(type));
+        if (payload < 0 || type < type_Null || type > type_Bytes) return false;
+        if (type == type_String) {
+            // The text, its encoding and Qutex flag and the post user flag, all in the window.
+            const unsigned char* bytes = in.PeekBytes(c_headBytes + 4);
+            if (bytes == nullptr) return false;
+            const std::size_t length = GetRaw<std::uint32_t>(bytes + c_headBytes);
+            const std::size_t size = c_headBytes + 4 + length + 4 + 1 + 1;
+            bytes = in.PeekBytes(size);
+            if (bytes == nullptr) return false;
+            const unsigned char* tail = bytes + c_headBytes + 4 + length;
+            const auto encoding = GetRaw<std::int32_t>(tail);
+            // A Qutex text or a post user takes the general path.
+            if (tail[4] != 0 || tail[5] != 0) return false;
+            if (encoding < CValueText::enc_Underived || encoding > CValueText::enc_UTF8)
+                throw CDataModelValueException();
+            if (m_eType != type_String) ChangeKind(type_String);
+            m_text.ReplaceText(static_cast<CValueText::EEncoding>(encoding))
+                .assign(reinterpret_cast<const char*>(bytes + c_headBytes + 4), length);
+            m_timestamp = GetRaw<std::int64_t>(head + 4);
+            if (m_pPostUser) m_pPostUser.reset();
+            m_bTextCurrent = true;
+            in.SkipPeeked(size);
+            return true;
+        }
+        const std::size_t size = c_headBytes + static_cast<std::size_t>(payload) + 1;
+        const unsigned char* bytes = in.PeekBytes(size);
+        if (bytes == nullptr || bytes[size - 1] != 0) return false;
+        const EType kind = static_cast<EType>(type);
+        const unsigned char* at = bytes + c_headBytes;
+        switch (kind) {
+            case type_Bool:
+                if (m_eType != kind) ChangeKind(kind);
+                Payload<bool>() = at[0] != 0;
+                break;
+            case type_Long:
+                if (m_eType != kind) ChangeKind(kind);
+                Payload<std::int32_t>() = GetRaw<std::int32_t>(at);
+                break;
+            case type_Double:
+                if (m_eType != kind) ChangeKind(kind);
+                Payload<double>() = GetRaw<double>(at);
+                break;
+            case type_Decimal: {
+                CDecimal decimal;
+                unsigned char form[16];
+                std::memcpy(form, at, sizeof form);
+                // Throws for a scale beyond 28, leaving the value as it was.
+                decimal.FromBytes(form);
+                if (m_eType != kind) ChangeKind(kind);
+                Payload<CDecimal>() = decimal;
+                break;
+            }
+            default:
+                if (m_eType != kind) ChangeKind(kind);
+                break;
+        }
+        m_timestamp = GetRaw<std::int64_t>(head + 4);
+        if (m_pPostUser) m_pPostUser.reset();
+        m_bTextCurrent = false;
+        in.SkipPeeked(size);
+        return true;
+    };
+    if (readInPlace()) return;
     unsigned char head[c_headBytes];
     in.GetBytes(head, sizeof head);
     const auto type = GetRaw<std::int32_t>(head);

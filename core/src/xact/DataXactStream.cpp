@@ -72,7 +72,8 @@ void CDataXact::Stream(btl::IBTLOutStream& out, nvlipcrt::CRoutingFrame& frame) 
                 out.PutRaw(code);
                 out.PutRaw(key);
             }
-            reinterpret_cast<const CValue*>(op.b)->Stream(out);
+            // Called as itself, not through the virtual table.
+            reinterpret_cast<const CValue*>(op.b)->CValue::Stream(out);
             return;
         }
         WriteOpCode(out, op.type);
@@ -137,6 +138,18 @@ void CDataXact::Stream(btl::IBTLOutStream& out, nvlipcrt::CRoutingFrame& frame) 
 void CDataXact::Stream(btl::IBTLInStream& in) {
     const bool bounded = in.GetRemaining() != btl::c_nRemainingUnknown;
     for (;;) {
+        // The commonest operation: its code and key are read in place together.
+        if (const unsigned char* head = in.PeekBytes(4 + 8)) {
+            std::uint32_t code = 0;
+            std::memcpy(&code, head, sizeof code);
+            if (code == op_UpdateField) {
+                std::uint64_t key = 0;
+                std::memcpy(&key, head + 4, sizeof key);
+                in.SkipPeeked(4 + 8);
+                ReadFieldUpdate(in, key);
+                continue;
+            }
+        }
         const std::uint32_t code = ReadOpCode(in);
         if (code == op_End) return;
         if (code == op_ReserveValues) {
@@ -184,13 +197,10 @@ void CDataXact::ReadOp(btl::IBTLInStream& in, std::uint32_t code) {
             StoreOp(op_EditPropertyBool, word, value ? 1 : 0);
             return;
         }
-        case op_UpdateField: {
+        case op_UpdateField:
             in.GetRaw(key);
-            CValue* value = AllocValue();
-            value->Stream(in);
-            StoreOp(op_UpdateField, key & 0xFFFFFFFF, reinterpret_cast<std::uintptr_t>(value));
+            ReadFieldUpdate(in, key);
             return;
-        }
         case op_UpdateFieldPartial: {
             std::uint64_t offset = 0;
             std::int64_t time = 0;
@@ -226,6 +236,12 @@ void CDataXact::ReadOp(btl::IBTLInStream& in, std::uint32_t code) {
                 static_cast<int>(code));
             throw CDataXactStreamException("unrecognized operation type " + std::to_string(code));
     }
+}
+
+void CDataXact::ReadFieldUpdate(btl::IBTLInStream& in, std::uint64_t key) {
+    CValue* value = AllocValue();
+    value->CValue::Stream(in);
+    StoreOp(op_UpdateField, key & 0xFFFFFFFF, reinterpret_cast<std::uintptr_t>(value));
 }
 
 void CDataXact::ReserveValues(std::int32_t count, bool bounded) {
