@@ -48,17 +48,6 @@ std::uint32_t CDataXact::ReadOpCode(btl::IBTLInStream& in) {
 
 void CDataXact::Stream(btl::IBTLOutStream& out, nvlipcrt::CRoutingFrame& frame) const {
     ForEachOp([&](const COperation& op) {
-        if (op.type == op_BeginChunk) {
-            const auto* first = reinterpret_cast<const std::int32_t*>(op.a);
-            const auto* last = reinterpret_cast<const std::int32_t*>(op.b);
-            frame.BeginTearOff(first, first == nullptr ? 0 : static_cast<std::size_t>(last - first),
-                               out);
-            return;
-        }
-        if (op.type == op_EndChunk) {
-            frame.EndTearOff(out);
-            return;
-        }
         if (op.type == op_UpdateField) {
             // The commonest operation: its code and key are written in place together.
             const auto code = static_cast<std::uint32_t>(op.type);
@@ -74,6 +63,17 @@ void CDataXact::Stream(btl::IBTLOutStream& out, nvlipcrt::CRoutingFrame& frame) 
             }
             // Called as itself, not through the virtual table.
             reinterpret_cast<const CValue*>(op.b)->CValue::Stream(out);
+            return;
+        }
+        if (op.type == op_BeginChunk) {
+            const auto* first = reinterpret_cast<const std::int32_t*>(op.a);
+            const auto* last = reinterpret_cast<const std::int32_t*>(op.b);
+            frame.BeginTearOff(first, first == nullptr ? 0 : static_cast<std::size_t>(last - first),
+                               out);
+            return;
+        }
+        if (op.type == op_EndChunk) {
+            frame.EndTearOff(out);
             return;
         }
         WriteOpCode(out, op.type);
@@ -239,7 +239,9 @@ void CDataXact::ReadOp(btl::IBTLInStream& in, std::uint32_t code) {
 }
 
 void CDataXact::ReadFieldUpdate(btl::IBTLInStream& in, std::uint64_t key) {
-    CValue* value = AllocValue();
+    // The pool's next value, taken here while the group lasts.
+    CValue* value =
+        m_handedOut < m_reserved ? &m_pools[m_poolsUsed - 1].values[m_handedOut++] : AllocValue();
     value->CValue::Stream(in);
     StoreOp(op_UpdateField, key & 0xFFFFFFFF, reinterpret_cast<std::uintptr_t>(value));
 }
