@@ -124,7 +124,8 @@ void BuildUpdate(CDataXact& xact, const std::vector<CValue>& values) {
     xact.EditProperty(4, true);
     xact.EditProperty(5, std::string("a property text"));
     xact.EditPropertyNull(6);
-    for (std::size_t fid = 0; fid < values.size(); ++fid) xact.UpdateField(fid, fid % 3, values[fid]);
+    for (std::size_t fid = 0; fid < values.size(); ++fid)
+        xact.UpdateField(fid, fid % 3, values[fid]);
     xact.UpdateFieldPartial(40, 0, "partial", 12, 77, CValue::orh_ASCII);
     xact.UpdatePostUser(41, 0, nvldata::CPostUser(9, 10));
     xact.ResetPostUser(42, 1);
@@ -178,7 +179,7 @@ TEST(XactBlockBoundary, EveryBlockSizeWritesAndReadsTheContiguousBytes) {
     btl::BTLBinaryMemoryWriter expectedAgain;
     Encode(expected, expectedAgain);
 
-    for (const std::size_t blockSize : {1u, 2u, 3u, 5u, 7u, 11u, 13u, 29u, 64u, 4096u}) {
+    for (const std::size_t blockSize : {1u, 2u, 3u, 5u, 7u, 11u, 13u, 29u, 64u, 4096u, 1u << 20}) {
         SCOPED_TRACE(blockSize);
         BlockWriter blocks(blockSize);
         Encode(xact, blocks);
@@ -206,16 +207,83 @@ TEST(XactBlockBoundary, ATruncatedBodyFailsAtEveryCutAndBlockSize) {
     Encode(xact, contiguous);
     const Bytes delivered = nvldata::testing::Route(contiguous.CopyBuffer(), 3, 9);
     ASSERT_FALSE(delivered.empty());
-    for (const std::size_t blockSize : {1u, 7u, 64u}) {
-        for (std::size_t cut = 0; cut < delivered.size(); cut += 5) {
+    for (const std::size_t blockSize : {1u, 7u, 64u, 1u << 20}) {
+        for (std::size_t cut = 0; cut < delivered.size(); cut += blockSize < 1000 ? 5 : 1) {
             SCOPED_TRACE(testing::Message() << "block " << blockSize << " cut " << cut);
-            const Bytes part(delivered.begin(), delivered.begin() + static_cast<std::ptrdiff_t>(cut));
+            const Bytes part(delivered.begin(),
+                             delivered.begin() + static_cast<std::ptrdiff_t>(cut));
             CDataXact reading;
             nvldata::msgs::CHSendMsg received(reading);
             BlockReader source(part, blockSize);
             btl::BTLBinaryInStream in(&source);
             EXPECT_ANY_THROW(received.Stream(in));
         }
+    }
+}
+
+// A transaction larger in every way: more records than one block holds, long names and texts,
+// partial updates and values of every fixed kind.
+void BuildLarger(CDataXact& xact, const std::vector<CValue>& values) {
+    xact.Reset();
+    xact.BeginEdit(CDataXact::ent_Handler, std::string(300, 'h'));
+    xact.BeginEdit(CDataXact::ent_RecordSet, std::string(20, 's'));
+    for (std::size_t record = 0; record < 2 * CDataXact::c_opsPerBlock / values.size(); ++record) {
+        xact.BeginEdit(CDataXact::ent_Record, "R" + std::string(record % 400, 'r'));
+        xact.EditProperty(5, std::string(record % 300, 'p'));
+        for (std::size_t fid = 0; fid < values.size(); ++fid)
+            xact.UpdateField(fid, 0, values[(fid + record) % values.size()]);
+        xact.UpdateFieldPartial(40, 0, std::string(record % 500, 'q'), record, 77,
+                                CValue::orh_ASCII);
+        xact.EndEdit(CDataXact::ent_Record);
+    }
+    xact.EndEdit(CDataXact::ent_RecordSet);
+    xact.EndEdit(CDataXact::ent_Handler);
+}
+
+// Reads the encoded message into `reading` (reset first) and gives its encoding again.
+Bytes ReadAndEncodeAgain(const Bytes& delivered, CDataXact& reading) {
+    reading.Reset();
+    nvldata::msgs::CHSendMsg received(reading);
+    nvldata::testing::ReadFrom(delivered, received);
+    btl::BTLBinaryMemoryWriter again;
+    Encode(reading, again);
+    return again.CopyBuffer();
+}
+
+TEST(XactBlockBoundary, AReusedTransactionBuildsAndReadsAsAFreshOne) {
+    const std::vector<CValue> values = Values();
+    CDataXact larger;
+    BuildLarger(larger, values);
+    btl::BTLBinaryMemoryWriter largerWire;
+    Encode(larger, largerWire);
+    const Bytes largerDelivered = nvldata::testing::Route(largerWire.CopyBuffer(), 3, 9);
+
+    CDataXact fresh;
+    BuildUpdate(fresh, values);
+    btl::BTLBinaryMemoryWriter freshWire;
+    Encode(fresh, freshWire);
+    const Bytes delivered = nvldata::testing::Route(freshWire.CopyBuffer(), 3, 9);
+    CDataXact freshReader;
+    const Bytes expected = ReadAndEncodeAgain(delivered, freshReader);
+
+    // The builder reused after the larger transaction writes the same bytes as a fresh one.
+    BuildUpdate(larger, values);
+    EXPECT_EQ(larger.GetOpsCount(), fresh.GetOpsCount());
+    btl::BTLBinaryMemoryWriter reusedWire;
+    Encode(larger, reusedWire);
+    EXPECT_EQ(reusedWire.CopyBuffer(), freshWire.CopyBuffer());
+
+    // The reader reused after the larger transaction (twice, so that kept records and values
+    // are taken again) reads the same as a fresh one.
+    CDataXact reader;
+    const Bytes largerAgain = ReadAndEncodeAgain(largerDelivered, reader);
+    EXPECT_GT(reader.GetOpsCount(), CDataXact::c_opsPerBlock);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(ReadAndEncodeAgain(delivered, reader), expected);
+        EXPECT_EQ(reader.GetOpsCount(), freshReader.GetOpsCount());
+        EXPECT_EQ(nvldata::GetXactTraceText(reader), nvldata::GetXactTraceText(freshReader));
+        EXPECT_EQ(ReadAndEncodeAgain(largerDelivered, reader), largerAgain);
     }
 }
 

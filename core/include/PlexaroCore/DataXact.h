@@ -30,10 +30,10 @@
 // btl::BTLBufferUnderrunException or the value's exception) with the operations read so far
 // left in the transaction; a codec's driver then drops the link.
 //
-// Performance: operations are fixed-size records in blocks of 40960 that are kept across
-// Reset; building allocates nothing per operation beyond copies of names and texts. A
-// transaction read from a stream keeps its value pools across Reset, so reading the same shape
-// of update again allocates nothing.
+// Performance: operations are fixed-size records in blocks of 40960; blocks and the records in
+// them are kept across Reset and reused in place, names and texts keeping their storage (up to
+// a bound), so building or reading the same shape of transaction again allocates nothing. A
+// transaction read from a stream keeps its value pools across Reset as well.
 //
 // A transaction belongs to one thread; even the const Stream and Apply may not run on two
 // threads at once.
@@ -173,18 +173,47 @@ private:
         std::uint64_t d = 0;
         std::string text;
     };
+
+    // A block holds records up to its high-water mark; the first m_writeUsed records of the
+    // write block, and all of every block before it, are in use. Records beyond are kept
+    // constructed for reuse.
     using Block = std::vector<COperation>;
 
     template <class Visit>
     void ForEachOp(Visit&& visit) const {
-        for (std::size_t k = 0; k <= m_writeBlock; ++k)
-            for (const COperation& op : *m_blocks[k]) visit(op);
+        for (std::size_t k = 0; k <= m_writeBlock; ++k) {
+            const COperation* op = m_blocks[k]->data();
+            const COperation* const end = op + (k == m_writeBlock ? m_writeUsed : c_opsPerBlock);
+            for (; op != end; ++op) visit(*op);
+        }
     }
     void ValidateBeginEdit(Entity entity);
     void CloseValueGroup() { m_openGroup = nullptr; }
     COperation& StoreOp(OpType type, std::uint64_t a = 0, std::uint64_t b = 0, std::uint64_t c = 0,
-                        std::uint64_t d = 0);
+                        std::uint64_t d = 0) {
+        COperation& op = NextSlot();
+        op.type = type;
+        op.a = a;
+        op.b = b;
+        op.c = c;
+        op.d = d;
+        op.text.clear();
+        return op;
+    }
     COperation& StoreOp(OpType type, std::uint64_t a, const std::string& text);
+    // The next free record: a kept one, or a new one within the block's reserve.
+    COperation& NextSlot() {
+        if (m_writeUsed < m_pWriteBlock->size()) return (*m_pWriteBlock)[m_writeUsed++];
+        return NewSlot();
+    }
+    COperation& NewSlot();
+    // Notes a record whose text holds more storage than Reset keeps.
+    void NoteText(const COperation& op) {
+        if (op.text.capacity() > c_maxKeptText_bytes) m_trimTexts = true;
+    }
+    static constexpr std::size_t c_maxKeptText_bytes = 256;
+    // Gives back the storage of texts beyond c_maxKeptText_bytes.
+    void TrimTexts();
     // `bounded`: the count was checked against the bytes the stream still holds.
     void ReserveValues(std::int32_t count, bool bounded);
     CValue* AllocValue();
@@ -193,11 +222,19 @@ private:
     // to a bound, so that steady reading allocates nothing).
     void RecycleValuePools();
     void ReadOp(btl::IBTLInStream& in, std::uint32_t code);
+    // A field update's value (after its code and key), with its record.
+    void ReadFieldUpdate(btl::IBTLInStream& in, std::uint64_t key);
     static void WriteOpCode(btl::IBTLOutStream& out, OpType type);
     static std::uint32_t ReadOpCode(btl::IBTLInStream& in);
 
     std::vector<std::unique_ptr<Block>> m_blocks;
     std::size_t m_writeBlock = 0;
+    Block* m_pWriteBlock = nullptr;
+    std::size_t m_writeUsed = 0;
+    // Some record's text holds more than c_maxKeptText_bytes: Reset gives it back.
+    bool m_trimTexts = false;
+    // The text of a partial update while the rest of the operation is read.
+    std::string m_readText;
     Entity m_current = ent_Data;
     COperation* m_openGroup = nullptr;
     // Value pools of a transaction read from a stream: the first m_poolsUsed are in use, the

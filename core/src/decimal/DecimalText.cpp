@@ -174,16 +174,17 @@ void CDecimal::ToBytes(unsigned char (&bytes)[16]) const {
     bytes[1] = 0;
     bytes[2] = m_scale;
     bytes[3] = m_sign;
-    for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<unsigned char>(m_hi32 >> (8 * i));
-    for (int i = 0; i < 8; ++i) bytes[8 + i] = static_cast<unsigned char>(m_lo64 >> (8 * i));
+    // The words are little-endian in the stream form, as in memory (the binary streams check).
+    std::memcpy(bytes + 4, &m_hi32, sizeof m_hi32);
+    std::memcpy(bytes + 8, &m_lo64, sizeof m_lo64);
 }
 
 void CDecimal::FromBytes(const unsigned char (&bytes)[16]) {
     if (bytes[2] > c_maxScale) ThrowDecimalError(c_szInvalidValue);
     std::uint32_t hi = 0;
     std::uint64_t lo = 0;
-    for (int i = 3; i >= 0; --i) hi = (hi << 8) | bytes[4 + i];
-    for (int i = 7; i >= 0; --i) lo = (lo << 8) | bytes[8 + i];
+    std::memcpy(&hi, bytes + 4, sizeof hi);
+    std::memcpy(&lo, bytes + 8, sizeof lo);
     m_reserved = 0;
     m_scale = bytes[2];
     m_sign = bytes[3] & c_signNegative;

@@ -46,33 +46,43 @@ const char* CDataXact::GetEntityName(std::uint32_t entity) {
 CDataXact::CDataXact() {
     m_blocks.push_back(std::make_unique<Block>());
     m_blocks.back()->reserve(c_opsPerBlock);
+    m_pWriteBlock = m_blocks.back().get();
 }
 
 CDataXact::~CDataXact() = default;
 
-CDataXact::COperation& CDataXact::StoreOp(OpType type, std::uint64_t a, std::uint64_t b,
-                                          std::uint64_t c, std::uint64_t d) {
-    if (m_blocks[m_writeBlock]->size() == c_opsPerBlock) {
+CDataXact::COperation& CDataXact::NewSlot() {
+    if (m_writeUsed == c_opsPerBlock) {
         ++m_writeBlock;
+        m_writeUsed = 0;
         if (m_writeBlock == m_blocks.size()) {
             m_blocks.push_back(std::make_unique<Block>());
             m_blocks.back()->reserve(c_opsPerBlock);
         }
+        m_pWriteBlock = m_blocks[m_writeBlock].get();
+        if (m_writeUsed < m_pWriteBlock->size()) return (*m_pWriteBlock)[m_writeUsed++];
     }
     // The block never grows past its reserve, so records already stored stay where they are.
-    COperation& op = m_blocks[m_writeBlock]->emplace_back();
-    op.type = type;
-    op.a = a;
-    op.b = b;
-    op.c = c;
-    op.d = d;
-    return op;
+    ++m_writeUsed;
+    return m_pWriteBlock->emplace_back();
 }
 
 CDataXact::COperation& CDataXact::StoreOp(OpType type, std::uint64_t a, const std::string& text) {
     COperation& op = StoreOp(type, a);
     op.text = text;
+    NoteText(op);
     return op;
+}
+
+void CDataXact::TrimTexts() {
+    for (std::size_t k = 0; k <= m_writeBlock; ++k) {
+        Block& block = *m_blocks[k];
+        const std::size_t used = k == m_writeBlock ? m_writeUsed : c_opsPerBlock;
+        for (std::size_t n = 0; n < used; ++n)
+            if (block[n].text.capacity() > c_maxKeptText_bytes) std::string().swap(block[n].text);
+    }
+    if (m_readText.capacity() > c_maxKeptText_bytes) std::string().swap(m_readText);
+    m_trimTexts = false;
 }
 
 void CDataXact::ValidateBeginEdit(Entity entity) {
@@ -127,6 +137,7 @@ void CDataXact::EditProperty(std::uint32_t propertyId, const std::string& value)
 void CDataXact::EditProperty(std::uint32_t propertyId, const char* value) {
     COperation& op = StoreOp(op_EditPropertyString, propertyId);
     if (value != nullptr) op.text = value;
+    NoteText(op);
 }
 
 void CDataXact::EditProperty(std::uint32_t, const std::int32_t*, std::size_t) {}
@@ -149,6 +160,7 @@ void CDataXact::UpdateFieldPartial(std::uint64_t fieldId, std::uint64_t layer,
     COperation& op = StoreOp(op_UpdateFieldPartial, FieldKey(fieldId, layer), offset,
                              static_cast<std::uint64_t>(time), static_cast<std::uint32_t>(hint));
     op.text = text;
+    NoteText(op);
 }
 
 void CDataXact::UpdatePostUser(std::uint64_t fieldId, std::uint64_t layer,
@@ -177,16 +189,16 @@ void CDataXact::Reset() {
     m_handedOut = 0;
     m_pendingValues = 0;
     m_boundedGroup = false;
-    for (std::size_t k = 0; k <= m_writeBlock && k < m_blocks.size(); ++k) m_blocks[k]->clear();
+    if (m_trimTexts) TrimTexts();
     m_writeBlock = 0;
+    m_pWriteBlock = m_blocks.front().get();
+    m_writeUsed = 0;
     m_current = ent_Data;
     m_openGroup = nullptr;
 }
 
 std::uint64_t CDataXact::GetOpsCount() const {
-    std::uint64_t count = 0;
-    for (std::size_t k = 0; k <= m_writeBlock; ++k) count += m_blocks[k]->size();
-    return count;
+    return m_writeBlock * c_opsPerBlock + m_writeUsed;
 }
 
 void CDataXact::Apply(IDataXactApply* applier, bool skipUnpopulated) const {

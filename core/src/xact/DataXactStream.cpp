@@ -48,17 +48,6 @@ std::uint32_t CDataXact::ReadOpCode(btl::IBTLInStream& in) {
 
 void CDataXact::Stream(btl::IBTLOutStream& out, nvlipcrt::CRoutingFrame& frame) const {
     ForEachOp([&](const COperation& op) {
-        if (op.type == op_BeginChunk) {
-            const auto* first = reinterpret_cast<const std::int32_t*>(op.a);
-            const auto* last = reinterpret_cast<const std::int32_t*>(op.b);
-            frame.BeginTearOff(first, first == nullptr ? 0 : static_cast<std::size_t>(last - first),
-                               out);
-            return;
-        }
-        if (op.type == op_EndChunk) {
-            frame.EndTearOff(out);
-            return;
-        }
         if (op.type == op_UpdateField) {
             // The commonest operation: its code and key are written in place together.
             const auto code = static_cast<std::uint32_t>(op.type);
@@ -72,7 +61,19 @@ void CDataXact::Stream(btl::IBTLOutStream& out, nvlipcrt::CRoutingFrame& frame) 
                 out.PutRaw(code);
                 out.PutRaw(key);
             }
-            reinterpret_cast<const CValue*>(op.b)->Stream(out);
+            // Called as itself, not through the virtual table.
+            reinterpret_cast<const CValue*>(op.b)->CValue::Stream(out);
+            return;
+        }
+        if (op.type == op_BeginChunk) {
+            const auto* first = reinterpret_cast<const std::int32_t*>(op.a);
+            const auto* last = reinterpret_cast<const std::int32_t*>(op.b);
+            frame.BeginTearOff(first, first == nullptr ? 0 : static_cast<std::size_t>(last - first),
+                               out);
+            return;
+        }
+        if (op.type == op_EndChunk) {
+            frame.EndTearOff(out);
             return;
         }
         WriteOpCode(out, op.type);
@@ -137,6 +138,18 @@ void CDataXact::Stream(btl::IBTLOutStream& out, nvlipcrt::CRoutingFrame& frame) 
 void CDataXact::Stream(btl::IBTLInStream& in) {
     const bool bounded = in.GetRemaining() != btl::c_nRemainingUnknown;
     for (;;) {
+        // The commonest operation: its code and key are read in place together.
+        if (const unsigned char* head = in.PeekBytes(4 + 8)) {
+            std::uint32_t code = 0;
+            std::memcpy(&code, head, sizeof code);
+            if (code == op_UpdateField) {
+                std::uint64_t key = 0;
+                std::memcpy(&key, head + 4, sizeof key);
+                in.SkipPeeked(4 + 8);
+                ReadFieldUpdate(in, key);
+                continue;
+            }
+        }
         const std::uint32_t code = ReadOpCode(in);
         if (code == op_End) return;
         if (code == op_ReserveValues) {
@@ -163,6 +176,7 @@ void CDataXact::ReadOp(btl::IBTLInStream& in, std::uint32_t code) {
             in.GetRaw(word);
             COperation& op = StoreOp(static_cast<OpType>(code), word);
             in >> op.text;
+            NoteText(op);
             return;
         }
         case op_BeginEditById:
@@ -183,26 +197,24 @@ void CDataXact::ReadOp(btl::IBTLInStream& in, std::uint32_t code) {
             StoreOp(op_EditPropertyBool, word, value ? 1 : 0);
             return;
         }
-        case op_UpdateField: {
+        case op_UpdateField:
             in.GetRaw(key);
-            CValue* value = AllocValue();
-            value->Stream(in);
-            StoreOp(op_UpdateField, key & 0xFFFFFFFF, reinterpret_cast<std::uintptr_t>(value));
+            ReadFieldUpdate(in, key);
             return;
-        }
         case op_UpdateFieldPartial: {
             std::uint64_t offset = 0;
             std::int64_t time = 0;
             std::uint64_t hint = 0;
-            std::string text;
             in.GetRaw(key);
             in.GetRaw(offset);
-            in >> text;
+            in >> m_readText;
             in.GetRaw(time);
             in.GetRaw(hint);
             COperation& op = StoreOp(op_UpdateFieldPartial, key & 0xFFFFFFFF, offset,
                                      static_cast<std::uint64_t>(time), hint & 0xFFFFFFFF);
-            op.text = std::move(text);
+            // The record takes the text read, and the read text the record's kept storage.
+            op.text.swap(m_readText);
+            NoteText(op);
             return;
         }
         case op_UpdatePostUser: {
@@ -224,6 +236,14 @@ void CDataXact::ReadOp(btl::IBTLInStream& in, std::uint32_t code) {
                 static_cast<int>(code));
             throw CDataXactStreamException("unrecognized operation type " + std::to_string(code));
     }
+}
+
+void CDataXact::ReadFieldUpdate(btl::IBTLInStream& in, std::uint64_t key) {
+    // The pool's next value, taken here while the group lasts.
+    CValue* value =
+        m_handedOut < m_reserved ? &m_pools[m_poolsUsed - 1].values[m_handedOut++] : AllocValue();
+    value->CValue::Stream(in);
+    StoreOp(op_UpdateField, key & 0xFFFFFFFF, reinterpret_cast<std::uintptr_t>(value));
 }
 
 void CDataXact::ReserveValues(std::int32_t count, bool bounded) {
