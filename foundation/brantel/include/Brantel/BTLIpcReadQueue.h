@@ -40,11 +40,13 @@ protected:
     ~IBTLReadQueueExSink() = default;
 };
 
-template <size_t BlockSize, class State, class Sink, class Clock = BTLTickClock>
+template <size_t BlockSize, class State, class Sink>
 class TBTLReadQueue {
 public:
-    // `sink` is not owned and must outlive the queue.
-    TBTLReadQueue(Sink* sink, size_t spareLimit) : m_pSink(sink), m_chain(spareLimit) {}
+    // `sink` and `clock` (which stamps the blocks for GetAge) are not owned and must outlive
+    // the queue.
+    TBTLReadQueue(Sink* sink, size_t spareLimit, const IClock& clock = SystemClock())
+        : m_pSink(sink), m_chain(spareLimit, clock) {}
 
     // Stores the bytes, then delivers every boundary now complete. Exceptions from the sink
     // pass to the caller; the bytes stay queued.
@@ -101,7 +103,7 @@ private:
     int32_t m_bArmed = 0;
     size_t m_nAwaited = 0;
     State m_awaitedState{};
-    TBTLIpcBlockChain<BlockSize, Clock> m_chain;
+    TBTLIpcBlockChain<BlockSize> m_chain;
 };
 
 // The older read queue: every emptied block but the only one is freed.
@@ -114,11 +116,12 @@ public:
 
 // The read queue of the framed and data drivers: emptied blocks are kept for reuse, at most
 // `spareLimit` of them and never more than the queue once held at one time.
-template <size_t BlockSize, class State, class Clock = BTLTickClock>
-class BTLReadQueueEx : public TBTLReadQueue<BlockSize, State, IBTLReadQueueExSink<State>, Clock> {
+template <size_t BlockSize, class State>
+class BTLReadQueueEx : public TBTLReadQueue<BlockSize, State, IBTLReadQueueExSink<State>> {
 public:
-    BTLReadQueueEx(IBTLReadQueueExSink<State>* sink, size_t spareLimit)
-        : TBTLReadQueue<BlockSize, State, IBTLReadQueueExSink<State>, Clock>(sink, spareLimit) {}
+    BTLReadQueueEx(IBTLReadQueueExSink<State>* sink, size_t spareLimit,
+                   const IClock& clock = SystemClock())
+        : TBTLReadQueue<BlockSize, State, IBTLReadQueueExSink<State>>(sink, spareLimit, clock) {}
 };
 
 }  // namespace btl
