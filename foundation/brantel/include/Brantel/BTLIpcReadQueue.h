@@ -71,6 +71,10 @@ public:
 
     // Copies and removes exactly `count` bytes; false, taking nothing, when fewer are queued.
     bool Read(void* dest, size_t count) { return m_chain.Take(dest, count); }
+    // The unread bytes of the first block, for reading in place; ConsumeFront removes `count`
+    // of them (at most what Front gave).
+    size_t Front(const unsigned char*& data) const { return m_chain.Front(data); }
+    void ConsumeFront(size_t count) { m_chain.ConsumeFront(count); }
     // Drops up to `count` queued bytes; returns how many were dropped.
     size_t Skip(size_t count) { return m_chain.Skip(count); }
 

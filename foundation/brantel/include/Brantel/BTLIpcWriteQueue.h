@@ -29,6 +29,13 @@ public:
         : m_chain(spareLimit, clock) {}
 
     void Write(const void* data, size_t count) { m_chain.Append(data, count); }
+    // Room at the end of the queue for writing in place, without allocating (see the block
+    // chain's GatherRoom); CommitRoom takes the first `count` bytes written there.
+    template <class Span>
+    size_t GatherRoom(Span* spans, size_t max) {
+        return m_chain.GatherRoom(spans, max);
+    }
+    void CommitRoom(size_t count) { m_chain.CommitRoom(count); }
     bool IsEmpty() const { return m_chain.IsEmpty(); }
 
     // The next piece to offer the channel; 0 (and null) when nothing is queued.
