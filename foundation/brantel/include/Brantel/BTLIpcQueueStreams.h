@@ -38,7 +38,8 @@ public:
     BinWriter& operator=(const BinWriter&) = delete;
 
     void Write(const void* data, std::size_t count) {
-        if (count <= m_window.Room()) {
+        // count - 1 sends an empty write (which may carry a null pointer) to the slow path.
+        if (count - 1 < m_window.Room()) {
             detail::CopyBytes(m_window.put, data, count);
             m_window.put += count;
             return;
@@ -98,8 +99,8 @@ public:
     BinReader& operator=(const BinReader&) = delete;
 
     void Read(void* dest, std::size_t count) {
-        // The window never reaches past the budget.
-        if (count <= m_window.Left()) {
+        // The window never reaches past the budget; an empty read takes the slow path.
+        if (count - 1 < m_window.Left()) {
             detail::CopyBytes(dest, m_window.get, count);
             m_window.get += count;
             return;

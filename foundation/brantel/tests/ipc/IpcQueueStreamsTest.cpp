@@ -181,6 +181,31 @@ TEST(IpcQueueStreamsTest, TheBudgetBoundsInPlaceReadsAndWhatIsReadInPlaceLeavesT
     EXPECT_EQ(next, 8);
 }
 
+TEST(IpcQueueStreamsTest, EmptyWritesAndReadsMoveNothing) {
+    WriteQueue writeQueue(4);
+    {
+        btl::BinWriter<WriteQueue> writer(&writeQueue);
+        writer.Write(nullptr, 0);
+        const unsigned char byte = 9;
+        writer.Write(&byte, 1);
+        writer.Write(nullptr, 0);
+    }
+    EXPECT_EQ(writeQueue.GetSize(), 1u);
+
+    IgnoreBoundaries sink;
+    ReadQueue readQueue(&sink, 4);
+    const unsigned char byte = 9;
+    readQueue.Append(&byte, 1);
+    size_t budget = 1;
+    {
+        btl::BinReader<ReadQueue> reader(&readQueue, &budget);
+        reader.Read(nullptr, 0);
+        EXPECT_EQ(reader.GetRemaining(), 1u);
+    }
+    EXPECT_EQ(budget, 1u);
+    EXPECT_EQ(readQueue.GetSize(), 1u);
+}
+
 TEST(IpcQueueStreamsTest, AFailedMessageTakenBackLeavesTheQueueAsBefore) {
     WriteQueue queue(4);
     Bytes before(4090, 0x11);
