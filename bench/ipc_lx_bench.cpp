@@ -26,6 +26,7 @@
 #include "Brantel/BTLEventManager.h"
 #include "Brantel/BTLIpcLx.h"
 #include "Brantel/BTLIpcMsgDriverEx.h"
+#include "Brantel/BTLIpcWriteBatch.h"
 #include "Brantel/BTLPersist.h"
 
 namespace {
@@ -318,9 +319,15 @@ void BM_LxDriverPipelined(benchmark::State& state) {
         const int64_t start = link.m_sink.received;
         link.m_sink.target = link.m_sink.sent + kPipelinedPerIteration;
         const int64_t first = std::min<int64_t>(kWindow, kPipelinedPerIteration);
-        for (int64_t i = 0; i < first; ++i) {
-            link.m_driver->WriteMsg(link.m_msg);
-            ++link.m_sink.sent;
+        {
+            // The opening window is written as a callback of the loop would write it: held,
+            // then sent in one call when the scope closes (the raw baseline sends it in one
+            // write too).
+            btl::BTLIpcWriteBatch::Scope batch;
+            for (int64_t i = 0; i < first; ++i) {
+                link.m_driver->WriteMsg(link.m_msg);
+                ++link.m_sink.sent;
+            }
         }
         if (!link.PumpUntil(start + kPipelinedPerIteration)) {
             state.SkipWithError("link lost");

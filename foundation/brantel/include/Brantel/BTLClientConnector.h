@@ -29,8 +29,9 @@
 // callback run on the thread of the event manager (without one: the thread that owns the
 // window-message channels and calls Connect).
 //
-// Time: the retry period is measured with Clock::Now() (the 32-bit millisecond tick by
-// default); tests substitute a clock they drive by hand.
+// Time: the retry period is measured with the tick of the clock given at construction (the
+// system clock by default; not owned, it must outlive the connector); tests give a clock they
+// drive by hand.
 //
 // The templates live in the global namespace and are compiled into each program that uses them.
 
@@ -45,6 +46,7 @@
 #include "Brantel/BTLIpcIO.h"
 #include "Brantel/BTLLogging.h"
 #include "Brantel/BTLStringUtils.h"
+#include "Brantel/BTLClock.h"
 #include "Brantel/BTLTick.h"
 
 // Thrown when an endpoint (or the codec of an endpoint) is asked for while its link is down.
@@ -68,7 +70,7 @@ protected:
     ~IEndpointOwner() = default;
 };
 
-template <class E, class Clock = btl::BTLTickClock>
+template <class E>
 class TClientConnector : public btl::IBTLIpcConnectorSink, public IEndpointOwner {
 public:
     enum EState : uint32_t {
@@ -97,8 +99,9 @@ public:
     // manager only the window-message transports (TCP) can be reached.
     TClientConnector(const char* name, btl::BTLEventManager* eventManager,
                      const btl::BTLIpcAddress& address, typename E::InitParams params, Sink* sink,
-                     unsigned int retryPeriodMs)
-        : m_address(address),
+                     unsigned int retryPeriodMs, const btl::IClock& clock = btl::SystemClock())
+        : m_pClock(&clock),
+          m_address(address),
           m_params(params),
           m_pSink(sink),
           m_pEventManager(eventManager),
@@ -125,7 +128,7 @@ public:
     // the link is up, ticks the endpoint.
     void Connect(bool force) {
         if (m_eState == eIdle &&
-            (force || btl::TickDiff(Clock::Now(), m_nLastAttempt) > m_nRetryPeriod)) {
+            (force || btl::TickDiff(m_pClock->GetTickCount(), m_nLastAttempt) > m_nRetryPeriod)) {
             if (!StartAttempt()) return;
         }
         if (m_eState == eConnected && m_pEndpoint != nullptr) m_pEndpoint->TimerTick_();
@@ -213,7 +216,7 @@ private:
     // Replaces what the last attempt left with a new transport connector and starts it. false
     // when no connector exists for the protocol (the connector is then eFailed).
     bool StartAttempt() {
-        m_nLastAttempt = Clock::Now();
+        m_nLastAttempt = m_pClock->GetTickCount();
         btl::DisposeLinkObject(m_pEventManager, m_pEndpoint);
         btl::UnregisterLinkObject(m_pEventManager, m_pChannel);
         btl::DisposeLinkObject(m_pEventManager, m_pChannel);
@@ -245,6 +248,7 @@ private:
         if (m_pSink != nullptr) m_pSink->OnConnectFailure(*this);
     }
 
+    const btl::IClock* m_pClock;
     btl::BTLIpcAddress m_address;
     typename E::InitParams m_params;
     Sink* m_pSink;

@@ -58,12 +58,12 @@ protected:
     ~IRequestProcessor() = default;
 };
 
-template <class E, class Clock = btl::BTLTickClock>
+template <class E>
 class TClientConnectorThread : public btl::BTLThread,
                                public btl::IBTLEventManagerSink,
                                public IProcessRequestNotifier {
 public:
-    using Connector = TClientConnector<E, Clock>;
+    using Connector = TClientConnector<E>;
     using Sink = typename Connector::Sink;
 
     // The tick period of the thread and the retry period of its connector.
@@ -72,10 +72,13 @@ public:
     static constexpr uint32_t kStopTimeoutMs = 30000;
 
     // Creates the timers and the request event (BTLWTmrCreateException, BTLEvtCreateException),
-    // then starts the thread (BTLThreadStartException).
+    // then starts the thread (BTLThreadStartException). The connector reads `clock` (not owned;
+    // it must outlive this object) for its retry period.
     TClientConnectorThread(const char* name, const btl::BTLIpcAddress& address,
-                           typename E::InitParams params, Sink* sink)
-        : m_tickTimer(false),
+                           typename E::InitParams params, Sink* sink,
+                           const btl::IClock& clock = btl::SystemClock())
+        : m_pClock(&clock),
+          m_tickTimer(false),
           m_delayTimer(true),
           m_name(name != nullptr ? name : ""),
           m_address(address),
@@ -126,7 +129,8 @@ public:
         em->RegisterObject(&m_delayTimer, this);
         delete m_pConnector;
         m_pConnector =
-            new Connector(m_name.c_str(), em, m_address, m_params, m_pSink, kTickPeriodMs);
+            new Connector(m_name.c_str(), em, m_address, m_params, m_pSink, kTickPeriodMs,
+                          *m_pClock);
         em->Run();
         delete m_pConnector;
         m_pConnector = nullptr;
@@ -181,6 +185,7 @@ private:
     // The one-shot arming that resets the delay timer: 100 ms in 100-nanosecond units.
     static constexpr int64_t kResetDelay100ns = 100 * 10000;
 
+    const btl::IClock* m_pClock;
     btl::BTLWaitableTimer m_tickTimer;
     btl::BTLEvent m_requestEvent;
     btl::BTLWaitableTimer m_delayTimer;

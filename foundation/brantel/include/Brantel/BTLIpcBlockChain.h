@@ -4,7 +4,8 @@
 // blocks with a free list of spare blocks. Bytes are appended at the last block's used size and
 // taken from the first block's read position; every block but the last is full. Each block
 // records the tick at which it received its first byte, so a queue can tell how long its oldest
-// bytes have waited.
+// bytes have waited; the tick comes from the clock given at construction (the system clock by
+// default), read once per block.
 //
 // Emptied blocks are recycled onto the spare list while it holds fewer than both the spare
 // limit and the most blocks the chain has held at one time (the high-water mark, starting at
@@ -18,16 +19,18 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Brantel/BTLTick.h"
+#include "Brantel/BTLClock.h"
 
 namespace btl {
 
-template <size_t BlockSize, class Clock = BTLTickClock>
+template <size_t BlockSize>
 class TBTLIpcBlockChain {
 public:
     static_assert(BlockSize > 0 && BlockSize <= UINT32_MAX, "block size must fit 32 bits");
 
-    explicit TBTLIpcBlockChain(size_t spareLimit) : m_nSpareLimit(spareLimit) {}
+    // `clock` is not owned and must outlive the chain.
+    explicit TBTLIpcBlockChain(size_t spareLimit, const IClock& clock = SystemClock())
+        : m_nSpareLimit(spareLimit), m_pClock(&clock) {}
     ~TBTLIpcBlockChain() {
         FreeList(m_pFirst);
         FreeList(m_pFirstSpare);
@@ -41,7 +44,7 @@ public:
         while (count > 0) {
             if (m_pLast == nullptr || m_pLast->used == BlockSize) AddBlock();
             Block* block = m_pLast;
-            if (block->used == 0) block->arrivalTick = Clock::Now();
+            if (block->used == 0) block->arrivalTick = m_pClock->GetTickCount();
             size_t room = BlockSize - block->used;
             size_t n = count < room ? count : room;
             std::memcpy(block->data + block->used, src, n);
@@ -78,7 +81,7 @@ public:
             // The next block is the spare GatherRoom described next.
             if (m_pLast == nullptr || m_pLast->used == BlockSize) AddBlock();
             Block* block = m_pLast;
-            if (block->used == 0) block->arrivalTick = Clock::Now();
+            if (block->used == 0) block->arrivalTick = m_pClock->GetTickCount();
             const size_t room = BlockSize - block->used;
             const size_t n = count < room ? count : room;
             block->used += static_cast<uint32_t>(n);
@@ -186,7 +189,7 @@ public:
     // Milliseconds since the first block received its first byte; 0 without bytes.
     uint32_t GetAge() const {
         if (m_pFirst == nullptr || m_pFirst->used == 0) return 0;
-        return Clock::Now() - m_pFirst->arrivalTick;
+        return m_pClock->GetTickCount() - m_pFirst->arrivalTick;
     }
 
 private:
@@ -274,6 +277,7 @@ private:
     Block* m_pLastSpare = nullptr;
     size_t m_nSpares = 0;
     size_t m_nSpareLimit;
+    const IClock* m_pClock;
 };
 
 }  // namespace btl

@@ -40,11 +40,13 @@ protected:
     ~IBTLReadQueueExSink() = default;
 };
 
-template <size_t BlockSize, class State, class Sink, class Clock = BTLTickClock>
+template <size_t BlockSize, class State, class Sink>
 class TBTLReadQueue {
 public:
-    // `sink` is not owned and must outlive the queue.
-    TBTLReadQueue(Sink* sink, size_t spareLimit) : m_pSink(sink), m_chain(spareLimit) {}
+    // `sink` and `clock` (which stamps the blocks for GetAge) are not owned and must outlive
+    // the queue.
+    TBTLReadQueue(Sink* sink, size_t spareLimit, const IClock& clock = SystemClock())
+        : m_pSink(sink), m_chain(spareLimit, clock) {}
 
     // Stores the bytes, then delivers every boundary now complete. Exceptions from the sink
     // pass to the caller; the bytes stay queued.
@@ -69,6 +71,10 @@ public:
 
     // Copies and removes exactly `count` bytes; false, taking nothing, when fewer are queued.
     bool Read(void* dest, size_t count) { return m_chain.Take(dest, count); }
+    // The unread bytes of the first block, for reading in place; ConsumeFront removes `count`
+    // of them (at most what Front gave).
+    size_t Front(const unsigned char*& data) const { return m_chain.Front(data); }
+    void ConsumeFront(size_t count) { m_chain.ConsumeFront(count); }
     // Drops up to `count` queued bytes; returns how many were dropped.
     size_t Skip(size_t count) { return m_chain.Skip(count); }
 
@@ -101,7 +107,7 @@ private:
     int32_t m_bArmed = 0;
     size_t m_nAwaited = 0;
     State m_awaitedState{};
-    TBTLIpcBlockChain<BlockSize, Clock> m_chain;
+    TBTLIpcBlockChain<BlockSize> m_chain;
 };
 
 // The older read queue: every emptied block but the only one is freed.
@@ -114,11 +120,12 @@ public:
 
 // The read queue of the framed and data drivers: emptied blocks are kept for reuse, at most
 // `spareLimit` of them and never more than the queue once held at one time.
-template <size_t BlockSize, class State, class Clock = BTLTickClock>
-class BTLReadQueueEx : public TBTLReadQueue<BlockSize, State, IBTLReadQueueExSink<State>, Clock> {
+template <size_t BlockSize, class State>
+class BTLReadQueueEx : public TBTLReadQueue<BlockSize, State, IBTLReadQueueExSink<State>> {
 public:
-    BTLReadQueueEx(IBTLReadQueueExSink<State>* sink, size_t spareLimit)
-        : TBTLReadQueue<BlockSize, State, IBTLReadQueueExSink<State>, Clock>(sink, spareLimit) {}
+    BTLReadQueueEx(IBTLReadQueueExSink<State>* sink, size_t spareLimit,
+                   const IClock& clock = SystemClock())
+        : TBTLReadQueue<BlockSize, State, IBTLReadQueueExSink<State>>(sink, spareLimit, clock) {}
 };
 
 }  // namespace btl

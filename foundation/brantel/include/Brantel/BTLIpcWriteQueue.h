@@ -18,15 +18,24 @@
 
 namespace btl {
 
-template <size_t BlockSize, class Clock = BTLTickClock>
+template <size_t BlockSize>
 class TBTLWriteQueue {
 public:
     static constexpr size_t c_nSmallPiece = 1024;
     static constexpr size_t c_nLargePiece = 2048;
 
-    explicit TBTLWriteQueue(size_t spareLimit) : m_chain(spareLimit) {}
+    // `clock` stamps the blocks for GetAge; not owned, it must outlive the queue.
+    explicit TBTLWriteQueue(size_t spareLimit, const IClock& clock = SystemClock())
+        : m_chain(spareLimit, clock) {}
 
     void Write(const void* data, size_t count) { m_chain.Append(data, count); }
+    // Room at the end of the queue for writing in place, without allocating (see the block
+    // chain's GatherRoom); CommitRoom takes the first `count` bytes written there.
+    template <class Span>
+    size_t GatherRoom(Span* spans, size_t max) {
+        return m_chain.GatherRoom(spans, max);
+    }
+    void CommitRoom(size_t count) { m_chain.CommitRoom(count); }
     bool IsEmpty() const { return m_chain.IsEmpty(); }
 
     // The next piece to offer the channel; 0 (and null) when nothing is queued.
@@ -58,7 +67,7 @@ public:
     uint32_t GetAge() const { return m_chain.GetAge(); }
 
 private:
-    TBTLIpcBlockChain<BlockSize, Clock> m_chain;
+    TBTLIpcBlockChain<BlockSize> m_chain;
 };
 
 // The older write queue: every emptied block but the only one is freed.
@@ -69,10 +78,11 @@ public:
 };
 
 // The write queue of the framed and data drivers, recycling up to `spareLimit` blocks.
-template <size_t BlockSize, class Clock = BTLTickClock>
-class BTLWriteQueueEx : public TBTLWriteQueue<BlockSize, Clock> {
+template <size_t BlockSize>
+class BTLWriteQueueEx : public TBTLWriteQueue<BlockSize> {
 public:
-    explicit BTLWriteQueueEx(size_t spareLimit) : TBTLWriteQueue<BlockSize, Clock>(spareLimit) {}
+    explicit BTLWriteQueueEx(size_t spareLimit, const IClock& clock = SystemClock())
+        : TBTLWriteQueue<BlockSize>(spareLimit, clock) {}
 };
 
 }  // namespace btl

@@ -22,10 +22,4 @@ constexpr uint32_t TickDiff(uint32_t later, uint32_t earlier) {
     return later - earlier;
 }
 
-// The clock that timed code reads by default; tests substitute their own type with a static
-// `Now()` to drive time by hand.
-struct BTLTickClock {
-    static uint32_t Now() { return GetTickCount(); }
-};
-
 }  // namespace btl

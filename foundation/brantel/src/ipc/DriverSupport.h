@@ -13,6 +13,10 @@ namespace btl::ipc {
 // Largest piece taken from a channel per Read call: large enough that one call takes in all a
 // busy peer has sent.
 inline constexpr size_t c_nReadPieceBytes = 64 * 1024;
+// Bytes one read into a queue offers: twice what a peer holding its writes for one batch sends
+// at once (BTLIpcWriteBatch::c_nHoldLimitBytes), so that a whole burst, which ends one message
+// past that limit, comes in with one call rather than two.
+inline constexpr size_t c_nQueueReadBytes = 2 * c_nReadPieceBytes;
 // Per-callback read limit of the drivers that bound one callback: they read again only while
 // the running total is at most this, so one busy link cannot hold the loop from the others
 // for long.
@@ -62,8 +66,9 @@ inline constexpr size_t c_nReadRoomSlices = 17;
 
 // Reads `io` into a read queue (which delivers the frames now complete) until the channel
 // would block, the running total passes `limit`, or `stopped` turns true; true when the channel
-// reported that it closed. Each read offers c_nReadPieceBytes: the queue's free room first
-// (bytes land in its blocks without a copy), the rest in a buffer copied in after.
+// reported that it closed. Each read offers c_nQueueReadBytes: the queue's free room first
+// (bytes land in its blocks without a copy), the rest, up to c_nReadPieceBytes, in a buffer
+// copied in after.
 template <class Queue>
 bool ReadIntoQueue(IBTLIpcIO* io, size_t limit, Queue& queue, const bool& stopped) {
     unsigned char overflow[c_nReadPieceBytes];
@@ -74,9 +79,11 @@ bool ReadIntoQueue(IBTLIpcIO* io, size_t limit, Queue& queue, const bool& stoppe
         size_t room = 0;
         for (size_t i = 0; i < sliceCount; ++i) room += slices[i].size;
         size_t offered = room;
-        if (room < c_nReadPieceBytes) {
-            slices[sliceCount++] = {overflow, c_nReadPieceBytes - room};
-            offered = c_nReadPieceBytes;
+        if (room < c_nQueueReadBytes) {
+            const size_t extra = c_nQueueReadBytes - room;
+            const size_t spill = extra < c_nReadPieceBytes ? extra : c_nReadPieceBytes;
+            slices[sliceCount++] = {overflow, spill};
+            offered += spill;
         }
         uint64_t count = 0;
         switch (io->ReadScatter(slices, sliceCount, count)) {

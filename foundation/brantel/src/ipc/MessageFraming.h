@@ -30,9 +30,11 @@ void StreamBody(const IBTLIpcMsg& message, Queue& queue, size_t frameStart, size
     try {
         message.Stream(out);
     } catch (...) {
+        out.CommitWindow();
         queue.TruncateTo(frameStart);
         throw;
     }
+    out.CommitWindow();
     if (out.GetCount() != measured) {
         queue.TruncateTo(frameStart);
         ThrowBodyMismatch(message, out.GetCount(), measured);

@@ -46,7 +46,7 @@ class ClientConnectorProcessTest : public ::testing::TestWithParam<std::string> 
 protected:
     ClientConnectorProcessTest() {
         btl::SetLoggingLevel(btl::LOG_LEVEL_DEBUG);
-        ManualClock::Set(1000000);
+        TestClock().SetTick(1000000);
     }
 
     // Starts a listening process on `listenText`; returns the port it bound (0 for "lx").
@@ -91,7 +91,7 @@ TEST_P(ClientConnectorProcessTest, ReconnectsOnItsRetryPeriodAfterTheListenerIsR
                                    : "tcp:127.0.0.1:" + std::to_string(port));
     ASSERT_TRUE(lx || port != 0);
 
-    Connector connector("Kernel-Handler", &em_, address, &client_, &sink_, 10000);
+    Connector connector("Kernel-Handler", &em_, address, &client_, &sink_, 10000, TestClock());
     Ticker ownerTimer(em_, 10, [&] { connector.Connect(false); });
     ASSERT_TRUE(RunUntil(em_, [&] { return sink_.ups == 1; }));
     connector.Endpoint()->Send(1, "before");
@@ -107,14 +107,14 @@ TEST_P(ClientConnectorProcessTest, ReconnectsOnItsRetryPeriodAfterTheListenerIsR
     EXPECT_EQ(connector.GetState(), Connector::eIdle);
 
     // Due now: one attempt, against nobody.
-    ManualClock::Advance(10001);
+    TestClock().Advance_ms(10001);
     ASSERT_TRUE(RunUntil(em_, [&] { return sink_.failures == 1; }));
     Settle(em_);
     EXPECT_EQ(sink_.failures, 1) << "one attempt per retry period";
 
     // The listener comes back on the same address; the next due attempt reconnects.
     StartListener(lx ? "lx:localhost:kdep7" : "tcp:127.0.0.1:" + std::to_string(port));
-    ManualClock::Advance(10001);
+    TestClock().Advance_ms(10001);
     ASSERT_TRUE(RunUntil(em_, [&] { return sink_.ups == 2; }));
     connector.Endpoint()->Send(2, "after");
     ASSERT_TRUE(RunUntil(em_, [&] { return client_.QuoteCount() == 2; }));

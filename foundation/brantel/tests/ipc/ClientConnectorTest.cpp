@@ -23,7 +23,7 @@ class ClientConnectorTest : public ::testing::Test {
 protected:
     ClientConnectorTest() {
         btl::SetLoggingLevel(btl::LOG_LEVEL_DEBUG);
-        ManualClock::Set(1000000);
+        TestClock().SetTick(1000000);
     }
 
     eventlooptest::LogCapture log_;
@@ -39,16 +39,16 @@ TEST_F(ClientConnectorTest, AttemptsOnlyOnceTheRetryPeriodHasPassedAlsoAcrossThe
     for (const uint32_t start : {500000u, 0xFFFFFFFFu - 4000u}) {
         SCOPED_TRACE(start);
         StatusSink<Connector> sink;
-        ManualClock::Set(start);
-        Connector connector("Probe", &em_, nobody, &client_, &sink, 10000);
+        TestClock().SetTick(start);
+        Connector connector("Probe", &em_, nobody, &client_, &sink, 10000, TestClock());
         // Nobody listens on a local channel: the attempt fails at once.
         EXPECT_EQ(sink.failures, 1);
         EXPECT_EQ(connector.GetState(), Connector::eIdle);
 
-        ManualClock::Advance(10000);
+        TestClock().Advance_ms(10000);
         connector.Connect(false);
         EXPECT_EQ(sink.failures, 1) << "not yet due at exactly the retry period";
-        ManualClock::Advance(1);
+        TestClock().Advance_ms(1);
         connector.Connect(false);
         EXPECT_EQ(sink.failures, 2);
         connector.Connect(true);
@@ -60,11 +60,11 @@ TEST_F(ClientConnectorTest, AttemptsOnlyOnceTheRetryPeriodHasPassedAlsoAcrossThe
 }
 
 TEST_F(ClientConnectorTest, TheFirstAttemptWaitsWhileTheTickIsNoGreaterThanTheRetryPeriod) {
-    ManualClock::Set(10000);
+    TestClock().SetTick(10000);
     Connector connector("Early", &em_, BTLIpcAddress("lx:localhost:nobody"), &client_, &sink_,
-                        10000);
+                        10000, TestClock());
     EXPECT_EQ(sink_.failures, 0);
-    ManualClock::Set(10001);
+    TestClock().SetTick(10001);
     connector.Connect(false);
     EXPECT_EQ(sink_.failures, 1);
 }
@@ -86,13 +86,13 @@ TEST_F(ClientConnectorTest, WithoutConnectorForTheProtocolItFailsUntilForced) {
         StatusSink<Connector> sink;
         const BTLIpcAddress address(c.address);
         Connector connector("Feed", c.withEventManager ? &em_ : nullptr, address, &client_,
-                            c.withSink ? &sink : nullptr, 10000);
+                            c.withSink ? &sink : nullptr, 10000, TestClock());
         EXPECT_EQ(connector.GetState(), Connector::eFailed);
         EXPECT_TRUE(log_.Has(btl::LOG_LEVEL_ERROR,
                              "Connection [Feed] unable to create connector "
                              "for address [" +
                                  address.ToString() + "]"));
-        ManualClock::Advance(60000);
+        TestClock().Advance_ms(60000);
         connector.Connect(false);
         EXPECT_EQ(connector.GetState(), Connector::eFailed);
         // Leaving eFailed takes ForceReconnect: a new attempt, without the forcing line.
@@ -112,7 +112,8 @@ TEST_F(ClientConnectorTest, WithoutEventManagerATcpLinkRunsOnWindowMessages) {
     {
         TSingleClientAcceptor<QuoteEndpoint> server("ConfigServer", nullptr, address, &server_);
         ASSERT_EQ(server.GetState(), TSingleClientAcceptor<QuoteEndpoint>::eListening);
-        Connector connector("ConfigServer", nullptr, address, &client_, &sink_, 10000);
+        Connector connector("ConfigServer", nullptr, address, &client_, &sink_, 10000,
+                            TestClock());
         ASSERT_EQ(connector.GetState(), Connector::eConnecting);
         ASSERT_TRUE(RunUntil(em_, [&] { return sink_.ups == 1 && server_.inits == 1; }));
         connector.Endpoint()->Send(9, "window");
@@ -125,7 +126,7 @@ TEST_F(ClientConnectorTest, WithoutEventManagerATcpLinkRunsOnWindowMessages) {
         EXPECT_EQ(client_.destroyed, 1);
         ASSERT_TRUE(RunUntil(em_, [&] { return server_.closes == 1 && sink_.failures == 1; }));
         server.Listen();
-        ManualClock::Advance(10001);
+        TestClock().Advance_ms(10001);
         connector.Connect(false);
         ASSERT_TRUE(RunUntil(em_, [&] { return sink_.ups == 2 && server_.inits == 2; }));
     }
@@ -143,7 +144,8 @@ protected:
     }
 
     std::unique_ptr<Connector> MakeConnector(const char* name) {
-        return std::make_unique<Connector>(name, &em_, address_, &client_, &sink_, 10000);
+        return std::make_unique<Connector>(name, &em_, address_, &client_, &sink_, 10000,
+                                           TestClock());
     }
 
     BTLIpcAddress address_;
@@ -193,7 +195,7 @@ TEST_P(ClientConnectorLinkTest, ServesTheLinkThroughOneEndpointAndReportsItsLoss
     EXPECT_EQ(client_.destroyed, 0) << "no attempt before the retry period has passed";
     EXPECT_EQ(client_.ticks, 2);
 
-    ManualClock::Advance(10001);
+    TestClock().Advance_ms(10001);
     connector->Connect(false);
     // The old endpoint goes at the end of the loop turn of the attempt.
     ASSERT_TRUE(RunUntil(em_, [&] { return sink_.failures == 1 && client_.destroyed == 1; }));

@@ -21,7 +21,7 @@ using transporttest::RunUntil;
 
 namespace {
 
-using ConnectorThread = TClientConnectorThread<RequestEndpoint, ManualClock>;
+using ConnectorThread = TClientConnectorThread<RequestEndpoint>;
 using ThreadSink = StatusSink<ConnectorThread::Connector>;
 
 // Waits, without an event loop, until `done()` holds or `timeout` has passed.
@@ -38,7 +38,7 @@ class ClientConnectorThreadTest : public ::testing::Test {
 protected:
     ClientConnectorThreadTest() {
         btl::SetLoggingLevel(btl::LOG_LEVEL_DEBUG);
-        ManualClock::Set(1000000);
+        TestClock().SetTick(1000000);
         server_.echo = true;
     }
 
@@ -54,7 +54,8 @@ TEST_F(ClientConnectorThreadTest, RunsItsConnectionOnAThreadOfItsOwn) {
     const BTLIpcAddress address("lx:localhost:kernel-data");
     TSingleClientAcceptorDR<QuoteEndpoint> server("Server", &em_, address, &server_);
     auto thread =
-        std::make_unique<ConnectorThread>("Kernel-Data Connection", address, &client_, &sink_);
+        std::make_unique<ConnectorThread>("Kernel-Data Connection", address, &client_, &sink_,
+                                          TestClock());
     ASSERT_TRUE(RunUntil(em_, [&] { return sink_.ups == 1 && server_.inits == 1; }));
     const uint32_t connectorThread = thread->GetThreadId();
     EXPECT_NE(connectorThread, btl::GetCurrentThreadId());
@@ -84,7 +85,7 @@ TEST_F(ClientConnectorThreadTest, RunsItsConnectionOnAThreadOfItsOwn) {
 
 TEST_F(ClientConnectorThreadTest, RequestsNotifiedWhileDownAreServedOnceTheLinkIsUp) {
     const BTLIpcAddress address("lx:localhost:kernel-status");
-    ConnectorThread thread("Kernel-Status Connection", address, &client_, &sink_);
+    ConnectorThread thread("Kernel-Status Connection", address, &client_, &sink_, TestClock());
     ASSERT_TRUE(WaitFor([&] { return sink_.failures == 1; }));
     thread.NotifyRequest();
     thread.NotifyAfter(1);  // fires while down: reset, nothing called
@@ -93,7 +94,7 @@ TEST_F(ClientConnectorThreadTest, RequestsNotifiedWhileDownAreServedOnceTheLinkI
     EXPECT_EQ(client_.requests, 0);
 
     TSingleClientAcceptorDR<QuoteEndpoint> server("Server", &em_, address, &server_);
-    ManualClock::Advance(ConnectorThread::kTickPeriodMs + 1);
+    TestClock().Advance_ms(ConnectorThread::kTickPeriodMs + 1);
     // The next tick reconnects, the one after serves the pending request.
     ASSERT_TRUE(RunUntil(
         em_, [&] { return client_.requests == 1; }, 20s));
@@ -105,7 +106,8 @@ TEST_F(ClientConnectorThreadTest, StopsPromptlyHoweverEarlyItIsDestroyed) {
     const BTLIpcAddress address("lx:localhost:nobody");
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 20; ++i) {
-        ConnectorThread thread("StatusServer-Status Connection", address, &client_, nullptr);
+        ConnectorThread thread("StatusServer-Status Connection", address, &client_, nullptr,
+                               TestClock());
         if (i % 2 == 1) std::this_thread::sleep_for(1ms);
     }
     // Far below the 30 000 ms that a lost stop request would cost each time.

@@ -23,22 +23,18 @@
 #include "Brantel/BTLIpcSocket.h"
 #include "Brantel/BTLMessageQueue.h"
 #include "Brantel/BTLWaitableTimer.h"
+#include "PlexaroTesting/ManualClock.h"
 #include "TransportTestSupport.h"
 
 namespace connectortest {
 
 using transporttest::QuoteMsg;
 
-// The tick that the connectors under test read; it moves only when the test moves it.
-struct ManualClock {
-    static std::atomic<uint32_t>& Value() {
-        static std::atomic<uint32_t> value{1000000};
-        return value;
-    }
-    static uint32_t Now() { return Value().load(); }
-    static void Set(uint32_t tick) { Value().store(tick); }
-    static void Advance(uint32_t ms) { Value().fetch_add(ms); }
-};
+// The clock that the connectors under test read; it moves only when the test moves it.
+inline plexaro::testing::ManualClock& TestClock() {
+    static plexaro::testing::ManualClock clock;
+    return clock;
+}
 
 // Runs `em` for `time`, for checks that nothing (more) happens meanwhile.
 inline void Settle(btl::BTLEventManager& em,
@@ -202,7 +198,7 @@ public:
     void ProcessDelayed() override { ++record_->delayed; }
 };
 
-using Connector = TClientConnector<QuoteEndpoint, ManualClock>;
+using Connector = TClientConnector<QuoteEndpoint>;
 
 // A TCP port on the loopback interface that nobody listened on a moment ago, for a listener
 // that must come back on the same port.

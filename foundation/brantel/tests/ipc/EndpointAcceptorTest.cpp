@@ -27,7 +27,7 @@ class EndpointAcceptorTest : public ::testing::TestWithParam<std::string> {
 protected:
     EndpointAcceptorTest() {
         btl::SetLoggingLevel(btl::LOG_LEVEL_DEBUG);
-        ManualClock::Set(1000000);
+        TestClock().SetTick(1000000);
         server_.echo = true;
     }
 
@@ -40,7 +40,8 @@ protected:
     std::unique_ptr<Client> MakeClient(const BTLIpcAddress& address, const char* name) {
         auto client = std::make_unique<Client>();
         client->connector =
-            std::make_unique<Connector>(name, &em_, address, &client->record, &client->sink, 10000);
+            std::make_unique<Connector>(name, &em_, address, &client->record, &client->sink, 10000,
+                                        TestClock());
         return client;
     }
 
@@ -83,7 +84,7 @@ TEST_P(EndpointAcceptorTest, SingleClientAcceptorServesOneClientAtATime) {
 
     server.Listen();
     EXPECT_EQ(server.GetState(), Acceptor::eListening);
-    ManualClock::Advance(10001);
+    TestClock().Advance_ms(10001);
     second->connector->Connect(false);
     ASSERT_TRUE(RunUntil(em_, [&] { return second->sink.ups == 1 && server_.inits == 2; }));
     EXPECT_EQ(server_.destroyed, 1);
@@ -131,7 +132,7 @@ TEST_P(EndpointAcceptorTest, MultiClientAcceptorServesManyAndReleasesClosedOnThe
         // The clients' owners retry as they would; shared-memory connections made from one
         // thread within one millisecond may collide on their names and need a second attempt.
         Ticker owners(em_, 5, [&] {
-            ManualClock::Advance(10001);
+            TestClock().Advance_ms(10001);
             for (auto& c : clients) c->connector->Connect(false);
         });
         ASSERT_TRUE(RunUntil(em_, [&] {

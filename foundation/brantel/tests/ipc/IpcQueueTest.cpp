@@ -7,18 +7,15 @@
 
 #include "Brantel/BTLIpcReadQueue.h"
 #include "Brantel/BTLIpcWriteQueue.h"
+#include "PlexaroTesting/ManualClock.h"
 
 namespace {
 
 enum class TestState { eA = 0, eB = 1 };
 
-struct FakeClock {
-    static inline uint32_t now = 0;
-    static uint32_t Now() { return now; }
-};
-
-using ReadQueue = btl::BTLReadQueueEx<4096, TestState, FakeClock>;
-using WriteQueue = btl::BTLWriteQueueEx<4096, FakeClock>;
+using plexaro::testing::ManualClock;
+using ReadQueue = btl::BTLReadQueueEx<4096, TestState>;
+using WriteQueue = btl::BTLWriteQueueEx<4096>;
 
 std::vector<unsigned char> Bytes(size_t count, unsigned char first = 0) {
     std::vector<unsigned char> bytes(count);
@@ -66,11 +63,11 @@ TEST(IpcReadQueueTest, BlocksFillAtExactlyTheBlockSize) {
 
 TEST(IpcReadQueueTest, EmptiedOnlyBlockIsResetAndAgeIsZero) {
     RecordingSink sink;
-    ReadQueue queue(&sink, 16);
-    FakeClock::now = 1000;
+    ManualClock clock(0, 1000);
+    ReadQueue queue(&sink, 16, clock);
     const auto data = Bytes(100);
     queue.Append(data.data(), data.size());
-    FakeClock::now = 1250;
+    clock.Advance_ms(250);
     EXPECT_EQ(queue.GetAge(), 250u);
     unsigned char out[100];
     ASSERT_TRUE(queue.Read(out, 100));
@@ -81,11 +78,11 @@ TEST(IpcReadQueueTest, EmptiedOnlyBlockIsResetAndAgeIsZero) {
 
 TEST(IpcReadQueueTest, AgeIsTakenAcrossTheTickWrap) {
     RecordingSink sink;
-    ReadQueue queue(&sink, 16);
-    FakeClock::now = 0xFFFFFFF0u;
+    ManualClock clock(0, 0xFFFFFFF0u);
+    ReadQueue queue(&sink, 16, clock);
     const auto data = Bytes(10);
     queue.Append(data.data(), data.size());
-    FakeClock::now = 0x10;
+    clock.SetTick(0x10);
     EXPECT_EQ(queue.GetAge(), 0x20u);
 }
 
@@ -305,12 +302,12 @@ TEST(IpcWriteQueueTest, PartialConsumeKeepsOrderAcrossBlocks) {
 }
 
 TEST(IpcWriteQueueTest, ExQueueAgeAndHighWater) {
-    WriteQueue queue(16);
-    FakeClock::now = 500;
+    ManualClock clock(0, 500);
+    WriteQueue queue(16, clock);
     const auto data = Bytes(9000);
     queue.Write(data.data(), data.size());
     EXPECT_EQ(queue.GetSize(), 9000u);
-    FakeClock::now = 800;
+    clock.Advance_ms(300);
     EXPECT_EQ(queue.GetAge(), 300u);
     const unsigned char* piece = nullptr;
     while (size_t n = queue.GetNextChunk(piece)) queue.Consume(n);
