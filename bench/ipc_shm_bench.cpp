@@ -31,6 +31,7 @@
 #include "Brantel/BTLEventManager.h"
 #include "Brantel/BTLIpcFactory.h"
 #include "Brantel/BTLIpcMsgDriverEx.h"
+#include "Brantel/BTLIpcSharedMem.h"
 #include "Brantel/BTLPersist.h"
 
 extern char** environ;
@@ -387,6 +388,10 @@ BENCHMARK_CAPTURE(RunRaw, Stream_RawSocketPairBatched, Mode::eStream, true)->App
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Both processes take the spin from the environment, to compare settings in one build.
+    if (const char* spin = std::getenv("PLEXARO_SHM_SPIN_US")) {
+        btl::BTLIpcIOSharedMem::SetSpinMicroseconds(static_cast<uint32_t>(std::atoi(spin)));
+    }
     if (argc >= 4 && std::strcmp(argv[1], "--serve") == 0) {
         return ServeFramed(argv[2], std::atoi(argv[3]));
     }

@@ -131,8 +131,14 @@ private:
     // After an attach failed: a handle that reports the close at once.
     void ReportAttachFailure();
     void BindRings(unsigned char* view, bool client);
-    // After OnIpcIORead left bytes unread: another OnIpcIORead on the next turn.
-    void RearmIfUnread();
+    // Open, and closed by neither side.
+    bool IsUsable() const;
+    // Calls OnIpcIORead for as long as bytes keep coming (within bounds), with the reader-told
+    // flag clear so that the writer sends no signal meanwhile; a signal to itself when bytes are
+    // left for the next turn.
+    void ReadWhileAwake();
+    // Signals the peer when its writer waits for room in the read ring.
+    void WakeWaitingWriter();
 
     std::string m_strName;
     bool m_bClient;
@@ -154,11 +160,13 @@ private:
     std::atomic<bool> m_bPeerEnded{false};
     // The last Read found the ring empty (or closed); event thread only.
     bool m_bDrained = true;
-    // Puts what fits of `data` into the write ring, watching a full ring for the spin time.
+    // A Read woke a writer that waited for room; event thread only.
+    bool m_bWokeWriter = false;
+    // The last write found the reader awake (it needed no signal); writing side only.
+    bool m_bReaderAwake = false;
+    // Puts what fits of `data` into the write ring, watching a full ring for the spin time
+    // (longer while the reader is awake).
     size_t PutSpinning(const unsigned char* data, size_t size);
-    // After a drain: watches the read ring for the spin time; true when bytes came (the reader
-    // is then marked told again, so the writer sends no signal for them).
-    bool SpinForInput();
 };
 
 // The client side: one connector per connection attempt.

@@ -1,3 +1,4 @@
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -242,9 +243,19 @@ IBTLIpcIO::IpcIOResult BTLIpcIOSharedMem::Read(unsigned char* buffer, uint64_t s
     count = n;
     m_bDrained = false;
     Ring::Store(header.writerTold, false);
-    // The writer is woken only when it found the ring full.
-    if (Ring::Exchange(header.writerWaiting, false)) SignalPeer();
+    // The writer is woken only when it found the ring full, and only once this side has made
+    // room in a large step (it takes the rest of the ring at once as a rule): a writer woken
+    // for a few bytes would only find the ring full again. It then has more to write, which is
+    // worth watching for a while.
+    if (ring.Stored() <= ipc::c_cbSharedMemRingData / 2) WakeWaitingWriter();
     return eIpcIOSuccess;
+}
+
+void BTLIpcIOSharedMem::WakeWaitingWriter() {
+    if (Ring::Exchange(m_readRing->Header()->writerWaiting, false)) {
+        SignalPeer();
+        m_bWokeWriter = true;
+    }
 }
 
 namespace {
@@ -259,17 +270,30 @@ inline void CpuRelax() {
 #endif
 }
 
-// Watches `ready()` until it holds or the spin time has passed.
+// How many times the spin a side watches the ring for when the other side is known to be
+// busy with it: a reader that just woke a writer with more to write, a writer whose reader is
+// awake and taking bytes. Either comes within a wake-up's time, which is cheaper to wait for
+// than to sleep through.
+constexpr uint32_t c_nBusyPeerSpinFactor = 10;
+// Looks at the ring between two yields of the processor.
+constexpr int c_nPausesPerLook = 16;
+
+// Watches `ready()` until it holds or `factor` times the spin time has passed. Between looks
+// the thread gives up the processor to any other that is ready to run: the peer it waits for
+// may share this processor (the scheduler tends to keep two processes that wake each other on
+// one), and would otherwise not run before the spin ends. With nothing else ready the yield
+// returns at once.
 template <class Ready>
-bool SpinUntil(Ready&& ready) {
-    const uint32_t spin = s_nSpinMicroseconds.load(std::memory_order_relaxed);
+bool SpinUntil(uint32_t factor, Ready&& ready) {
+    const uint32_t spin = s_nSpinMicroseconds.load(std::memory_order_relaxed) * factor;
     if (spin == 0) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(spin);
     do {
-        for (int i = 0; i < 64; ++i) {
+        for (int i = 0; i < c_nPausesPerLook; ++i) {
             if (ready()) return true;
             CpuRelax();
         }
+        sched_yield();
     } while (std::chrono::steady_clock::now() < deadline);
     return ready();
 }
@@ -288,8 +312,11 @@ size_t BTLIpcIOSharedMem::PutSpinning(const unsigned char* data, size_t size) {
     Ring& ring = *m_writeRing;
     size_t n = ring.Put(data, size);
     if (n != 0) return n;
-    // Full: the reader may be taking bytes right now.
-    if (SpinUntil([&] { return ring.Stored() < ipc::c_cbSharedMemRingData || IsClosedByEither(); }))
+    // Full: the reader may be taking bytes right now, and surely is when it was awake at the
+    // last write.
+    const uint32_t factor = m_bReaderAwake ? c_nBusyPeerSpinFactor : 1;
+    if (SpinUntil(factor,
+                  [&] { return ring.Stored() < ipc::c_cbSharedMemRingData || IsClosedByEither(); }))
         n = ring.Put(data, size);
     if (n != 0) return n;
     // Still full: ask to be woken, then look once more, in case the reader made room between.
@@ -319,19 +346,11 @@ IBTLIpcIO::IpcIOResult BTLIpcIOSharedMem::WriteGather(const Slice* slices, size_
         if (n < slices[i].size) break;
     }
     if (count == 0) return eIpcIOWouldBlock;
-    // A reader not yet told of earlier bytes has a signal on its way already.
-    if (Ring::Exchange(m_writeRing->Header()->readerTold, false)) SignalPeer();
+    // A reader that is awake, or not yet told of earlier bytes, looks at the ring again
+    // without a signal.
+    m_bReaderAwake = !Ring::Exchange(m_writeRing->Header()->readerTold, false);
+    if (!m_bReaderAwake) SignalPeer();
     return eIpcIOSuccess;
-}
-
-bool BTLIpcIOSharedMem::SpinForInput() {
-    ipc::SharedMemRingHeader& in = *m_readRing->Header();
-    // Awake and watching: the writer need not signal for what it writes meanwhile.
-    Ring::Store(in.readerTold, false);
-    const bool came = SpinUntil([&] { return m_readRing->Stored() > 0 || IsClosedByEither(); });
-    // Told again before the last look: bytes written after it bring a signal.
-    Ring::Store(in.readerTold, true);
-    return came || m_readRing->Stored() > 0;
 }
 
 void BTLIpcIOSharedMem::Close() {
@@ -379,35 +398,49 @@ bool BTLIpcIOSharedMem::OnObjectSignalled(const IBTLKernelObject* /*object*/) {
         m_pSink->OnIpcIOClose();
         return false;
     }
-    // Told first, looked second: bytes or room that come later bring a signal of their own.
-    const bool readable = !Ring::Exchange(in.readerTold, true);
+    // Room: told first, looked second, so that room made later brings a signal of its own.
+    // Bytes: the flag stays clear while this side reads (see ReadWhileAwake).
+    const bool readable = !Ring::Load(in.readerTold);
     const bool writable = !Ring::Exchange(out.writerTold, true);
-    if (readable) {
-        m_bDrained = false;
-        m_pSink->OnIpcIORead();
-        // The reader emptied the ring: what it wrote in reply goes out first, then it watches
-        // for more for a moment, which costs the writer no signal and this side no wake-up.
-        // Bounded, so that a busy stream does not keep the loop from its other objects.
-        for (int round = 0; round < c_nSpinRounds && m_bDrained && m_pView != nullptr &&
-                            !m_bClosedByOwner.load() && !IsClosedByEither();
-             ++round) {
-            BTLIpcWriteBatch::FlushHeld();
-            if (m_pView == nullptr || m_bClosedByOwner.load() || !SpinForInput()) break;
-            if (IsClosedByEither()) break;
-            m_bDrained = false;
-            m_pSink->OnIpcIORead();
-        }
-    }
-    if (writable) m_pSink->OnIpcIOWrite();
-    if (readable && !m_bDrained) RearmIfUnread();
+    if (readable) ReadWhileAwake();
+    if (writable && m_pView != nullptr) m_pSink->OnIpcIOWrite();
     return true;
 }
 
-void BTLIpcIOSharedMem::RearmIfUnread() {
-    // The sink stopped before it drained the ring: call it again on the next turn, as a
-    // level-triggered channel would.
+bool BTLIpcIOSharedMem::IsUsable() const {
+    return m_pView != nullptr && !m_bClosedByOwner.load() && !IsClosedByEither();
+}
+
+void BTLIpcIOSharedMem::ReadWhileAwake() {
+    ipc::SharedMemRingHeader& in = *m_readRing->Header();
+    // The reader-told flag is clear from here until this side stops looking: the writer adds
+    // bytes meanwhile without a signal, and this side finds them by looking again.
+    Ring::Store(in.readerTold, false);
+    m_bWokeWriter = false;
+    for (int round = 1;; ++round) {
+        m_bDrained = false;
+        m_pSink->OnIpcIORead();
+        // The sink stopped before it emptied the ring, or the link ended: the look below (or
+        // the close's own signal) brings the next callback.
+        if (!m_bDrained || !IsUsable() || round >= c_nSpinRounds) break;
+        // What the sink wrote in reply goes out first; then it watches for more for a moment,
+        // which costs the writer no signal and this side no wake-up. Bounded in time and in
+        // rounds, so that a busy stream does not keep the loop from its other objects.
+        BTLIpcWriteBatch::FlushHeld();
+        if (!IsUsable()) break;
+        const uint32_t factor = m_bWokeWriter ? c_nBusyPeerSpinFactor : 1;
+        m_bWokeWriter = false;
+        if (!SpinUntil(factor, [&] { return m_readRing->Stored() > 0 || IsClosedByEither(); }))
+            break;
+        if (IsClosedByEither()) break;
+    }
     if (m_pView == nullptr || m_bClosedByOwner.load()) return;
-    if (m_readRing->Stored() > 0 && Ring::Exchange(m_readRing->Header()->readerTold, false)) {
+    // A writer that waits is told of whatever room this side leaves behind.
+    if (m_readRing->Stored() < ipc::c_cbSharedMemRingData) WakeWaitingWriter();
+    // Going back to the loop: bytes written from here on bring a signal; bytes written before
+    // it, unseen, bring one from this side.
+    Ring::Store(in.readerTold, true);
+    if (m_readRing->Stored() > 0 && !IsClosedByEither() && Ring::Exchange(in.readerTold, false)) {
         SignalSelf();
     }
 }
