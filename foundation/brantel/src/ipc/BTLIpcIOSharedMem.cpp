@@ -355,6 +355,8 @@ IBTLIpcIO::IpcIOResult BTLIpcIOSharedMem::WriteGather(const Slice* slices, size_
 
 void BTLIpcIOSharedMem::Close() {
     if (m_pView == nullptr) return;
+    // What drivers of this channel held for the end of the batch goes out before the close.
+    if (!m_bClosedByOwner.load()) BTLIpcWriteBatch::FlushFor(this);
     m_bClosedByOwner.store(true);
     MarkClosed();
 }
@@ -435,8 +437,6 @@ void BTLIpcIOSharedMem::ReadWhileAwake() {
         if (IsClosedByEither()) break;
     }
     if (m_pView == nullptr || m_bClosedByOwner.load()) return;
-    // A writer that waits is told of whatever room this side leaves behind.
-    if (m_readRing->Stored() < ipc::c_cbSharedMemRingData) WakeWaitingWriter();
     // Going back to the loop: bytes written from here on bring a signal; bytes written before
     // it, unseen, bring one from this side.
     Ring::Store(in.readerTold, true);
