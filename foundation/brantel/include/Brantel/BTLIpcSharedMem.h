@@ -83,8 +83,10 @@ public:
     // spinning. One value for the process (default 5); any thread may change it.
     static void SetSpinMicroseconds(uint32_t microseconds);
     static uint32_t GetSpinMicroseconds();
-    // Marks both rings closed and signals both sides; both sinks get OnIpcIOClose on their next
-    // signal. The segment stays mapped until destruction.
+    // Sends first what drivers of this channel held for the end of the batch (waiting for the
+    // reader to make room, at most a second without any); then marks both rings closed and
+    // signals both sides; both sinks get OnIpcIOClose on their next signal. The segment stays
+    // mapped until destruction.
     void Close() override;
     // True while the segment is mapped (from a successful attach to destruction).
     bool IsOpen() override { return m_pView != nullptr; }
@@ -167,6 +169,10 @@ private:
     // Puts what fits of `data` into the write ring, watching a full ring for the spin time
     // (longer while the reader is awake).
     size_t PutSpinning(const unsigned char* data, size_t size);
+    // While Close sends what was held: waits for room as long as the reader makes some.
+    size_t PutBeforeClose(const unsigned char* data, size_t size);
+    // Close is sending what drivers held; owner's thread only.
+    bool m_bFlushingForClose = false;
 };
 
 // The client side: one connector per connection attempt.

@@ -24,6 +24,8 @@ namespace {
 
 constexpr uint32_t c_nClaim_ms = 10000;
 constexpr uint32_t c_nCloseClaim_ms = 15000;
+// How long a close waits for the reader to make room for the bytes written right before it.
+constexpr uint32_t c_nCloseFlushPatience_ms = 1000;
 
 // The mutex a process holds for its whole life is claimed without time-out. A holder that
 // died leaves it abandoned, which the claim reports once (and leaves free): claim again then.
@@ -319,9 +321,29 @@ size_t BTLIpcIOSharedMem::PutSpinning(const unsigned char* data, size_t size) {
                   [&] { return ring.Stored() < ipc::c_cbSharedMemRingData || IsClosedByEither(); }))
         n = ring.Put(data, size);
     if (n != 0) return n;
+    if (m_bFlushingForClose) return PutBeforeClose(data, size);
     // Still full: ask to be woken, then look once more, in case the reader made room between.
     Ring::Store(ring.Header()->writerWaiting, true);
     return ring.Put(data, size);
+}
+
+size_t BTLIpcIOSharedMem::PutBeforeClose(const unsigned char* data, size_t size) {
+    // The owner closes right after it wrote: a socket's buffer would still carry those bytes
+    // after the close, so the ring carries them before it, for as long as the reader keeps
+    // making room (a reader that makes none within the patience is stuck, or gone).
+    Ring& ring = *m_writeRing;
+    const auto giveUp =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(c_nCloseFlushPatience_ms);
+    while (!IsClosedByEither()) {
+        if (const size_t n = ring.Put(data, size)) return n;
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            LogErr("BTLIpcIOSharedMem %s closed with bytes the peer did not take within %u ms",
+                   m_strName.c_str(), static_cast<unsigned>(c_nCloseFlushPatience_ms));
+            break;
+        }
+        usleep(100);
+    }
+    return 0;
 }
 
 IBTLIpcIO::IpcIOResult BTLIpcIOSharedMem::Write(const unsigned char* data, uint64_t size,
@@ -356,7 +378,11 @@ IBTLIpcIO::IpcIOResult BTLIpcIOSharedMem::WriteGather(const Slice* slices, size_
 void BTLIpcIOSharedMem::Close() {
     if (m_pView == nullptr) return;
     // What drivers of this channel held for the end of the batch goes out before the close.
-    if (!m_bClosedByOwner.load()) BTLIpcWriteBatch::FlushFor(this);
+    if (!m_bClosedByOwner.load()) {
+        m_bFlushingForClose = true;
+        BTLIpcWriteBatch::FlushFor(this);
+        m_bFlushingForClose = false;
+    }
     m_bClosedByOwner.store(true);
     MarkClosed();
 }
