@@ -10,7 +10,8 @@
 //  - Stream: 1000 messages one way as fast as the link takes them, then one request whose
 //    answer says they all arrived (the rate is messages per second).
 // Bodies of 64, 256 and 1024 bytes. The counter "us_per_msg" is the time of one round trip
-// (RoundTrip) or one message (Stream).
+// (RoundTrip) or one message (Stream). PLEXARO_SHM_SPIN_US in the environment sets the
+// shared-memory spin (microseconds) of both processes.
 
 #include <benchmark/benchmark.h>
 

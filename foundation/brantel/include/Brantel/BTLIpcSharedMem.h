@@ -8,8 +8,10 @@
 // waiting connections and signals it. Each side then holds one byte channel
 // (BTLIpcIOSharedMem). A ring has one writer and one reader, so reads and writes copy without a
 // lock and without a system call; each side wakes the other through a named event only when
-// the other has something new to be told (bytes after it was told of the last ones, room after
-// it found the ring full). The connection's named mutex orders only the close.
+// the other may be asleep and has something new to be told: bytes while the reader is not in
+// its read pass (a reader that is reading finds them by looking again), room once the reader
+// freed half the ring after the writer found it full. The connection's named mutex orders
+// only the close.
 //
 // Peer death: every channel holds its own "alive" mutex for its life, on the thread that made
 // it, and writes its process ID into the segment. A monitor thread (one per process while it
@@ -73,14 +75,18 @@ public:
     IpcIOResult Read(unsigned char* buffer, uint64_t size, uint64_t& count) override;
     // At most the free room of the ring (4072 bytes when empty); eIpcIOWouldBlock when full,
     // eIpcIOClosed once either side closed. A full ring is watched for the spin time first
-    // (the reader may be draining it right now).
+    // (the reader may be draining it right now), ten times as long when the reader was awake
+    // at the last write.
     IpcIOResult Write(const unsigned char* data, uint64_t size, uint64_t& count) override;
     // As Write over all slices, with at most one signal to the peer.
     IpcIOResult WriteGather(const Slice* slices, size_t sliceCount, uint64_t& count) override;
 
     // How long a reader that emptied its ring watches it for more before it goes back to
     // sleep, and a writer that found the ring full watches it for room; microseconds, 0 for no
-    // spinning. One value for the process (default 5); any thread may change it.
+    // spinning. Ten times as long when the other side is known to be busy with the ring (a
+    // reader that just woke a waiting writer, a writer whose reader is awake). The watcher
+    // gives up the processor between looks, so a peer sharing it runs meanwhile. One value for
+    // the process (default 5); any thread may change it.
     static void SetSpinMicroseconds(uint32_t microseconds);
     static uint32_t GetSpinMicroseconds();
     // Sends first what drivers of this channel held for the end of the batch (waiting for the
