@@ -177,8 +177,9 @@ private:
     size_t PutSpinning(const unsigned char* data, size_t size);
     // While Close sends what was held: waits for room as long as the reader makes some.
     size_t PutBeforeClose(const unsigned char* data, size_t size);
-    // Close is sending what drivers held; owner's thread only.
-    bool m_bFlushingForClose = false;
+    // Close is sending what drivers held (a write on another thread of the owner meanwhile
+    // waits for room as well).
+    std::atomic<bool> m_bFlushingForClose{false};
 };
 
 // The client side: one connector per connection attempt.

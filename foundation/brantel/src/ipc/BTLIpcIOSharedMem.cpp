@@ -321,7 +321,7 @@ size_t BTLIpcIOSharedMem::PutSpinning(const unsigned char* data, size_t size) {
                   [&] { return ring.Stored() < ipc::c_cbSharedMemRingData || IsClosedByEither(); }))
         n = ring.Put(data, size);
     if (n != 0) return n;
-    if (m_bFlushingForClose) return PutBeforeClose(data, size);
+    if (m_bFlushingForClose.load(std::memory_order_relaxed)) return PutBeforeClose(data, size);
     // Still full: ask to be woken, then look once more, in case the reader made room between.
     Ring::Store(ring.Header()->writerWaiting, true);
     return ring.Put(data, size);
@@ -379,9 +379,9 @@ void BTLIpcIOSharedMem::Close() {
     if (m_pView == nullptr) return;
     // What drivers of this channel held for the end of the batch goes out before the close.
     if (!m_bClosedByOwner.load()) {
-        m_bFlushingForClose = true;
+        m_bFlushingForClose.store(true, std::memory_order_relaxed);
         BTLIpcWriteBatch::FlushFor(this);
-        m_bFlushingForClose = false;
+        m_bFlushingForClose.store(false, std::memory_order_relaxed);
     }
     m_bClosedByOwner.store(true);
     MarkClosed();
