@@ -75,18 +75,15 @@ public:
     IpcIOResult Read(unsigned char* buffer, uint64_t size, uint64_t& count) override;
     // At most the free room of the ring (4072 bytes when empty); eIpcIOWouldBlock when full,
     // eIpcIOClosed once either side closed. A full ring is watched for the spin time first
-    // (the reader may be draining it right now), ten times as long when the reader was awake
-    // at the last write.
+    // (the reader may be draining it right now).
     IpcIOResult Write(const unsigned char* data, uint64_t size, uint64_t& count) override;
     // As Write over all slices, with at most one signal to the peer.
     IpcIOResult WriteGather(const Slice* slices, size_t sliceCount, uint64_t& count) override;
 
     // How long a reader that emptied its ring watches it for more before it goes back to
     // sleep, and a writer that found the ring full watches it for room; microseconds, 0 for no
-    // spinning. Ten times as long when the other side is known to be busy with the ring (a
-    // reader that just woke a waiting writer, a writer whose reader is awake). The watcher
-    // gives up the processor between looks, so a peer sharing it runs meanwhile. One value for
-    // the process (default 5); any thread may change it.
+    // spinning. The watcher gives up the processor between looks, so that a peer sharing it
+    // runs meanwhile. One value for the process (default 5); any thread may change it.
     static void SetSpinMicroseconds(uint32_t microseconds);
     static uint32_t GetSpinMicroseconds();
     // Sends first what drivers of this channel held for the end of the batch (waiting for the
@@ -168,12 +165,7 @@ private:
     std::atomic<bool> m_bPeerEnded{false};
     // The last Read found the ring empty (or closed); event thread only.
     bool m_bDrained = true;
-    // A Read woke a writer that waited for room; event thread only.
-    bool m_bWokeWriter = false;
-    // The last write found the reader awake (it needed no signal); writing side only.
-    bool m_bReaderAwake = false;
-    // Puts what fits of `data` into the write ring, watching a full ring for the spin time
-    // (longer while the reader is awake).
+    // Puts what fits of `data` into the write ring, watching a full ring for the spin time.
     size_t PutSpinning(const unsigned char* data, size_t size);
     // While Close sends what was held: waits for room as long as the reader makes some.
     size_t PutBeforeClose(const unsigned char* data, size_t size);

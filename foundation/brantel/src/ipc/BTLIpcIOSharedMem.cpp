@@ -247,17 +247,13 @@ IBTLIpcIO::IpcIOResult BTLIpcIOSharedMem::Read(unsigned char* buffer, uint64_t s
     Ring::Store(header.writerTold, false);
     // The writer is woken only when it found the ring full, and only once this side has made
     // room in a large step (it takes the rest of the ring at once as a rule): a writer woken
-    // for a few bytes would only find the ring full again. It then has more to write, which is
-    // worth watching for a while.
+    // for a few bytes would only find the ring full again.
     if (ring.Stored() <= ipc::c_cbSharedMemRingData / 2) WakeWaitingWriter();
     return eIpcIOSuccess;
 }
 
 void BTLIpcIOSharedMem::WakeWaitingWriter() {
-    if (Ring::Exchange(m_readRing->Header()->writerWaiting, false)) {
-        SignalPeer();
-        m_bWokeWriter = true;
-    }
+    if (Ring::Exchange(m_readRing->Header()->writerWaiting, false)) SignalPeer();
 }
 
 namespace {
@@ -272,22 +268,17 @@ inline void CpuRelax() {
 #endif
 }
 
-// How many times the spin a side watches the ring for when the other side is known to be
-// busy with it: a reader that just woke a writer with more to write, a writer whose reader is
-// awake and taking bytes. Either comes within a wake-up's time, which is cheaper to wait for
-// than to sleep through.
-constexpr uint32_t c_nBusyPeerSpinFactor = 10;
 // Looks at the ring between two yields of the processor.
 constexpr int c_nPausesPerLook = 16;
 
-// Watches `ready()` until it holds or `factor` times the spin time has passed. Between looks
+// Watches `ready()` until it holds or the spin time has passed. Between looks
 // the thread gives up the processor to any other that is ready to run: the peer it waits for
 // may share this processor (the scheduler tends to keep two processes that wake each other on
 // one), and would otherwise not run before the spin ends. With nothing else ready the yield
 // returns at once.
 template <class Ready>
-bool SpinUntil(uint32_t factor, Ready&& ready) {
-    const uint32_t spin = s_nSpinMicroseconds.load(std::memory_order_relaxed) * factor;
+bool SpinUntil(Ready&& ready) {
+    const uint32_t spin = s_nSpinMicroseconds.load(std::memory_order_relaxed);
     if (spin == 0) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(spin);
     do {
@@ -314,11 +305,8 @@ size_t BTLIpcIOSharedMem::PutSpinning(const unsigned char* data, size_t size) {
     Ring& ring = *m_writeRing;
     size_t n = ring.Put(data, size);
     if (n != 0) return n;
-    // Full: the reader may be taking bytes right now, and surely is when it was awake at the
-    // last write.
-    const uint32_t factor = m_bReaderAwake ? c_nBusyPeerSpinFactor : 1;
-    if (SpinUntil(factor,
-                  [&] { return ring.Stored() < ipc::c_cbSharedMemRingData || IsClosedByEither(); }))
+    // Full: the reader may be taking bytes right now.
+    if (SpinUntil([&] { return ring.Stored() < ipc::c_cbSharedMemRingData || IsClosedByEither(); }))
         n = ring.Put(data, size);
     if (n != 0) return n;
     if (m_bFlushingForClose.load(std::memory_order_relaxed)) return PutBeforeClose(data, size);
@@ -370,8 +358,7 @@ IBTLIpcIO::IpcIOResult BTLIpcIOSharedMem::WriteGather(const Slice* slices, size_
     if (count == 0) return eIpcIOWouldBlock;
     // A reader that is awake, or not yet told of earlier bytes, looks at the ring again
     // without a signal.
-    m_bReaderAwake = !Ring::Exchange(m_writeRing->Header()->readerTold, false);
-    if (!m_bReaderAwake) SignalPeer();
+    if (Ring::Exchange(m_writeRing->Header()->readerTold, false)) SignalPeer();
     return eIpcIOSuccess;
 }
 
@@ -444,7 +431,6 @@ void BTLIpcIOSharedMem::ReadWhileAwake() {
     // The reader-told flag is clear from here until this side stops looking: the writer adds
     // bytes meanwhile without a signal, and this side finds them by looking again.
     Ring::Store(in.readerTold, false);
-    m_bWokeWriter = false;
     for (int round = 1;; ++round) {
         m_bDrained = false;
         m_pSink->OnIpcIORead();
@@ -456,10 +442,7 @@ void BTLIpcIOSharedMem::ReadWhileAwake() {
         // rounds, so that a busy stream does not keep the loop from its other objects.
         BTLIpcWriteBatch::FlushHeld();
         if (!IsUsable()) break;
-        const uint32_t factor = m_bWokeWriter ? c_nBusyPeerSpinFactor : 1;
-        m_bWokeWriter = false;
-        if (!SpinUntil(factor, [&] { return m_readRing->Stored() > 0 || IsClosedByEither(); }))
-            break;
+        if (!SpinUntil([&] { return m_readRing->Stored() > 0 || IsClosedByEither(); })) break;
         if (IsClosedByEither()) break;
     }
     if (m_pView == nullptr || m_bClosedByOwner.load()) return;
