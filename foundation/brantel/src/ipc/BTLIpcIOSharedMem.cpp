@@ -271,11 +271,11 @@ inline void CpuRelax() {
 // Looks at the ring between two yields of the processor.
 constexpr int c_nPausesPerLook = 16;
 
-// Watches `ready()` until it holds or the spin time has passed. Between looks
-// the thread gives up the processor to any other that is ready to run: the peer it waits for
-// may share this processor (the scheduler tends to keep two processes that wake each other on
-// one), and would otherwise not run before the spin ends. With nothing else ready the yield
-// returns at once.
+// Watches `ready()` until it holds or the spin time has passed. Between looks the thread
+// gives up the processor to any other that is ready to run: the peer it waits for may share
+// this processor (the scheduler tends to keep two processes that wake each other on one), and
+// would otherwise not run before the spin ends. With nothing else ready the yield returns at
+// once.
 template <class Ready>
 bool SpinUntil(Ready&& ready) {
     const uint32_t spin = s_nSpinMicroseconds.load(std::memory_order_relaxed);
