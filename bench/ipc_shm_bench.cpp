@@ -10,7 +10,8 @@
 //  - Stream: 1000 messages one way as fast as the link takes them, then one request whose
 //    answer says they all arrived (the rate is messages per second).
 // Bodies of 64, 256 and 1024 bytes. The counter "us_per_msg" is the time of one round trip
-// (RoundTrip) or one message (Stream).
+// (RoundTrip) or one message (Stream). PLEXARO_SHM_SPIN_US in the environment sets the
+// shared-memory spin (microseconds) of both processes.
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +32,7 @@
 #include "Brantel/BTLEventManager.h"
 #include "Brantel/BTLIpcFactory.h"
 #include "Brantel/BTLIpcMsgDriverEx.h"
+#include "Brantel/BTLIpcSharedMem.h"
 #include "Brantel/BTLPersist.h"
 
 extern char** environ;
@@ -387,6 +389,10 @@ BENCHMARK_CAPTURE(RunRaw, Stream_RawSocketPairBatched, Mode::eStream, true)->App
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Both processes take the spin from the environment, to compare settings in one build.
+    if (const char* spin = std::getenv("PLEXARO_SHM_SPIN_US")) {
+        btl::BTLIpcIOSharedMem::SetSpinMicroseconds(static_cast<uint32_t>(std::atoi(spin)));
+    }
     if (argc >= 4 && std::strcmp(argv[1], "--serve") == 0) {
         return ServeFramed(argv[2], std::atoi(argv[3]));
     }

@@ -8,8 +8,10 @@
 // waiting connections and signals it. Each side then holds one byte channel
 // (BTLIpcIOSharedMem). A ring has one writer and one reader, so reads and writes copy without a
 // lock and without a system call; each side wakes the other through a named event only when
-// the other has something new to be told (bytes after it was told of the last ones, room after
-// it found the ring full). The connection's named mutex orders only the close.
+// the other may be asleep and has something new to be told: bytes while the reader is not in
+// its read pass (a reader that is reading finds them by looking again), room once the reader
+// freed half the ring after the writer found it full. The connection's named mutex orders
+// only the close.
 //
 // Peer death: every channel holds its own "alive" mutex for its life, on the thread that made
 // it, and writes its process ID into the segment. A monitor thread (one per process while it
@@ -80,11 +82,14 @@ public:
 
     // How long a reader that emptied its ring watches it for more before it goes back to
     // sleep, and a writer that found the ring full watches it for room; microseconds, 0 for no
-    // spinning. One value for the process (default 5); any thread may change it.
+    // spinning. The watcher gives up the processor between looks, so that a peer sharing it
+    // runs meanwhile. One value for the process (default 5); any thread may change it.
     static void SetSpinMicroseconds(uint32_t microseconds);
     static uint32_t GetSpinMicroseconds();
-    // Marks both rings closed and signals both sides; both sinks get OnIpcIOClose on their next
-    // signal. The segment stays mapped until destruction.
+    // Sends first what drivers of this channel held for the end of the batch (waiting for the
+    // reader to make room, at most a second without any); then marks both rings closed and
+    // signals both sides; both sinks get OnIpcIOClose on their next signal. The segment stays
+    // mapped until destruction.
     void Close() override;
     // True while the segment is mapped (from a successful attach to destruction).
     bool IsOpen() override { return m_pView != nullptr; }
@@ -131,8 +136,14 @@ private:
     // After an attach failed: a handle that reports the close at once.
     void ReportAttachFailure();
     void BindRings(unsigned char* view, bool client);
-    // After OnIpcIORead left bytes unread: another OnIpcIORead on the next turn.
-    void RearmIfUnread();
+    // Open, and closed by neither side.
+    bool IsUsable() const;
+    // Calls OnIpcIORead for as long as bytes keep coming (within bounds), with the reader-told
+    // flag clear so that the writer sends no signal meanwhile; a signal to itself when bytes are
+    // left for the next turn.
+    void ReadWhileAwake();
+    // Signals the peer when its writer waits for room in the read ring.
+    void WakeWaitingWriter();
 
     std::string m_strName;
     bool m_bClient;
@@ -156,9 +167,11 @@ private:
     bool m_bDrained = true;
     // Puts what fits of `data` into the write ring, watching a full ring for the spin time.
     size_t PutSpinning(const unsigned char* data, size_t size);
-    // After a drain: watches the read ring for the spin time; true when bytes came (the reader
-    // is then marked told again, so the writer sends no signal for them).
-    bool SpinForInput();
+    // While Close sends what was held: waits for room as long as the reader makes some.
+    size_t PutBeforeClose(const unsigned char* data, size_t size);
+    // Close is sending what drivers held (a write on another thread of the owner meanwhile
+    // waits for room as well).
+    std::atomic<bool> m_bFlushingForClose{false};
 };
 
 // The client side: one connector per connection attempt.

@@ -1,3 +1,4 @@
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -23,6 +24,8 @@ namespace {
 
 constexpr uint32_t c_nClaim_ms = 10000;
 constexpr uint32_t c_nCloseClaim_ms = 15000;
+// How long a close waits for the reader to make room for the bytes written right before it.
+constexpr uint32_t c_nCloseFlushPatience_ms = 1000;
 
 // The mutex a process holds for its whole life is claimed without time-out. A holder that
 // died leaves it abandoned, which the claim reports once (and leaves free): claim again then.
@@ -242,9 +245,15 @@ IBTLIpcIO::IpcIOResult BTLIpcIOSharedMem::Read(unsigned char* buffer, uint64_t s
     count = n;
     m_bDrained = false;
     Ring::Store(header.writerTold, false);
-    // The writer is woken only when it found the ring full.
-    if (Ring::Exchange(header.writerWaiting, false)) SignalPeer();
+    // The writer is woken only when it found the ring full, and only once this side has made
+    // room in a large step (it takes the rest of the ring at once as a rule): a writer woken
+    // for a few bytes would only find the ring full again.
+    if (ring.Stored() <= ipc::c_cbSharedMemRingData / 2) WakeWaitingWriter();
     return eIpcIOSuccess;
+}
+
+void BTLIpcIOSharedMem::WakeWaitingWriter() {
+    if (Ring::Exchange(m_readRing->Header()->writerWaiting, false)) SignalPeer();
 }
 
 namespace {
@@ -259,17 +268,25 @@ inline void CpuRelax() {
 #endif
 }
 
-// Watches `ready()` until it holds or the spin time has passed.
+// Looks at the ring between two yields of the processor.
+constexpr int c_nPausesPerLook = 16;
+
+// Watches `ready()` until it holds or the spin time has passed. Between looks the thread
+// gives up the processor to any other that is ready to run: the peer it waits for may share
+// this processor (the scheduler tends to keep two processes that wake each other on one), and
+// would otherwise not run before the spin ends. With nothing else ready the yield returns at
+// once.
 template <class Ready>
 bool SpinUntil(Ready&& ready) {
     const uint32_t spin = s_nSpinMicroseconds.load(std::memory_order_relaxed);
     if (spin == 0) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(spin);
     do {
-        for (int i = 0; i < 64; ++i) {
+        for (int i = 0; i < c_nPausesPerLook; ++i) {
             if (ready()) return true;
             CpuRelax();
         }
+        sched_yield();
     } while (std::chrono::steady_clock::now() < deadline);
     return ready();
 }
@@ -292,9 +309,29 @@ size_t BTLIpcIOSharedMem::PutSpinning(const unsigned char* data, size_t size) {
     if (SpinUntil([&] { return ring.Stored() < ipc::c_cbSharedMemRingData || IsClosedByEither(); }))
         n = ring.Put(data, size);
     if (n != 0) return n;
+    if (m_bFlushingForClose.load(std::memory_order_relaxed)) return PutBeforeClose(data, size);
     // Still full: ask to be woken, then look once more, in case the reader made room between.
     Ring::Store(ring.Header()->writerWaiting, true);
     return ring.Put(data, size);
+}
+
+size_t BTLIpcIOSharedMem::PutBeforeClose(const unsigned char* data, size_t size) {
+    // The owner closes right after it wrote: a socket's buffer would still carry those bytes
+    // after the close, so the ring carries them before it, for as long as the reader keeps
+    // making room (a reader that makes none within the patience is stuck, or gone).
+    Ring& ring = *m_writeRing;
+    const auto giveUp =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(c_nCloseFlushPatience_ms);
+    while (!IsClosedByEither()) {
+        if (const size_t n = ring.Put(data, size)) return n;
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            LogErr("BTLIpcIOSharedMem %s closed with bytes the peer did not take within %u ms",
+                   m_strName.c_str(), static_cast<unsigned>(c_nCloseFlushPatience_ms));
+            break;
+        }
+        usleep(100);
+    }
+    return 0;
 }
 
 IBTLIpcIO::IpcIOResult BTLIpcIOSharedMem::Write(const unsigned char* data, uint64_t size,
@@ -319,23 +356,20 @@ IBTLIpcIO::IpcIOResult BTLIpcIOSharedMem::WriteGather(const Slice* slices, size_
         if (n < slices[i].size) break;
     }
     if (count == 0) return eIpcIOWouldBlock;
-    // A reader not yet told of earlier bytes has a signal on its way already.
+    // A reader that is awake, or not yet told of earlier bytes, looks at the ring again
+    // without a signal.
     if (Ring::Exchange(m_writeRing->Header()->readerTold, false)) SignalPeer();
     return eIpcIOSuccess;
 }
 
-bool BTLIpcIOSharedMem::SpinForInput() {
-    ipc::SharedMemRingHeader& in = *m_readRing->Header();
-    // Awake and watching: the writer need not signal for what it writes meanwhile.
-    Ring::Store(in.readerTold, false);
-    const bool came = SpinUntil([&] { return m_readRing->Stored() > 0 || IsClosedByEither(); });
-    // Told again before the last look: bytes written after it bring a signal.
-    Ring::Store(in.readerTold, true);
-    return came || m_readRing->Stored() > 0;
-}
-
 void BTLIpcIOSharedMem::Close() {
     if (m_pView == nullptr) return;
+    // What drivers of this channel held for the end of the batch goes out before the close.
+    if (!m_bClosedByOwner.load()) {
+        m_bFlushingForClose.store(true, std::memory_order_relaxed);
+        BTLIpcWriteBatch::FlushFor(this);
+        m_bFlushingForClose.store(false, std::memory_order_relaxed);
+    }
     m_bClosedByOwner.store(true);
     MarkClosed();
 }
@@ -379,35 +413,43 @@ bool BTLIpcIOSharedMem::OnObjectSignalled(const IBTLKernelObject* /*object*/) {
         m_pSink->OnIpcIOClose();
         return false;
     }
-    // Told first, looked second: bytes or room that come later bring a signal of their own.
-    const bool readable = !Ring::Exchange(in.readerTold, true);
+    // Room: told first, looked second, so that room made later brings a signal of its own.
+    // Bytes: the flag stays clear while this side reads (see ReadWhileAwake).
+    const bool readable = !Ring::Load(in.readerTold);
     const bool writable = !Ring::Exchange(out.writerTold, true);
-    if (readable) {
-        m_bDrained = false;
-        m_pSink->OnIpcIORead();
-        // The reader emptied the ring: what it wrote in reply goes out first, then it watches
-        // for more for a moment, which costs the writer no signal and this side no wake-up.
-        // Bounded, so that a busy stream does not keep the loop from its other objects.
-        for (int round = 0; round < c_nSpinRounds && m_bDrained && m_pView != nullptr &&
-                            !m_bClosedByOwner.load() && !IsClosedByEither();
-             ++round) {
-            BTLIpcWriteBatch::FlushHeld();
-            if (m_pView == nullptr || m_bClosedByOwner.load() || !SpinForInput()) break;
-            if (IsClosedByEither()) break;
-            m_bDrained = false;
-            m_pSink->OnIpcIORead();
-        }
-    }
-    if (writable) m_pSink->OnIpcIOWrite();
-    if (readable && !m_bDrained) RearmIfUnread();
+    if (readable) ReadWhileAwake();
+    if (writable && m_pView != nullptr) m_pSink->OnIpcIOWrite();
     return true;
 }
 
-void BTLIpcIOSharedMem::RearmIfUnread() {
-    // The sink stopped before it drained the ring: call it again on the next turn, as a
-    // level-triggered channel would.
+bool BTLIpcIOSharedMem::IsUsable() const {
+    return m_pView != nullptr && !m_bClosedByOwner.load() && !IsClosedByEither();
+}
+
+void BTLIpcIOSharedMem::ReadWhileAwake() {
+    ipc::SharedMemRingHeader& in = *m_readRing->Header();
+    // The reader-told flag is clear from here until this side stops looking: the writer adds
+    // bytes meanwhile without a signal, and this side finds them by looking again.
+    Ring::Store(in.readerTold, false);
+    for (int round = 1;; ++round) {
+        m_bDrained = false;
+        m_pSink->OnIpcIORead();
+        // The sink stopped before it emptied the ring, or the link ended: the look below (or
+        // the close's own signal) brings the next callback.
+        if (!m_bDrained || !IsUsable() || round >= c_nSpinRounds) break;
+        // What the sink wrote in reply goes out first; then it watches for more for a moment,
+        // which costs the writer no signal and this side no wake-up. Bounded in time and in
+        // rounds, so that a busy stream does not keep the loop from its other objects.
+        BTLIpcWriteBatch::FlushHeld();
+        if (!IsUsable()) break;
+        if (!SpinUntil([&] { return m_readRing->Stored() > 0 || IsClosedByEither(); })) break;
+        if (IsClosedByEither()) break;
+    }
     if (m_pView == nullptr || m_bClosedByOwner.load()) return;
-    if (m_readRing->Stored() > 0 && Ring::Exchange(m_readRing->Header()->readerTold, false)) {
+    // Going back to the loop: bytes written from here on bring a signal; bytes written before
+    // it, unseen, bring one from this side.
+    Ring::Store(in.readerTold, true);
+    if (m_readRing->Stored() > 0 && !IsClosedByEither() && Ring::Exchange(in.readerTold, false)) {
         SignalSelf();
     }
 }

@@ -10,6 +10,7 @@
 
 #include "Brantel/BTLIpcMsgDriverEx.h"
 #include "Brantel/BTLIpcSharedMem.h"
+#include "Brantel/BTLIpcWriteBatch.h"
 #include "Brantel/BTLLogging.h"
 #include "DriverTestSupport.h"
 #include "EventLoopTestSupport.h"
@@ -218,6 +219,153 @@ TEST_F(IpcSharedMem, FullRingBlocksTheWriterUntilThePeerReads) {
     got.append(reinterpret_cast<char*>(buffer), 928);
     EXPECT_EQ(got, wrapped);
     EXPECT_EQ(Server()->Read(buffer, sizeof buffer, count), IBTLIpcIO::eIpcIOWouldBlock);
+}
+
+// Counts the turns that reach a channel, passing them on.
+struct CountingSink : btl::IBTLEventManagerSink {
+    explicit CountingSink(btl::IBTLEventManagerSink* target) : target(target) {}
+    bool OnObjectSignalled(const btl::IBTLKernelObject* object) override {
+        ++turns;
+        return target->OnObjectSignalled(object);
+    }
+    btl::IBTLEventManagerSink* target;
+    int turns = 0;
+};
+
+TEST_F(IpcSharedMem, AWaitingWriterHearsOfRoomOnceTheReaderMadeMuchOfIt) {
+    ASSERT_TRUE(Link());
+    IoRecorder& client = Watch(Client());
+    IoRecorder& server = Watch(Server());
+    server.autoRead = false;
+    ASSERT_TRUE(m_loop.RunUntil([&] { return client.calls == "RW" && server.calls == "RW"; }));
+    const std::string big = Text(4072, 'a');
+    EXPECT_EQ(WriteText(Client(), big, IBTLIpcIO::eIpcIOSuccess), 4072u);
+    EXPECT_EQ(WriteText(Client(), "more", IBTLIpcIO::eIpcIOWouldBlock), 0u);
+    ASSERT_TRUE(m_loop.RunUntil([&] { return server.calls.size() >= 3; }));
+
+    // A little room is not worth a wake-up: the writer would find the ring full again.
+    unsigned char buffer[4072];
+    uint64_t count = 0;
+    ASSERT_EQ(Server()->Read(buffer, 1000, count), IBTLIpcIO::eIpcIOSuccess);
+    m_loop.RunFor(20ms);
+    EXPECT_EQ(client.calls, "RW");
+    // Half the ring is.
+    ASSERT_EQ(Server()->Read(buffer, 1100, count), IBTLIpcIO::eIpcIOSuccess);
+    ASSERT_TRUE(m_loop.RunUntil([&] { return client.calls == "RWW"; }));
+    EXPECT_EQ(WriteText(Client(), Text(2100, 'b'), IBTLIpcIO::eIpcIOSuccess), 2100u);
+}
+
+TEST_F(IpcSharedMem, AWaitingWriterHearsOfRoomLeftByAReaderThatTakesLittlePerTurn) {
+    ASSERT_TRUE(Link());
+    IoRecorder& client = Watch(Client());
+    IoRecorder& server = Watch(Server());
+    ASSERT_TRUE(m_loop.RunUntil([&] { return client.calls == "RW" && server.calls == "RW"; }));
+    // The reader takes 100 bytes per callback; the writer has more than the ring holds.
+    class Nibbler : public btl::IBTLIpcIOSink {
+    public:
+        explicit Nibbler(IBTLIpcIO* io) : io(io) {}
+        void OnIpcIORead() override {
+            unsigned char buffer[100];
+            uint64_t count = 0;
+            if (io->Read(buffer, sizeof buffer, count) == IBTLIpcIO::eIpcIOSuccess) {
+                got.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(count));
+            }
+        }
+        void OnIpcIOWrite() override {}
+        void OnIpcIOClose() override {}
+        IBTLIpcIO* io;
+        std::string got;
+    } nibbler(Server());
+    Server()->SetSink(&nibbler);
+    const std::string text = Text(9000, 'k');
+    // The writer writes what fits until the ring is full, and again each time it hears of room.
+    size_t sent = 0;
+    auto writeWhatFits = [&] {
+        for (;;) {
+            uint64_t count = 0;
+            const auto result =
+                Client()->Write(reinterpret_cast<const unsigned char*>(text.data()) + sent,
+                                text.size() - sent, count);
+            if (result != IBTLIpcIO::eIpcIOSuccess) return result;
+            sent += static_cast<size_t>(count);
+        }
+    };
+    ASSERT_EQ(writeWhatFits(), IBTLIpcIO::eIpcIOWouldBlock);
+    ASSERT_EQ(sent, 4072u);
+    client.calls.clear();
+    int wakes = 0;
+    ASSERT_TRUE(m_loop.RunUntil([&] {
+        if (!client.calls.empty() && sent < text.size()) {
+            client.calls.clear();
+            ++wakes;
+            writeWhatFits();
+        }
+        return nibbler.got.size() == text.size();
+    }));
+    EXPECT_EQ(nibbler.got, text);
+    // Woken for room in large steps only: 4928 bytes after the first ringful.
+    EXPECT_GE(wakes, 2);
+    EXPECT_LE(wakes, 3);
+    Server()->SetSink(&server);
+}
+
+TEST_F(IpcSharedMem, BytesWrittenWhileTheReaderReadsComeInTheSameTurn) {
+    ASSERT_TRUE(Link());
+    Watch(Client());
+    IoRecorder& server = Watch(Server());
+    ASSERT_TRUE(m_loop.RunUntil([&] { return server.calls == "RW"; }));
+    CountingSink turns(Server());
+    m_loop.Manager().UnregisterObject(Server());
+    ASSERT_TRUE(m_loop.Manager().RegisterObject(Server(), &turns));
+    // The writer adds bytes while the reader is in its callback (as a writer on another
+    // processor would): the reader is awake, so they need no signal and no turn of their own.
+    class WriteDuringRead : public btl::IBTLIpcIOSink {
+    public:
+        WriteDuringRead(IoRecorder& inner, IBTLIpcIO* writer) : inner(inner), writer(writer) {}
+        void OnIpcIORead() override {
+            inner.OnIpcIORead();
+            if (!wrote) {
+                wrote = true;
+                WriteText(writer, "second", IBTLIpcIO::eIpcIOSuccess);
+            }
+        }
+        void OnIpcIOWrite() override {}
+        void OnIpcIOClose() override {}
+        IoRecorder& inner;
+        IBTLIpcIO* writer;
+        bool wrote = false;
+    } sink(server, Client());
+    Server()->SetSink(&sink);
+    WriteText(Client(), "first", IBTLIpcIO::eIpcIOSuccess);
+    ASSERT_TRUE(m_loop.RunUntil([&] { return server.received == "firstsecond"; }));
+    m_loop.RunFor(20ms);
+    EXPECT_EQ(turns.turns, 1);
+    m_loop.Manager().UnregisterObject(Server());
+    Server()->SetSink(&server);
+}
+
+TEST_F(IpcSharedMem, CloseRightAfterAHeldBurstSendsTheBurstFirst) {
+    ASSERT_TRUE(Link());
+    drivertest::RecordingSink clientSink, serverSink;
+    btl::BTLIpcMsgDriverEx clientDriver(Client(), btl::eWriteImmediate, &clientSink, 16);
+    btl::BTLIpcMsgDriverEx serverDriver(Server(), btl::eWriteImmediate, &serverSink, 16);
+    ASSERT_TRUE(m_loop.Manager().RegisterObject(Client(), Client()));
+    ASSERT_TRUE(m_loop.Manager().RegisterObject(Server(), Server()));
+    std::vector<drivertest::Received> sent;
+    {
+        // As inside a callback of the loop: the writes are held for the end of the batch.
+        btl::BTLIpcWriteBatch::Scope batch;
+        for (uint32_t id = 1; id <= 40; ++id) {
+            drivertest::RawMsg message(id, drivertest::Pattern((id * 37) % 150, id));
+            clientDriver.WriteMsg(message);
+            sent.push_back({id, static_cast<uint32_t>(message.body.size()), message.body});
+        }
+        Client()->Close();
+    }
+    ASSERT_TRUE(m_loop.RunUntil([&] { return serverSink.closes == 1; }));
+    EXPECT_TRUE(serverSink.received == sent);
+    m_loop.Manager().UnregisterObject(Client());
+    m_loop.Manager().UnregisterObject(Server());
 }
 
 TEST_F(IpcSharedMem, AReaderThatStopsEarlyIsCalledAgain) {
