@@ -172,9 +172,6 @@ public:
                               const nvlcfg::CRecordSet& recordSetConfig,
                               const nvlcfg::CField& fieldConfig, std::uint32_t property);
 
-    // The local wall clock the output gates read; btl::GetLocalTime unless replaced (tests).
-    void SetLocalClock(std::function<btl::SYSTEMTIME()> clock) { m_localClock = std::move(clock); }
-    const std::function<btl::SYSTEMTIME()>& GetLocalClock() const { return m_localClock; }
 
     // Accessors for the caches.
     nvldata::CData& GetData() { return m_data; }
@@ -296,7 +293,6 @@ private:
     std::uint64_t m_fieldDefSlot = 0;
     std::uint64_t m_copyRecordSlot = 0;
     btl::BTLBitVec m_scratchBits;
-    std::function<btl::SYSTEMTIME()> m_localClock;
 };
 
 }  // namespace nvlhand::impl::dxp
