@@ -21,7 +21,6 @@
 
 #include <Brantel/BTLBitVec.h>
 #include <Brantel/BTLKernelObject.h>
-#include <Brantel/BTLSystemTime.h>
 #include <Brantel/BTLWaitableTimer.h>
 #include <PlexaroCore/ConfigChange.h>
 #include <PlexaroCore/DataChange.h>
@@ -30,7 +29,6 @@
 #include <RulesKit/ExcelFormatter.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -171,7 +169,6 @@ public:
     void ResetFieldFormatting(const nvlcfg::CHandler& handlerConfig,
                               const nvlcfg::CRecordSet& recordSetConfig,
                               const nvlcfg::CField& fieldConfig, std::uint32_t property);
-
 
     // Accessors for the caches.
     nvldata::CData& GetData() { return m_data; }
