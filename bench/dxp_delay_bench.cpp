@@ -80,11 +80,11 @@ struct Pipeline {
     CRecordSet* recordSet = nullptr;
 
     explicit Pipeline(std::uint32_t delay_s) {
+        data.SetClock(clock);
         nvlcfg::CHandler& handlerConfig = config.Handlers().Add("OUT");
         handlerConfig.RecordSets().Add("RS");
         CHandler& handler = data.Handlers().Add("OUT");
         host.handler = &handler;
-        transport.GetHandlerCache()->SetDelayClock(&clock);
         transport.GetHandlerCache()->SetDelayFolderRoot(installation.Path("cache").string());
         handler.AllocateLayer("Outgoing Data");
         handler.AllocateLayer("Incoming Data");

@@ -111,15 +111,22 @@ struct Model {
     std::vector<nvldata::CRecord*> pageRecords;
     std::vector<nvldata::CRecord*> sources;
     std::uint64_t bidFid = 0;
-    std::int64_t now = 1000000;
+    // The engine's clock: whole seconds that the loop moves.
+    struct LoopClock : btl::IClock {
+        std::uint32_t GetTickCount() const override {
+            return static_cast<std::uint32_t>(now_s * 1000);
+        }
+        std::int64_t GetUtcTime_ns() const override { return now_s * 1'000'000'000; }
+        std::int64_t now_s = 1000000;
+    } clock;
 };
 
 // A model with a running engine whose pages have all been written once.
 struct Running {
-    Running() : engine([this] { return model.now; }) {
+    Running() : engine(model.clock) {
         engine.Initialise(*model.cfgHandler, *model.handler, false);
         for (int i = 0; i < 3; ++i) {
-            ++model.now;
+            ++model.clock.now_s;
             engine.OnTimerTick();
         }
     }
@@ -142,7 +149,7 @@ void BM_SourceUpdate(benchmark::State& state) {
     for (auto _ : state) {
         run.Update((n * 7919) % c_sources, n);
         if (++n % c_updatesPerSecond == 0) {
-            ++run.model.now;
+            ++run.model.clock.now_s;
             run.engine.OnTimerTick();
         }
     }
@@ -173,7 +180,7 @@ void BM_TimerTick(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 0; i < c_updatesPerSecond; ++i, ++n) run.Update((n * 7919) % c_sources, n);
-        ++run.model.now;
+        ++run.model.clock.now_s;
         state.ResumeTiming();
         run.engine.OnTimerTick();
     }

@@ -145,15 +145,6 @@ public:
 
 using LogCapture = ::plexaro::testing::LogCapture;
 
-// A tick the test moves by hand.
-struct ManualTick {
-    static std::uint32_t& Now() {
-        static std::uint32_t now = 1000000;
-        return now;
-    }
-    static std::uint32_t Read() { return Now(); }
-};
-
 using coretest::MessageOf;
 
 // A master model with one handler "H" of two layers and one record set "RS".

@@ -4,6 +4,7 @@
 
 #include <PlexaroCore/LogRepeatLimiter.h>
 
+#include <PlexaroTesting/ManualClock.h>
 #include <PlexaroTesting/TempInstallation.h>
 
 #include <Brantel/BTLRegistryKey.h>
@@ -41,20 +42,21 @@ TEST(DataModelRoot, RootPropertyEditsAreAnnounced) {
 }
 
 TEST(DataModelRoot, AutomaticLatencyStampsTheFirstUpdateOfEachPeriod) {
+    plexaro::testing::ManualClock clock;
     CData data(true);
-    data.SetTickSource(&ManualTick::Read);
+    data.SetClock(clock);
     data.SetXactAutoLatencyPeriod(1000);
-    ManualTick::Now() = 5000000;
+    clock.SetTick(5000000);
 
     data.XactBegin(CDataXactInfo::type_DataUpdate, nullptr, 0);
     const std::uint32_t first = data.GetXactInfo().GetStartTime();
     EXPECT_EQ(data.GetXactInfo().GetStartTimeForOutput(), first);
     data.XactEnd();
-    ManualTick::Now() += 10;
+    clock.Advance_ms(10);
     data.XactBegin(CDataXactInfo::type_DataUpdate, nullptr, 0);
     EXPECT_EQ(data.GetXactInfo().GetStartTime(), 0u);
     data.XactEnd();
-    ManualTick::Now() += 1000;
+    clock.Advance_ms(1000);
     data.XactBegin(CDataXactInfo::type_DataImage, nullptr, 0);
     EXPECT_EQ(data.GetXactInfo().GetStartTime(), 0u);  // images are never stamped
     data.XactEnd();

@@ -4,6 +4,7 @@
 
 #include <PlexaroCore/LogRepeatLimiter.h>
 #include <PlexaroCore/ValueCalendar.h>
+#include <PlexaroTesting/ManualClock.h>
 
 #include <string>
 #include <vector>
@@ -170,9 +171,10 @@ TEST(Field, InvalidUtf8UnderALimitIsRefusedWithANak) {
 
 TEST(Field, OverlengthWarningsPauseAfterTenPerFieldDefinition) {
     LogCapture log;
+    plexaro::testing::ManualClock clock;
     LimitedModel m(2);
-    m.data.SetTickSource(&ManualTick::Read);
-    ManualTick::Now() = 7000000;
+    m.data.SetClock(clock);
+    clock.SetTick(7000000);
     const std::string warning = "Overlength update in record set [RS]: ";
     auto warnings = [&] {
         int n = 0;
@@ -187,10 +189,10 @@ TEST(Field, OverlengthWarningsPauseAfterTenPerFieldDefinition) {
               "No further overlength field data warnings will be given for record set [RS] field "
               "[T] for 60 seconds. Warnings are suppressed in order to reduce the impact of data "
               "truncation on handler performance.");
-    ManualTick::Now() += 60000;
+    clock.Advance_ms(60000);
     m.T().SetValueString("LONGER", CValue::orh_ASCII);
     EXPECT_EQ(warnings(), 10);
-    ManualTick::Now() += 1;
+    clock.Advance_ms(1);
     m.T().SetValueString("LONGEST", CValue::orh_ASCII);
     EXPECT_EQ(warnings(), 11);
     EXPECT_EQ(m.Text(), "LO");

@@ -21,6 +21,8 @@
 #include <PlexaroCore/LocalData.h>
 #include <PlexaroCore/PropertySet.h>
 
+#include <Brantel/BTLClock.h>
+
 #include <cstdint>
 
 namespace nvldata {
@@ -91,11 +93,14 @@ public:
     void LogJITFieldAllocationStats() const;
     bool IsJITFieldStatsEnabled() const { return m_jitStats; }
 
-    // The millisecond tick of the model (over-length warning hold-off, automatic latency):
-    // btl::GetTickCount unless a test substitutes its own clock.
-    using TickSource = std::uint32_t (*)();
-    std::uint32_t GetTickCount() const { return m_tickSource(); }
-    void SetTickSource(TickSource source);
+    // The clock of the model and of what runs on it (over-length warning hold-off, automatic
+    // latency, the output caches): the system clock unless a test sets its own. Set it before
+    // anything is built on the model (what runs on it may keep the clock it found); the clock
+    // is borrowed and must outlive the model.
+    void SetClock(const btl::IClock& clock) { m_clock = &clock; }
+    const btl::IClock& GetClock() const { return *m_clock; }
+    // The model clock's millisecond tick.
+    std::uint32_t GetTickCount() const { return m_clock->GetTickCount(); }
 
 private:
     friend PropertySet;
@@ -115,7 +120,7 @@ private:
     bool m_deferredDeletion = true;
     std::uint64_t m_fieldWarningSlot = static_cast<std::uint64_t>(-1);
     bool m_jitStats = false;
-    TickSource m_tickSource;
+    const btl::IClock* m_clock = &btl::SystemClock();
     // Last: the handlers go first when the root is destroyed.
     HandlerContainer m_handlers;
 };

@@ -19,10 +19,6 @@ namespace {
 
 constexpr std::uint64_t kFieldWarningStateBytes = 16;
 
-std::uint32_t SystemTick() {
-    return btl::GetTickCount();
-}
-
 // The latency clock: microseconds of the monotonic clock, cut to 32 bits; 0 when unavailable.
 std::uint32_t MicrosecondClock() {
     timespec ts{};
@@ -51,7 +47,6 @@ CData::CData(bool master)
     : m_properties(*this, prop_Count),
       m_notifier(true),
       m_master(master),
-      m_tickSource(&SystemTick),
       m_handlers(*this, *this) {
     m_properties.DefineProperty(prop_Reserved0, nvlcmn::PT_String);
     m_properties.DefineProperty(prop_Reserved1, nvlcmn::PT_String);
@@ -60,10 +55,6 @@ CData::CData(bool master)
 }
 
 CData::~CData() = default;
-
-void CData::SetTickSource(TickSource source) {
-    m_tickSource = source != nullptr ? source : &SystemTick;
-}
 
 void CData::XactBegin(CDataXactInfo::EXactType type, INAKNotification* nakSink,
                       std::uint32_t latencyStart) {

@@ -188,8 +188,8 @@ bool CSourceRecordSetAreas::RegenerateDue(std::int64_t now) {
 }
 
 CDynamicRecordTracker::CDynamicRecordTracker(nvldata::CHandler& dataHandler, IRegionSink& sink,
-                                             bool immediate, ClockSource clock)
-    : m_handler(dataHandler), m_sink(sink), m_immediate(immediate), m_clock(std::move(clock)) {
+                                             bool immediate, const btl::IClock& clock)
+    : m_handler(dataHandler), m_sink(sink), m_immediate(immediate), m_clock(clock) {
     nvldata::CData& data = dataHandler.GetParent();
     m_sourceKey = data.RecordSetLocalDataRegistrar().Register();
     m_destKey = data.RecordSetLocalDataRegistrar().Register();
@@ -275,7 +275,7 @@ void CDynamicRecordTracker::DeleteAreas(nvldata::CRecordSet& recordSet) {
 }
 
 void CDynamicRecordTracker::OnTimerTick() {
-    const std::int64_t now = m_clock();
+    const std::int64_t now = m_clock.GetUtcTime_s();
     bool regenerated = false;
     m_handler.RecordSets().ForEachItem([&](nvldata::CRecordSet& rs) {
         CSourceRecordSetAreas* src = SourceAreas(rs);
@@ -291,7 +291,7 @@ void CDynamicRecordTracker::OnXactBegin(const nvldata::CData&) {
 
 void CDynamicRecordTracker::OnXactEnding(const nvldata::CData&) {
     if (m_touched.empty() && m_orderFields.empty()) return;
-    const std::int64_t now = m_clock();
+    const std::int64_t now = m_clock.GetUtcTime_s();
     for (const nvldata::CRecordSet* rs : m_touched)
         if (CSourceRecordSetAreas* src = SourceAreas(*rs)) src->MarkAllDirty(now);
     for (const nvldata::CFieldDef* def : m_orderFields)

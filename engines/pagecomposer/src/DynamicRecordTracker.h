@@ -78,7 +78,7 @@ public:
 class CDynamicRecordTracker : public nvldata::IDataChange {
 public:
     CDynamicRecordTracker(nvldata::CHandler& dataHandler, IRegionSink& sink, bool immediate,
-                          ClockSource clock);
+                          const btl::IClock& clock);
     ~CDynamicRecordTracker();
     CDynamicRecordTracker(const CDynamicRecordTracker&) = delete;
     CDynamicRecordTracker& operator=(const CDynamicRecordTracker&) = delete;
@@ -139,7 +139,7 @@ private:
     nvldata::CHandler& m_handler;
     IRegionSink& m_sink;
     bool m_immediate;
-    ClockSource m_clock;
+    const btl::IClock& m_clock;
 };
 
 }  // namespace nvl::pagebuilder

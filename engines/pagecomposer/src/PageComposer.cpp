@@ -5,15 +5,13 @@
 
 #include <Brantel/BTLLogging.h>
 
-#include <ctime>
 #include <exception>
 
 namespace nvl::pagebuilder {
 
-CPageComposer::CPageComposer()
-    : m_clock([] { return static_cast<std::int64_t>(std::time(nullptr)); }) {}
+CPageComposer::CPageComposer() : m_clock(btl::SystemClock()) {}
 
-CPageComposer::CPageComposer(ClockSource clock) : m_clock(std::move(clock)) {}
+CPageComposer::CPageComposer(const btl::IClock& clock) : m_clock(clock) {}
 
 CPageComposer::~CPageComposer() {
     Cleanup();

@@ -50,7 +50,7 @@ nvldata::CValue GetLocalTime() {
 
 CPageComposerImpl::CPageComposerImpl(nvlcfg::CHandler& configHandler,
                                      nvldata::CHandler& dataHandler, bool immediate,
-                                     ClockSource clock)
+                                     const btl::IClock& clock)
     : m_configHandler(configHandler), m_dataHandler(dataHandler), m_data(dataHandler.GetParent()) {
     m_configWatcher = std::make_unique<CConfigWatcher>(configHandler, *this);
     m_tracker = std::make_unique<CDynamicRecordTracker>(dataHandler, *this, immediate, clock);

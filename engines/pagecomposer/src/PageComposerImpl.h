@@ -23,7 +23,7 @@ class CPageComposerImpl : public IRegionSink,
                           public IUpdateQueueSink {
 public:
     CPageComposerImpl(nvlcfg::CHandler& configHandler, nvldata::CHandler& dataHandler,
-                      bool immediate, ClockSource clock);
+                      bool immediate, const btl::IClock& clock);
     ~CPageComposerImpl();
 
     void FullBuild();

@@ -208,10 +208,10 @@ void CRecordUpdateQueue::Flush() {
 }
 
 CUpdateQueueManager::CUpdateQueueManager(IUpdateQueueSink& sink, nvldata::CData& data,
-                                         ClockSource clock)
+                                         const btl::IClock& clock)
     : m_sink(sink),
       m_recordKey(data.RecordLocalDataRegistrar().Register()),
-      m_clock(std::move(clock)) {}
+      m_clock(clock) {}
 
 CUpdateQueueManager::~CUpdateQueueManager() {
     for (nvldata::CRecordSet* recordSet : m_recordSets)
@@ -222,7 +222,7 @@ CUpdateQueueManager::~CUpdateQueueManager() {
 void CUpdateQueueManager::AddRecordSet(nvldata::CRecordSet& recordSet,
                                        const RecordSetSettings& settings, std::int32_t pageType) {
     m_recordSets.insert(&recordSet);
-    const std::int64_t now = m_clock();
+    const std::int64_t now = m_clock.GetUtcTime_s();
     recordSet.Records().ForEachItem([&](nvldata::CRecord& record) {
         auto queue = std::make_unique<CRecordUpdateQueue>(*this, record, settings, pageType, now);
         record.LocalData().Set(m_recordKey, queue.get());
@@ -248,7 +248,7 @@ IRecordQueue& CUpdateQueueManager::GetQueue(const nvldata::CRecord& record) {
 }
 
 void CUpdateQueueManager::OnTimerTick() {
-    const std::int64_t now = m_clock();
+    const std::int64_t now = m_clock.GetUtcTime_s();
     // Ticks may clear record sets (a flush's notifications), so walk a copy.
     const std::set<nvldata::CRecordSet*> recordSets = m_recordSets;
     for (nvldata::CRecordSet* recordSet : recordSets) {

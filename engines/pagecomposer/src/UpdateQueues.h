@@ -148,7 +148,7 @@ private:
 
 class CUpdateQueueManager : public IRecordQueueSink {
 public:
-    CUpdateQueueManager(IUpdateQueueSink& sink, nvldata::CData& data, ClockSource clock);
+    CUpdateQueueManager(IUpdateQueueSink& sink, nvldata::CData& data, const btl::IClock& clock);
     ~CUpdateQueueManager();
 
     void AddRecordSet(nvldata::CRecordSet& recordSet, const RecordSetSettings& settings,
@@ -170,7 +170,7 @@ private:
     IUpdateQueueSink& m_sink;
     std::uint64_t m_recordKey;
     std::set<nvldata::CRecordSet*> m_recordSets;
-    ClockSource m_clock;
+    const btl::IClock& m_clock;
 };
 
 }  // namespace nvl::pagebuilder

@@ -74,17 +74,17 @@ protected:
         model.AddSource("E", "E", 105, 5);
         model.AddSource("B", "B", 102, 2);
         model.AddSource("D", "D", 104, 4);
-        t0 = model.now;
+        t0 = model.Now();
         recorder.Reset();
     }
     void TickAt(std::int64_t offset) {
-        model.now = t0 + offset;
+        model.SetNow(t0 + offset);
         engine.OnTimerTick();
     }
 
     PageModel model;
     WriteRecorder recorder{model.data};
-    CPageComposer engine{[this] { return model.now; }};
+    CPageComposer engine{model.clock};
     std::int64_t t0 = 0;
 };
 
@@ -122,7 +122,7 @@ TEST_F(PageComposerEngine, PagesFillAfterTheStartupDelayAtTheUpdateInterval) {
 
     // A source change reaches exactly the regions that show it, at the next flush.
     recorder.Reset();
-    model.now = t0 + 7;
+    model.SetNow(t0 + 7);
     model.SetBid("A", 99);
     TickAt(7);
     // Page 1 was flushed at 6 and waits for 8; page 2, idle since 2, may flush at once.
@@ -145,7 +145,7 @@ TEST_F(PageComposerEngine, RemovedRecordsLeaveNoStaleTextAndRegenerationIsBounde
     for (int t = 0; t <= 6; ++t) TickAt(t);
     ASSERT_EQ(model.Row("PAGE3", 2), RowOf({{0, "E"}, {8, "   105"}}));
 
-    model.now = t0 + 10;
+    model.SetNow(t0 + 10);
     model.RemoveSource("E");
     TickAt(10);
     EXPECT_EQ(model.Row("PAGE3", 2), RowOf({}));
@@ -170,7 +170,7 @@ TEST_F(PageComposerEngine, LayoutChangeRebuildsTheRecordSetOnce) {
     engine.Initialise(*model.configHandler, *model.dataHandler, false);
     for (int t = 0; t <= 6; ++t) TickAt(t);
 
-    model.now = t0 + 20;
+    model.SetNow(t0 + 20);
     Layout changed = PricesLayout();
     changed.statictext = {"PRICES", "", "", "", "NEW"};
     model.SetRecordSetLayout(changed);

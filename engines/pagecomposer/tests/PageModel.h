@@ -19,6 +19,7 @@
 
 #include <XmlConfigStore/PageBuilderLayoutProps.h>
 #include <XmlConfigStore/PrivatePropertyXML.h>
+#include <PlexaroTesting/ManualClock.h>
 
 #include <cstdint>
 #include <string>
@@ -86,7 +87,10 @@ struct PageModel {
     nvlcfg::CConfig config;
     nvlcfg::CHandler* configHandler = nullptr;
     nvlcfg::CRecordSet* configPages = nullptr;
-    std::int64_t now = 1000000;
+    // The clock the engine under test reads; the test moves it.
+    plexaro::testing::ManualClock clock{1000000 * 1000LL};
+    std::int64_t Now() const { return clock.GetUtcTime_s(); }
+    void SetNow(std::int64_t seconds) { clock.SetUtc_s(seconds); }
 };
 
 }  // namespace pctest

@@ -44,7 +44,7 @@ protected:
         for (int row : rows) manager.SetRowReady(Field(row));
     }
     void TickAt(std::int64_t offset) {
-        model.now = t0 + offset;
+        model.SetNow(t0 + offset);
         manager.OnTimerTick();
     }
     std::vector<std::string> Page1Writes() const {
@@ -57,8 +57,8 @@ protected:
     PageModel model;
     WriteRecorder recorder{model.data};
     QueueSink sink;
-    CUpdateQueueManager manager{sink, model.data, [this] { return model.now; }};
-    std::int64_t t0 = model.now;
+    CUpdateQueueManager manager{sink, model.data, model.clock};
+    std::int64_t t0 = model.Now();
 };
 
 std::string Row(std::vector<std::pair<int, std::string>> texts) {
@@ -95,7 +95,7 @@ TEST_F(UpdateQueues, StartupDelayForcesThePageReady) {
     } cases[] = {{0, 0, 1}, {5, 5, 6}};
     for (const auto& c : cases) {
         sink.events.clear();
-        t0 = model.now;
+        t0 = model.Now();
         Make(c.delay, 0, true);
         Text(3, "P", 2);
         TickAt(c.notYet);
@@ -106,7 +106,7 @@ TEST_F(UpdateQueues, StartupDelayForcesThePageReady) {
             << c.delay;
         EXPECT_EQ(model.Row("PAGE1", 3), Row({{2, "P"}})) << c.delay;
         EXPECT_EQ(model.Row("PAGE1", 1), Row({})) << "rows start as blanks";
-        model.now += 100;
+        model.clock.Advance_s(100);
     }
 }
 
@@ -116,7 +116,7 @@ TEST_F(UpdateQueues, IntervalZeroSwitchesToDirectWrites) {
         std::string expected;
     } cases[] = {{true, Row({{0, "AB"}, {3, "Q"}})}, {false, Row({{0, "AB"}, {3, "Q"}})}};
     for (const auto& c : cases) {
-        t0 = model.now;
+        t0 = model.Now();
         Make(0, 0, c.partial);
         Text(1, "AB", 0);
         TickAt(1);  // forced ready, flushed, then direct
@@ -126,7 +126,7 @@ TEST_F(UpdateQueues, IntervalZeroSwitchesToDirectWrites) {
         EXPECT_EQ(model.Row("PAGE1", 1), c.expected) << c.partial;
         EXPECT_EQ(recorder.xacts, 1) << "each text in its own transaction";
         EXPECT_EQ(sink.events.back(), "time PAGE1") << "time stamp asked inside it";
-        model.now += 100;
+        model.clock.Advance_s(100);
     }
 }
 
@@ -140,14 +140,14 @@ TEST_F(UpdateQueues, NonAsciiTextsOnQutexPagesAreMergedAsJapanese) {
                  {1, CValue::orh_ASCII, CValue::orh_ASCII},
                  {-1, CValue::orh_Unicode, CValue::orh_Unicode}};
     for (const auto& c : cases) {
-        t0 = model.now;
+        t0 = model.Now();
         Make(0, 5, true, c.pageType);
         Text(1, "AB", 0, false, c.hint);
         ReadyRows({1});
         TickAt(5);
         nvldata::CField& field = Field(1);
         EXPECT_EQ(field.GetValue(1).GetOrigReprHint(), c.expected) << c.pageType;
-        model.now += 100;
+        model.clock.Advance_s(100);
     }
 }
 

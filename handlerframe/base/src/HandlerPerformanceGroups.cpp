@@ -25,7 +25,7 @@ constexpr std::uint64_t kHourlyGroupId = CHandlerStatusManager::c_hourlyGroupId;
 constexpr std::uint64_t kSuspendedId = CHandlerStatusManager::c_suspendedId;
 
 // The handler clock shows local time as its fields read.
-std::int64_t LocalClock() {
+std::int64_t HandlerClockValue() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -108,7 +108,7 @@ void CStatusGroupManager::CreateHandlerPerformanceGroup(bool managedProcess) {
     AddMember(*root, *group, 39, 94, position, zero);
     AddMember(*root, *group, 40, m_output ? 23 : 20, position, 0.0f);
     AddMember(*root, *group, 68, 50, position, std::uint16_t{0});
-    AddMember(*root, *group, 126, 89, position, LocalClock());
+    AddMember(*root, *group, 126, 89, position, HandlerClockValue());
     AddMember(*root, *group, 140, 130, position, zero);
     FillFromPerfData(*root);
 }

@@ -21,9 +21,13 @@ namespace nvlhand::impl::dxp {
 using nvldata::CDataXactInfo;
 
 CCacheHandlerStatus::CCacheHandlerStatus(nvldata::CHandler& handler, CDataTransport& transport)
-    : m_handler(handler), m_transport(transport), m_lastPassTime(std::time(nullptr)) {}
+    : m_handler(handler), m_transport(transport), m_lastPassTime(GetClock().GetTime()) {}
 
 CCacheHandlerStatus::~CCacheHandlerStatus() = default;
+
+const btl::IClock& CCacheHandlerStatus::GetClock() const {
+    return m_transport.GetData().GetClock();
+}
 
 void CCacheHandlerStatus::OnSuspensionChanged(CCacheSuspensionNotifier& notifier, bool) {
     for (nvldata::CRecordSet& recordSet : m_handler.RecordSets())
@@ -89,7 +93,7 @@ void CCacheHandlerStatus::ApplyOutputGateSettings(const nvlcfg::CHandler& handle
                                      : props.GetString(nvlcfg::CHandler::OutputGate);
         if (!m_gate)
             m_gate = std::make_unique<COutputGateConfiguration>(
-                m_transport, m_transport.GetHost(), m_handler, m_transport.GetLocalClock());
+                m_transport, m_transport.GetHost(), m_handler, GetClock());
         m_gate->Apply(text);
     } catch (const std::exception& e) {
         btl::LogErr("Failed to update output gate for handler [%s] - [%s]",
@@ -98,8 +102,9 @@ void CCacheHandlerStatus::ApplyOutputGateSettings(const nvlcfg::CHandler& handle
 }
 
 void CCacheHandlerStatus::ReleaseThrottledRecords() {
-    m_lastPassTime = std::time(nullptr);
-    const std::uint32_t now = m_transport.GetData().GetTickCount();
+    const btl::IClock& clock = GetClock();
+    m_lastPassTime = clock.GetTime();
+    const std::uint32_t now = clock.GetTickCount();
     m_lastPassTick = now;
     const std::uint64_t pass = ++m_releasePass;
 

@@ -49,10 +49,9 @@ public:
     void ReleaseThrottledRecords();
     // The timer work of the record sets' delay caches: held updates that are due go out.
     void TickDelayCaches();
-    // The clock that the delay caches stamp and release held updates by: the system's
-    // real-time clock unless replaced (not owned; null restores the system clock).
-    void SetDelayClock(const btl::IClock* clock) { m_delayClock = clock; }
-    const btl::IClock& GetDelayClock() const { return btl::ClockOrSystem(m_delayClock); }
+    // The clock of the handler's caches (release passes, statistics periods, output gates,
+    // the delay caches' stamps and releases): the data model's.
+    const btl::IClock& GetClock() const override;
     // The folder below which the handler's delay files lie ("<root>/<handler>/DelayCache"):
     // the cache folder of the runtime parameters unless replaced (for record sets added
     // afterwards).
@@ -108,7 +107,6 @@ private:
     CMappedStringFormattingManager m_mappedStrings;
     nvl::calcetta::CParser m_parser;
     CLogSuppressor m_releaseFailureLog{"failed record releases"};
-    const btl::IClock* m_delayClock = nullptr;
     std::string m_delayFolderRoot;
 };
 

@@ -281,7 +281,7 @@ void CCacheRecordSetStatus::ApplyOutputGateSettings(const nvlcfg::CRecordSet& re
         CDataTransport& transport = m_handlerCache.GetTransport();
         if (!m_gate)
             m_gate = std::make_unique<CRecordSetOutputGateConfiguration>(
-                transport, transport.GetHost(), m_recordSet, transport.GetLocalClock());
+                transport, transport.GetHost(), m_recordSet, GetClock());
         m_gate->Apply(text);
     } catch (const std::exception& e) {
         btl::LogErr("Failed to update output gate for record set [%s] handler [%s] - [%s]",
@@ -325,6 +325,8 @@ void CCacheRecordSetStatus::ApplyFilteringSettings(const nvlcfg::CRecordSet& rec
                     e.what());
     }
 }
+
+const btl::IClock& CCacheRecordSetStatus::GetClock() const { return m_handlerCache.GetClock(); }
 
 std::string CCacheRecordSetStatus::GetStatisticsName() const { return m_recordSet.GetName(); }
 

@@ -157,6 +157,8 @@ public:
     CCacheQueue& GetSuspensionQueue() { return m_suspensionQueue; }
 
 protected:
+    // The handler cache's clock.
+    const btl::IClock& GetClock() const override;
     std::string GetStatisticsName() const override;
 
 private:

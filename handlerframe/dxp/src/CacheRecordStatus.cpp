@@ -34,7 +34,7 @@ CCacheRecordStatus::~CCacheRecordStatus() {
 }
 
 std::uint32_t CCacheRecordStatus::Now() const {
-    return m_recordSetCache.GetHandlerCache().GetTransport().GetData().GetTickCount();
+    return m_recordSetCache.GetHandlerCache().GetClock().GetTickCount();
 }
 
 std::uint32_t CCacheRecordStatus::Period() const { return m_recordSetCache.GetThrottlePeriod(); }

@@ -47,11 +47,6 @@ CDataTransport::CDataTransport(IDataTransportHost& host, nvlcfg::CConfig& config
       m_reconfiguration(std::make_unique<CReconfigurationSet>()),
       m_timer(false) {
     SetReconfigurationSet(m_reconfiguration.get());
-    m_localClock = [] {
-        btl::SYSTEMTIME now{};
-        btl::GetLocalTime(&now);
-        return now;
-    };
     m_handlerSlot = data.HandlerLocalDataRegistrar().Register();
     m_recordSetSlot = data.RecordSetLocalDataRegistrar().Register();
     m_recordSlot = data.RecordLocalDataRegistrar().Register();

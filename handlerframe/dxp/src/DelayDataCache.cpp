@@ -99,11 +99,11 @@ void CDelayDataCache::MakeEngine() {
 }
 
 std::uint32_t CDelayDataCache::GetTickCount() const {
-    return m_recordSetCache.GetHandlerCache().GetDelayClock().GetTickCount();
+    return m_recordSetCache.GetHandlerCache().GetClock().GetTickCount();
 }
 
 std::int64_t CDelayDataCache::GetUtcTime_ns() const {
-    return m_recordSetCache.GetHandlerCache().GetDelayClock().GetUtcTime_ns();
+    return m_recordSetCache.GetHandlerCache().GetClock().GetUtcTime_ns();
 }
 
 void CDelayDataCache::SetDelayPeriod(std::uint32_t seconds) {

@@ -57,7 +57,7 @@ public:
 
     // The engine's release of due items: applied inside one data transaction.
     void OnDelayExpired(const std::vector<nvl::delayengine::CDelayDataItem*>& items) override;
-    // The engine's clock: the handler cache's delay clock.
+    // The engine's clock: the handler cache's clock.
     std::uint32_t GetTickCount() const override;
     std::int64_t GetUtcTime_ns() const override;
 

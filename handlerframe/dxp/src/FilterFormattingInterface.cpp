@@ -21,13 +21,13 @@ void CFilterFormattingInterface::SetFilterStatistics(bool enabled, std::uint64_t
     m_changedUpdates = m_duplicateUpdates = 0;
     m_periodStart = m_periodEnd = 0;
     if (enabled) {
-        m_periodStart = std::time(nullptr);
+        m_periodStart = GetClock().GetTime();
         m_periodEnd = m_periodStart + static_cast<std::time_t>(periodSeconds);
     }
 }
 
 void CFilterFormattingInterface::LogFilterStatistics(bool force) {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = GetClock().GetTime();
     if (!m_enabled || (!force && now < m_periodEnd)) return;
     const std::uint64_t total = m_duplicateUpdates + m_changedUpdates;
     const double percent =

@@ -7,6 +7,8 @@
 //
 // Threads: the handler's event-loop thread.
 
+#include <Brantel/BTLClock.h>
+
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -39,6 +41,8 @@ public:
     std::uint64_t GetChangedUpdates() const { return m_changedUpdates; }
 
 protected:
+    // The clock the periods are measured by.
+    virtual const btl::IClock& GetClock() const = 0;
     // The record set's name for its line; empty for the handler's line.
     virtual std::string GetStatisticsName() const { return std::string(); }
 

@@ -3,15 +3,25 @@
 #include <PlexaroCore/DataModel.h>
 #include <XmlConfigStore/PrivatePropertyXML.h>
 
+#include <ctime>
+
 namespace nvlhand::impl::dxp {
 
 namespace {
 
-boost::posix_time::ptime ToPtime(const btl::SYSTEMTIME& t) {
+// The clock's wall-clock time as local time, to the millisecond.
+boost::posix_time::ptime LocalTimeOf(const btl::IClock& clock) {
     using namespace boost::posix_time;
-    return ptime(
-        boost::gregorian::date(t.wYear, t.wMonth, t.wDay),
-        hours(t.wHour) + minutes(t.wMinute) + seconds(t.wSecond) + milliseconds(t.wMilliseconds));
+    const std::int64_t now_ms = clock.GetUtcTime_ms();
+    const std::int64_t seconds_part = now_ms >= 0 ? now_ms / 1000 : -((-now_ms + 999) / 1000);
+    const std::time_t now_s = static_cast<std::time_t>(seconds_part);
+    std::tm t{};
+    localtime_r(&now_s, &t);
+    return ptime(boost::gregorian::date(static_cast<unsigned short>(t.tm_year + 1900),
+                                        static_cast<unsigned short>(t.tm_mon + 1),
+                                        static_cast<unsigned short>(t.tm_mday)),
+                 hours(t.tm_hour) + minutes(t.tm_min) + seconds(t.tm_sec) +
+                     milliseconds(now_ms - seconds_part * 1000));
 }
 
 }  // namespace
@@ -19,7 +29,7 @@ boost::posix_time::ptime ToPtime(const btl::SYSTEMTIME& t) {
 bool COutputGateState::Evaluate(bool enabled) {
     bool changed = false;
     if (enabled) {
-        const COutputGateSchedule::Outcome outcome = m_schedule.Evaluate(ToPtime(m_clock()));
+        const COutputGateSchedule::Outcome outcome = m_schedule.Evaluate(LocalTimeOf(m_clock));
         m_opening = outcome.opening;
         m_closing = outcome.closing;
         if (outcome.open == m_blocking) {
@@ -43,7 +53,7 @@ void COutputGateState::Show(COutputGateStatusGroup& group, bool enabled) const {
 COutputGateConfiguration::COutputGateConfiguration(COutputGateNotifier& notifier,
                                                    IDataTransportHost& host,
                                                    nvldata::CHandler& handler,
-                                                   const CLocalClock& clock)
+                                                   const btl::IClock& clock)
     : m_notifier(notifier), m_host(host), m_handler(handler), m_state(clock) {
     m_handler.Properties().SetBool(nvldata::CHandler::prop_OutputGateOpen, true, true);
 }
@@ -73,7 +83,7 @@ void COutputGateConfiguration::Evaluate() {
 CRecordSetOutputGateConfiguration::CRecordSetOutputGateConfiguration(COutputGateNotifier& notifier,
                                                                      IDataTransportHost& host,
                                                                      nvldata::CRecordSet& recordSet,
-                                                                     const CLocalClock& clock)
+                                                                     const btl::IClock& clock)
     : m_notifier(notifier), m_host(host), m_recordSet(recordSet), m_state(clock) {
     m_recordSet.Properties().SetBool(nvldata::CRecordSet::prop_OutputGateOpen, true, false);
 }

@@ -15,12 +15,11 @@
 
 #include <HandlerFrame/DataTransportNotifiers.h>
 
-#include <Brantel/BTLSystemTime.h>
+#include <Brantel/BTLClock.h>
 #include <XmlConfigStore/OutputgateProps.h>
 #include <XmlConfigStore/RecordSetOutputgateProps.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,13 +35,11 @@ namespace nvlhand::impl::dxp {
 
 class IDataTransportHost;
 
-// The local wall clock the gates read (btl::GetLocalTime unless a test sets another).
-using CLocalClock = std::function<btl::SYSTEMTIME()>;
-
 // What both kinds of gate keep beside their settings.
 class COutputGateState {
 public:
-    explicit COutputGateState(const CLocalClock& clock) : m_clock(clock) {}
+    // The timetable is read in the local time of `clock`.
+    explicit COutputGateState(const btl::IClock& clock) : m_clock(clock) {}
 
     template <class Config>
     void Configure(const Config& config) {
@@ -66,7 +63,7 @@ public:
     std::int32_t GetHeldCount() const { return m_held; }
 
 private:
-    const CLocalClock& m_clock;
+    const btl::IClock& m_clock;
     COutputGateSchedule m_schedule;
     bool m_blocking = false;
     bool m_refresh = false;
@@ -79,7 +76,7 @@ class COutputGateConfiguration : public COutputgateProps {
 public:
     // Sets the handler's gate-open property to true.
     COutputGateConfiguration(COutputGateNotifier& notifier, IDataTransportHost& host,
-                             nvldata::CHandler& handler, const CLocalClock& clock);
+                             nvldata::CHandler& handler, const btl::IClock& clock);
     // Takes the settings from the XML text of "OutputGate" (empty: not enabled), then
     // evaluates.
     void Apply(const std::string& xmlText);
@@ -100,7 +97,7 @@ class CRecordSetOutputGateConfiguration : public CRecordSetOutputgateProps {
 public:
     // Sets the record set's gate-open property to true (without notification).
     CRecordSetOutputGateConfiguration(COutputGateNotifier& notifier, IDataTransportHost& host,
-                                      nvldata::CRecordSet& recordSet, const CLocalClock& clock);
+                                      nvldata::CRecordSet& recordSet, const btl::IClock& clock);
     void Apply(const std::string& xmlText);
     void Evaluate();
     bool IsBlocking() const { return m_state.IsBlocking(); }

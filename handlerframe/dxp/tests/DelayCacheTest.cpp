@@ -5,6 +5,7 @@
 
 #include <Brantel/BTLBinaryStream.h>
 #include <DelayKit/DelayKit.h>
+#include <PlexaroTesting/ManualClock.h>
 #include <PlexaroTesting/TempInstallation.h>
 
 #include <gtest/gtest.h>
@@ -30,29 +31,17 @@ using nvlhand::impl::dxp::CRecordUpdateBuffer;
 using nvlhand::impl::dxp::CXmlStreamWriter;
 using Strings = std::vector<std::string>;
 
-class ManualDelayClock : public btl::IClock {
-public:
-    std::uint32_t GetTickCount() const override { return 0; }
-    std::int64_t GetUtcTime_ns() const override {
-        return nvl::delayengine::FileTimeToUnixTime_ns(now);
-    }
-    void Advance(std::uint64_t ms) { now += ms * 10'000; }
-    // 08:00:00.000 on 15 January 2027 (UTC).
-    std::uint64_t now = nvl::delayengine::UnixTimeToFileTime(1'800'000'000, 0);
-};
-
 // A transport whose handler "OUT" keeps its delay files below `root` and reads `clock`; one
 // record set "RS" with the given fields and records R1 and R2.
 struct DelayPipeline {
-    DelayPipeline(const fs::path& root, ManualDelayClock& clock,
+    DelayPipeline(const fs::path& root, plexaro::testing::ManualClock& clock,
                   const Strings& fields = {"F0", "F1", "F2"}) {
-        data.SetTickSource(&ManualTick::Read);
+        data.SetClock(clock);
         configHandler = &config.Handlers().Add("OUT");
         configSet = &configHandler->RecordSets().Add("RS");
         handler = &data.Handlers().Add("OUT");
         host.handler = handler;
         handlerCache = transport.HandlerCacheOf(*handler);
-        handlerCache->SetDelayClock(&clock);
         handlerCache->SetDelayFolderRoot(root.string());
         handler->AllocateLayer("Outgoing Data");
         handler->AllocateLayer("Incoming Data");
@@ -117,7 +106,7 @@ protected:
     }
     // Advances the clock by `ms` and runs one timer tick; returns what reached layer 0.
     Strings TickAfter(DelayPipeline& p, std::uint64_t ms) {
-        clock.Advance(ms);
+        clock.Advance_ms(ms);
         p.Tick();
         return p.watch.Take();
     }
@@ -125,7 +114,7 @@ protected:
     plexaro::testing::TempInstallation installation;
     plexaro::testing::LogCapture log;
     fs::path root = installation.Path("cache");
-    ManualDelayClock clock;
+    plexaro::testing::ManualClock clock;  // 08:00:00.000 on 15 January 2027 (UTC)
 };
 
 TEST_F(DelayCache, EachUpdateIsHeldForTheDelayThenReleasedInOrder) {
@@ -136,7 +125,7 @@ TEST_F(DelayCache, EachUpdateIsHeldForTheDelayThenReleasedInOrder) {
     EXPECT_TRUE(p.Delay().HasEngine());
 
     p.Write(*p.r1, {{"F0", "1"}});
-    clock.Advance(300);
+    clock.Advance_ms(300);
     p.Write(*p.r1, {{"F0", "2"}, {"F1", "x"}});
     p.Write(*p.r2, {{"F2", "9"}});
     EXPECT_TRUE(p.watch.Take().empty());
@@ -157,9 +146,9 @@ TEST_F(DelayCache, UpdatesDueAtOneTickAllComeOutInOrder) {
     DelayPipeline p(root, clock);
     p.SetDelay(5);
     // Held at +0.2 s and +0.9 s with 5 s: both leave at the tick at +6 s, the earlier first.
-    clock.Advance(200);
+    clock.Advance_ms(200);
     p.Write(*p.r1, {{"F0", "a"}});
-    clock.Advance(700);
+    clock.Advance_ms(700);
     p.Write(*p.r1, {{"F0", "b"}});
     EXPECT_TRUE(TickAfter(p, 4'099).empty());
     EXPECT_EQ(TickAfter(p, 1'001), (Strings{"R1.F0=a", "R1.F0=b"}));
@@ -170,12 +159,12 @@ TEST_F(DelayCache, ARestartReleasesWhatWasHeldAtItsOwnTimeAndNeverEarly) {
         DelayPipeline before(root, clock);
         before.SetDelay(10);
         before.Write(*before.r1, {{"F0", "1"}, {"F1", "gone"}});
-        clock.Advance(2'000);
+        clock.Advance_ms(2'000);
         before.Write(*before.r1, {{"F0", "2"}});
         before.Write(*before.r2, {{"F2", "z"}});
     }
     EXPECT_EQ(FileCount(), 1u);
-    clock.Advance(1'000);
+    clock.Advance_ms(1'000);
 
     // The restarted handler no longer has F1: that field is lost, the others apply.
     DelayPipeline after(root, clock, {"F0", "F2"});
@@ -295,9 +284,9 @@ TEST_F(DelayCache, TheStatusReportListsEachHeldRecordOnceWithItsFirstInsertTime)
     DelayPipeline p(root, clock);
     EXPECT_EQ(p.Report(), "<QueueDelay Initialised=\"No\" DelayPeriod=\"0\"/>");
     p.SetDelay(10);
-    clock.Advance(123);
+    clock.Advance_ms(123);
     p.Write(*p.r1, {{"F0", "1"}});
-    clock.Advance(1'000);
+    clock.Advance_ms(1'000);
     p.Write(*p.r1, {{"F0", "2"}});
     p.Write(*p.r2, {{"F0", "3"}});
     EXPECT_EQ(p.Report(),

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <regex>
 
 #include "TransportTestSupport.h"
@@ -31,6 +32,30 @@ TEST(DataTransportFilterStatistics, DuplicateUpdatesAreDroppedCountedAndLogged) 
     p.log.Clear();
     p.transport.GetHandlerCache()->LogFilterStatistics(true);
     EXPECT_EQ(p.log.Count(btl::LOG_LEVEL_INFO, "DUP:0 TOT:0 PCT:0.00%"), 1);
+}
+
+TEST(DataTransportFilterStatistics, APeriodEndsByTheModelClock) {
+    Pipeline p;
+    std::tm local{};
+    local.tm_year = 2026 - 1900;
+    local.tm_mon = 11;
+    local.tm_mday = 17;
+    local.tm_hour = 10;
+    local.tm_isdst = -1;
+    p.clock.SetUtc_s(static_cast<std::int64_t>(std::mktime(&local)));
+    p.configHandler->Properties().SetInt(nvlcfg::CHandler::Filtering, 60, true);
+    p.Write(*p.r1, {{"F0", "1"}});
+
+    p.clock.Advance_s(59);
+    p.transport.OnHandlerTimer();
+    EXPECT_EQ(p.log.Count(btl::LOG_LEVEL_INFO, "[FILTER]"), 0);
+    p.clock.Advance_s(1);
+    p.transport.OnHandlerTimer();
+    EXPECT_EQ(p.log.Count(btl::LOG_LEVEL_INFO, "[FILTER] FROM:10:00:00 TO:10:01:00 DUP:0 TOT:1"), 1);
+    // The next period starts where this one ended.
+    p.clock.Advance_s(59);
+    p.transport.OnHandlerTimer();
+    EXPECT_EQ(p.log.Count(btl::LOG_LEVEL_INFO, "[FILTER]"), 1);
 }
 
 TEST(DataTransportFilterStatistics, RecordSetStatisticsNeedAnInputHandlerAndQuietHandlerStatistics) {

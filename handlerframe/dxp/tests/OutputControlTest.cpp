@@ -24,7 +24,7 @@ void SetOutputControl(Pipeline& p, const Control& config) {
 }
 
 void Tick(Pipeline& p, std::uint32_t ms) {
-    ManualTick::Now() += ms;
+    p.clock.Advance_ms(ms);
     p.transport.OnObjectSignalled(nullptr);
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "OutputGateConfiguration.h"
 #include "OutputGateSchedule.h"
 #include "StatusTestSupport.h"
@@ -104,13 +106,18 @@ TEST(OutputGateSchedule, AWeeklyGateNeedsValidDays) {
 struct GatePipeline : Pipeline {
     GatePipeline() {
         configHandler->Properties().SetInt(nvlcfg::CHandler::rt_Type, 0x4000000 | 2, true);
-        transport.SetLocalClock([this] { return now; });
         SetTime(17, 7, 59);
     }
+    // Sets the clock to the local time `hour`:`minute` on `day` December 2026.
     void SetTime(int day, int hour, int minute) {
-        now = btl::SYSTEMTIME{2026, 12, 0, static_cast<std::uint16_t>(day),
-                              static_cast<std::uint16_t>(hour),
-                              static_cast<std::uint16_t>(minute), 0, 0};
+        std::tm local{};
+        local.tm_year = 2026 - 1900;
+        local.tm_mon = 11;
+        local.tm_mday = day;
+        local.tm_hour = hour;
+        local.tm_min = minute;
+        local.tm_isdst = -1;
+        clock.SetUtc_s(static_cast<std::int64_t>(std::mktime(&local)));
     }
     template <class Bag>
     static Bag DailyGate(bool enabled, bool refresh) {
@@ -140,7 +147,6 @@ struct GatePipeline : Pipeline {
     bool HandlerGateOpen() {
         return handler->Properties().GetBool(nvldata::CHandler::prop_OutputGateOpen);
     }
-    btl::SYSTEMTIME now{};
 };
 
 TEST(DataTransportOutputGate, TheDailyHandlerGateHoldsOutputAndRefreshesWhenItOpens) {

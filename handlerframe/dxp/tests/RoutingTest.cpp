@@ -106,20 +106,20 @@ COutputControlSettings Throttled(std::uint32_t periodMs) {
 TEST(DataTransportThrottling, AnUpdateWithinThePeriodWaitsForTheFirstPassAfterIt) {
     Pipeline p;
     p.SetCache().SetSettings(Throttled(500));
-    ManualTick::Now() = 50000;
+    p.clock.SetTick(50000);
     p.Write(*p.r1, {{"F0", "1"}});  // never released: due at once
     EXPECT_EQ(p.watch.Take(), (Strings{"R1.F0=1"}));
 
-    ManualTick::Now() += 100;
+    p.clock.Advance_ms(100);
     p.Write(*p.r1, {{"F0", "2"}});
     p.Write(*p.r2, {{"F0", "r2"}});  // another record is not held by R1's period
     EXPECT_EQ(p.watch.Take(), (Strings{"R2.F0=r2"}));
     EXPECT_EQ(p.SetCache().GetThrottleQueue().GetCount(), 1u);
-    ManualTick::Now() += 300;
+    p.clock.Advance_ms(300);
     p.Write(*p.r1, {{"F0", "3"}});
     p.transport.OnObjectSignalled(nullptr);
     EXPECT_TRUE(p.watch.Take().empty());
-    ManualTick::Now() += 100;  // 500 ms after the last release
+    p.clock.Advance_ms(100);  // 500 ms after the last release
     p.transport.OnObjectSignalled(nullptr);
     EXPECT_EQ(p.watch.Take(), (Strings{"R1.F0=3"}));
     EXPECT_TRUE(p.SetCache().GetThrottleQueue().IsEmpty());
@@ -128,9 +128,9 @@ TEST(DataTransportThrottling, AnUpdateWithinThePeriodWaitsForTheFirstPassAfterIt
 TEST(DataTransportThrottling, SuspendedRecordsWaitInTheSuspensionQueueNotTheThrottleQueue) {
     Pipeline p;
     p.SetCache().SetSettings(Throttled(500));
-    ManualTick::Now() = 70000;
+    p.clock.SetTick(70000);
     p.Write(*p.r1, {{"F0", "1"}});
-    ManualTick::Now() += 10;
+    p.clock.Advance_ms(10);
     p.Write(*p.r1, {{"F0", "2"}});
     ASSERT_EQ(p.SetCache().GetThrottleQueue().GetCount(), 1u);
     p.transport.SetRecordSuspension(*p.r1, true);
@@ -139,7 +139,7 @@ TEST(DataTransportThrottling, SuspendedRecordsWaitInTheSuspensionQueueNotTheThro
     p.transport.SetRecordSuspension(*p.r1, false);  // still within its period
     EXPECT_EQ(p.SetCache().GetThrottleQueue().GetCount(), 1u);
     p.watch.Take();
-    ManualTick::Now() += 600;
+    p.clock.Advance_ms(600);
     p.transport.OnObjectSignalled(nullptr);
     EXPECT_EQ(p.watch.Take(), (Strings{"R1.F0=2"}));
 }
@@ -216,9 +216,9 @@ TEST(DataTransportTriggering, UpdatesWaitForTheTriggerAndThenGoOutTogetherFromAC
 TEST(DataTransportGates, AClosedHandlerGateHoldsUpdatesAndClosingDropsWhatWaits) {
     Pipeline p;
     p.SetCache().SetSettings(Throttled(1000));
-    ManualTick::Now() = 90000;
+    p.clock.SetTick(90000);
     p.Write(*p.r1, {{"F0", "1"}});
-    ManualTick::Now() += 10;
+    p.clock.Advance_ms(10);
     p.Write(*p.r1, {{"F0", "2"}});  // throttled
     p.transport.GetHandlerCache()->SetGateBlocking(true);
     p.transport.OnHandlerGateClosed();
@@ -226,7 +226,7 @@ TEST(DataTransportGates, AClosedHandlerGateHoldsUpdatesAndClosingDropsWhatWaits)
     EXPECT_TRUE(p.transport.GetOutputTracker()->IsEmpty());
     p.Write(*p.r2, {{"F0", "held"}});
     p.watch.Take();
-    ManualTick::Now() += 5000;
+    p.clock.Advance_ms(5000);
     p.transport.OnObjectSignalled(nullptr);
     EXPECT_TRUE(p.watch.Take().empty());
     // Opening with refresh offers every record in full.

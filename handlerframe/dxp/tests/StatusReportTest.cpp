@@ -80,6 +80,8 @@ TEST(DataTransportStatusReport, IsWellFormedWithTheAttributesInOrder) {
     const ptree& handler = report.get_child("Handler");
     EXPECT_EQ(AttributeNames(handler), (Strings{"OutputControl", "RefreshTick", "OutputGate"}));
     EXPECT_EQ(handler.get<std::string>("<xmlattr>.OutputGate"), "PassThru");
+    // The last release pass, by the model's clock (UTC).
+    EXPECT_EQ(handler.get<std::string>("<xmlattr>.OutputControl"), "15/01/2027 08:00:00.000");
 
     Strings names;
     for (const auto& [tag, recordSet] : handler) {

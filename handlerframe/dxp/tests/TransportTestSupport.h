@@ -12,6 +12,7 @@
 #include <PlexaroCore/Config.h>
 #include <PlexaroCore/DataModel.h>
 #include <PlexaroTesting/LogCapture.h>
+#include <PlexaroTesting/ManualClock.h>
 
 #include <cstdint>
 #include <string>
@@ -58,18 +59,9 @@ public:
     std::vector<std::string> writes;
 };
 
-// A tick the test moves by hand (the data model's clock).
-struct ManualTick {
-    static std::uint32_t& Now() {
-        static std::uint32_t now = 1000000;
-        return now;
-    }
-    static std::uint32_t Read() { return Now(); }
-};
-
 struct Pipeline {
     explicit Pipeline(bool attachWatch = true) {
-        data.SetTickSource(&ManualTick::Read);
+        data.SetClock(clock);
         configHandler = &config.Handlers().Add("OUT");
         configSet = &configHandler->RecordSets().Add("RS");
         handler = &data.Handlers().Add("OUT");
@@ -102,6 +94,8 @@ struct Pipeline {
     }
 
     plexaro::testing::LogCapture log;
+    // The clock the test moves by hand.
+    plexaro::testing::ManualClock clock;
     TestHost host;
     nvlcfg::CConfig config;
     nvldata::CData data{true};

@@ -39,8 +39,8 @@ public:
 }  // namespace
 
 CHandlerManager::CHandlerManager(CConfigManager& configManager, thrdpool::CThreadPool* pool,
-                                 LocalClock clock)
-    : m_configManager(configManager), m_pool(pool), m_clock(std::move(clock)) {}
+                                 const btl::IClock& clock)
+    : m_configManager(configManager), m_pool(pool), m_clock(clock) {}
 
 CHandlerManager::~CHandlerManager() = default;
 

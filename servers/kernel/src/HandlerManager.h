@@ -20,9 +20,10 @@
 
 class CHandlerManager : public IConfigLoadedObserver {
 public:
-    // `pool` is where the tasks go; null leaves them unsubmitted (for tests). Neither is owned.
+    // `pool` is where the tasks go; null leaves them unsubmitted (for tests). `clock` is the
+    // supervision tasks' clock. None is owned; the clock must outlive the tasks.
     CHandlerManager(CConfigManager& configManager, thrdpool::CThreadPool* pool,
-                    LocalClock clock = NowLocal);
+                    const btl::IClock& clock = btl::SystemClock());
     ~CHandlerManager();
 
     void SetThreadPool(thrdpool::CThreadPool* pool) { m_pool = pool; }
@@ -39,7 +40,7 @@ private:
 
     CConfigManager& m_configManager;
     thrdpool::CThreadPool* m_pool;
-    LocalClock m_clock;
+    const btl::IClock& m_clock;
     bool m_built = false;
     // Declared after the supervision tasks: destroyed first.
     std::vector<std::unique_ptr<CHandlerProc>> m_handlers;

@@ -39,22 +39,22 @@ std::string KernelFolder() {
 
 }  // namespace
 
-LocalTime NowLocal() {
-    const time_t now = time(nullptr);
+LocalTime LocalTimeOf(const btl::IClock& clock) {
+    const time_t now = clock.GetTime();
     struct tm local {};
     localtime_r(&now, &local);
     return LocalTime{local.tm_mday, local.tm_wday, local.tm_hour, local.tm_min};
 }
 
 CHandlerProc::CHandlerProc(const std::string& name, const std::string& handlerClass, int32_t id,
-                           CConfigManager& configManager, LocalClock clock,
+                           CConfigManager& configManager, const btl::IClock& clock,
                            const std::string& programFolder)
     : m_name(name),
       m_class(handlerClass),
       m_programFolder(programFolder.empty() ? KernelFolder() : programFolder),
       m_id(id),
       m_configManager(configManager),
-      m_clock(std::move(clock)) {
+      m_clock(clock) {
     StopTime_ms();
     StopMessage();
     m_schedule = m_configManager.GetScheduledRestart(m_name);
@@ -64,7 +64,7 @@ CHandlerProc::CHandlerProc(const std::string& name, const std::string& handlerCl
     } catch (const btl::RegException&) {
         // No key yet: the handler was never stopped by an operator.
     }
-    m_day = m_clock().dayOfMonth;
+    m_day = LocalTimeOf(m_clock).dayOfMonth;
 }
 
 CHandlerProc::~CHandlerProc() = default;
@@ -89,7 +89,7 @@ void CHandlerProc::OnStart(CTaskAdapter* adapter) {
 
     m_process.SetCommand(m_programFolder + "/" + m_class + "Hand", {std::to_string(m_id), m_name},
                          this);
-    const LocalTime now = m_clock();
+    const LocalTime now = LocalTimeOf(m_clock);
     const bool outside = !m_schedule.IsInRunWindow(now.dayOfWeek, now.hour, now.minute);
     if (outside) {
         btl::LogMsg("Handler %s not started due to scheduled restart configuration.",
@@ -141,7 +141,7 @@ void CHandlerProc::OnTimer() {
         m_task->GetTaskEnv()->OnTaskComplete(m_task);
         return;
     }
-    const LocalTime now = m_clock();
+    const LocalTime now = LocalTimeOf(m_clock);
     if (now.dayOfMonth != m_day) {
         m_day = now.dayOfMonth;
         m_process.ResetRestartCount();

@@ -11,6 +11,7 @@
 // Threads: constructed on the thread that applies the first configuration; everything else
 // runs on the task's pool thread.
 
+#include <Brantel/BTLClock.h>
 #include <ServerFramework/KernelMsg.h>
 #include <ServerFramework/ManagedProcess.h>
 #include <ServerFramework/TaskAdapter.h>
@@ -31,8 +32,8 @@ struct LocalTime {
     int hour;
     int minute;
 };
-using LocalClock = std::function<LocalTime()>;
-LocalTime NowLocal();
+// The local time of `clock`'s wall-clock reading.
+LocalTime LocalTimeOf(const btl::IClock& clock);
 
 inline constexpr uint32_t c_handlerProcTaskId = 3;
 inline constexpr int32_t c_dailyRestartLimit = 25;
@@ -42,9 +43,12 @@ class CHandlerProc : public ITaskAdapterImpl,
                      public itm::ITaskMsgEpSink<CKernelMsg> {
 public:
     // Loads the manual-stop flag and takes the schedule; the caller then calls Submit. The
-    // program lies in `programFolder` (empty: the Kernel's own folder).
+    // program lies in `programFolder` (empty: the Kernel's own folder). The run schedule and
+    // the daily restart count follow the local time of `clock` (borrowed; it must outlive the
+    // task).
     CHandlerProc(const std::string& name, const std::string& handlerClass, int32_t id,
-                 CConfigManager& configManager, LocalClock clock = NowLocal,
+                 CConfigManager& configManager,
+                 const btl::IClock& clock = btl::SystemClock(),
                  const std::string& programFolder = {});
     ~CHandlerProc();
     CHandlerProc(const CHandlerProc&) = delete;
@@ -85,7 +89,7 @@ private:
     std::string m_programFolder;
     int32_t m_id;
     CConfigManager& m_configManager;
-    LocalClock m_clock;
+    const btl::IClock& m_clock;
     CSchedule m_schedule;
     bool m_manualStop = false;
     int m_day = 0;

@@ -5,15 +5,19 @@
 #include <Brantel/BTLLogging.h>
 #include <Brantel/BTLRegistryKey.h>
 #include <PlexaroConst/NvlConst.h>
+#include <XmlConfigStore/ScheduledrestartProps.h>
+#include <PlexaroTesting/ManualClock.h>
 #include <PlexaroTesting/TempInstallation.h>
 #include <PlexaroTesting/TestDeadline.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
+#include <ctime>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "../src/Application.h"
 #include "../src/HandlerProc.h"
@@ -36,6 +40,17 @@ size_t Logged(const std::string& text) {
     size_t n = 0;
     for (const auto& line : g_log) n += line.find(text) != std::string::npos;
     return n;
+}
+
+// Seconds since 1970 of 12:00 local time on `day` December 2026.
+int64_t LocalNoon(int day) {
+    std::tm local{};
+    local.tm_year = 2026 - 1900;
+    local.tm_mon = 11;
+    local.tm_mday = day;
+    local.tm_hour = 12;
+    local.tm_isdst = -1;
+    return static_cast<int64_t>(std::mktime(&local));
 }
 
 class HandlerCommandTest : public ::testing::Test {
@@ -62,7 +77,6 @@ protected:
         nvlcfg::CConfigXact image;
         kerneltest::BuildImage({{"H0", 0, "NULLI"}}, image);
         configManager_.ApplyXact(image);
-        day_ = 17;
     }
     ~HandlerCommandTest() override {
         if (pool_) {
@@ -79,13 +93,24 @@ protected:
 
     void Start() {
         proc_ = std::make_unique<CHandlerProc>(
-            "H0", "NULLI", 0, configManager_,
-            [this] {
-                return LocalTime{day_.load(), 4, 12, 0};
-            },
-            install_.Path("bin").string());
+            "H0", "NULLI", 0, configManager_, clock_, install_.Path("bin").string());
         pool_ = std::make_unique<thrdpool::CThreadPool>(poolConfig_);
         proc_->Submit(*pool_);
+    }
+    // A daily run schedule for H0: stopped at `stop`, started again at `resume` (hour, minute).
+    void SetDailySchedule(std::pair<int, int> stop, std::pair<int, int> resume) {
+        const std::vector<int32_t> everyDay{1, 2, 3, 4, 5, 6, 7};
+        CScheduledrestartProps::Config config;
+        config.enabled = true;
+        config.start = {everyDay, resume.first, resume.second};
+        config.stop = {everyDay, stop.first, stop.second};
+        CScheduledrestartProps bag;
+        bag.SetConfig(config);
+        nvlcfg::CConfigXact edit;
+        edit.BeginEdit(nvlcfg::Handler, "H0");
+        edit.EditProperty(nvlcfg::CHandler::ScheduledRestart, bag.toXML());
+        edit.EndEdit(nvlcfg::Handler);
+        configManager_.ApplyXact(edit);
     }
     void Command(uint32_t command) {
         CApplication* app = CApplication::Instance();
@@ -115,7 +140,8 @@ protected:
     uint64_t slot_ = btl::kNewLoggingSlot;
     thrdpool::CThreadPoolConfig poolConfig_;
     CConfigManager configManager_;
-    std::atomic<int> day_;
+    // Thursday 17 December 2026, 12:00 local time, until a test moves it.
+    plexaro::testing::ManualClock clock_{LocalNoon(17) * 1000};
     std::unique_ptr<CHandlerProc> proc_;
     std::unique_ptr<thrdpool::CThreadPool> pool_;
 };
@@ -147,6 +173,26 @@ TEST_F(HandlerCommandTest, AStopIgnoredForThirtySecondsEndsTheHandlerWhichStaysS
     EXPECT_FALSE(ManualStop());
 }
 
+TEST_F(HandlerCommandTest, TheRunScheduleStopsAndResumesTheHandlerByTheClock) {
+    SetDailySchedule({12, 30}, {13, 0});
+    Start();  // 12:00, inside the run window
+    ASSERT_TRUE(
+        WaitUntil([&] { return std::filesystem::exists(install_.Path("report.H0.ready")); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(Logged("according to scheduled stop time"), 0u);
+
+    clock_.Advance_s(30 * 60);  // 12:30: the stop time
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Logged("Stopping handler H0 according to scheduled stop time") == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(Starts(), 1u);  // stays stopped while outside the window
+    EXPECT_FALSE(ManualStop());
+
+    clock_.Advance_s(30 * 60);  // 13:00: the resume time
+    ASSERT_TRUE(WaitUntil([&] { return Starts() == 2; }));
+    EXPECT_EQ(Logged("Starting handler H0 according to scheduled resume time"), 1u);
+}
+
 TEST_F(HandlerCommandTest, TheDailyRestartLimitStartsAgainOnANewDayOnlyByCommand) {
     SetHandlerMode(install_.Root(), "H0", "exit:173");
     Start();
@@ -154,7 +200,7 @@ TEST_F(HandlerCommandTest, TheDailyRestartLimitStartsAgainOnANewDayOnlyByCommand
         [&] { return Logged("exceeded the maximum number of daily restarts (25)") == 1; }));
     EXPECT_EQ(Starts(), 26u);
     // A new day resets the count but does not start the handler.
-    day_ = 18;
+    clock_.SetUtc_s(LocalNoon(18));
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     EXPECT_EQ(Starts(), 26u);
     // A restart command starts it again with a fresh count: 26 more starts.

@@ -4,24 +4,30 @@
 #include <Brantel/BTLPath.h>
 #include <PlexaroConst/NvlConst.h>
 
+#include <ctime>
 #include <filesystem>
 #include <utility>
-
-#include "ExeMgmt.h"
 
 namespace {
 
 constexpr std::time_t c_archiveAge_s = 8 * 24 * 3600;
 
+int LocalDayOf(const btl::IClock& clock) {
+    const std::time_t now = clock.GetTime();
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_mday;
+}
+
 }  // namespace
 
 CStatsArchiveWorker::CStatsArchiveWorker(bool async, const std::string& pattern,
                                          btl::IArchiveObserver* observer,
-                                         std::function<std::time_t()> now)
-    : btl::CArchiveSupport(async, {pattern}, observer), m_now(std::move(now)) {}
+                                         const btl::IClock& clock)
+    : btl::CArchiveSupport(async, {pattern}, observer), m_clock(clock) {}
 
 bool CStatsArchiveWorker::MatchFile(btl::BTLFindData& entry) {
-    return entry.lastWriteTime_s + c_archiveAge_s < m_now();
+    return entry.lastWriteTime_s + c_archiveAge_s < m_clock.GetTime();
 }
 
 bool CStatsArchiveWorker::ArchiveOne(const std::string& folder, const std::string& name) {
@@ -91,11 +97,8 @@ bool CStatsArchiveWorker::DoArchiving() {
     return true;
 }
 
-CStatArchiver::CStatArchiver(std::string statsFolder, std::function<int()> localDay,
-                             std::function<std::time_t()> now)
-    : m_statsFolder(std::move(statsFolder)),
-      m_localDay(std::move(localDay)),
-      m_now(std::move(now)) {}
+CStatArchiver::CStatArchiver(std::string statsFolder, const btl::IClock& clock)
+    : m_statsFolder(std::move(statsFolder)), m_clock(clock) {}
 
 CStatArchiver::~CStatArchiver() {
     // The run's thread owns nothing of this object once it has reported its end; a run still
@@ -110,12 +113,12 @@ void CStatArchiver::OnTimer() {
     }
     // A run still going (over a day change) is left alone; the new day's run waits for it.
     if (m_busy.load()) return;
-    const int day = m_localDay();
+    const int day = LocalDayOf(m_clock);
     if (day == m_lastRunDay) return;
     btl::LogDbg("Statistics archiving process started.");
     m_busy.store(true);
     m_lastRunDay = static_cast<int16_t>(day);
-    m_worker = new CStatsArchiveWorker(true, m_statsFolder + "*.txt", this, m_now);
+    m_worker = new CStatsArchiveWorker(true, m_statsFolder + "*.txt", this, m_clock);
     if (!m_worker->CreateArchive(m_statsFolder, "temp.tmp")) {
         btl::LogWarn("Unable to complete archiving of statistics files. [%u] files zipped.", 0u);
         delete m_worker;
@@ -153,8 +156,7 @@ void CSysMgrStatsArchiver::OnStart(CTaskAdapter* adapter) {
     m_adapter = adapter;
     std::string folder = nvlconst::GetFileLocationStats();
     if (!folder.empty() && folder.back() != '/') folder += '/';
-    m_archiver = std::make_unique<CStatArchiver>(
-        folder, [] { return LocalDayOfMonth(); }, [] { return std::time(nullptr); });
+    m_archiver = std::make_unique<CStatArchiver>(folder);
 }
 
 void CSysMgrStatsArchiver::OnStop(uint32_t) {

@@ -10,20 +10,21 @@
 // stop flags are shared.
 
 #include <Brantel/BTLArchive.h>
+#include <Brantel/BTLClock.h>
 #include <ServerFramework/TaskAdapter.h>
 
 #include <atomic>
 #include <cstdint>
 #include <ctime>
-#include <functional>
 #include <memory>
 #include <string>
 
 class CStatsArchiveWorker : public btl::CArchiveSupport {
 public:
-    // `pattern` is "<statistics folder>/*.txt"; `now` gives the current UTC time.
+    // `pattern` is "<statistics folder>/*.txt"; the files' age is measured by `clock`
+    // (borrowed; read on the worker's thread).
     CStatsArchiveWorker(bool async, const std::string& pattern, btl::IArchiveObserver* observer,
-                        std::function<std::time_t()> now);
+                        const btl::IClock& clock);
 
     // True when the file's last write is more than 8 days before now.
     bool MatchFile(btl::BTLFindData& entry) override;
@@ -35,16 +36,16 @@ private:
     // One file; false ends the run.
     bool ArchiveOne(const std::string& folder, const std::string& name);
 
-    std::function<std::time_t()> m_now;
+    const btl::IClock& m_clock;
 };
 
 class CStatArchiver : public btl::IArchiveObserver {
 public:
     static constexpr uint32_t c_startSteps = 120;
 
-    // `statsFolder` ends with '/'. `localDay` gives the local day of month; `now` the UTC time.
-    CStatArchiver(std::string statsFolder, std::function<int()> localDay,
-                  std::function<std::time_t()> now);
+    // `statsFolder` ends with '/'. The day's run follows the local date of `clock`, which
+    // also measures the files' age (borrowed; it must outlive the archiver).
+    explicit CStatArchiver(std::string statsFolder, const btl::IClock& clock = btl::SystemClock());
     ~CStatArchiver();
     CStatArchiver(const CStatArchiver&) = delete;
     CStatArchiver& operator=(const CStatArchiver&) = delete;
@@ -61,8 +62,7 @@ public:
 
 private:
     std::string m_statsFolder;
-    std::function<int()> m_localDay;
-    std::function<std::time_t()> m_now;
+    const btl::IClock& m_clock;
     uint32_t m_steps = 0;
     int16_t m_lastRunDay = 0;
     std::atomic<bool> m_busy{false};

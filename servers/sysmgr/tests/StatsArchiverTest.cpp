@@ -2,6 +2,7 @@
 // (checked with unzip -t), what stays behind, the first run's delay and one run a day.
 
 #include <Brantel/BTLLogging.h>
+#include <PlexaroTesting/ManualClock.h>
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,7 @@ protected:
 
     // Runs one synchronous archiving of the folder.
     void RunOnce() {
-        CStatsArchiveWorker worker(false, (Folder() / "*.txt").string(), nullptr,
-                                   [] { return c_now; });
+        CStatsArchiveWorker worker(false, (Folder() / "*.txt").string(), nullptr, m_clock);
         EXPECT_TRUE(worker.CreateArchive(Folder().string() + "/", "temp.tmp"));
     }
 
@@ -63,6 +63,7 @@ protected:
     }
 
     plexaro::testing::TempInstallation m_root;
+    plexaro::testing::ManualClock m_clock{c_now * 1000};
 };
 
 TEST_F(StatsArchiverTest, FilesOlderThanEightDaysBecomeZipsOfTheirArcCopy) {
@@ -103,9 +104,7 @@ TEST_F(StatsArchiverTest, UpperCaseExtensionEndsTheRunAndKeepsTheFile) {
 
 TEST_F(StatsArchiverTest, FirstRunAfterTheStartStepsThenOncePerDay) {
     fs::create_directories(Folder());
-    int day = 5;
-    CStatArchiver archiver(
-        Folder().string() + "/", [&] { return day; }, [] { return c_now; });
+    CStatArchiver archiver(Folder().string() + "/", m_clock);
     Write("a.txt", 9 * c_day_s);
     for (uint32_t i = 0; i < CStatArchiver::c_startSteps; ++i) archiver.OnTimer();
     EXPECT_FALSE(archiver.IsBusy());
@@ -121,7 +120,7 @@ TEST_F(StatsArchiverTest, FirstRunAfterTheStartStepsThenOncePerDay) {
     EXPECT_FALSE(archiver.IsBusy());
     EXPECT_TRUE(Exists("b.txt"));
 
-    day = 6;
+    m_clock.Advance_s(c_day_s);  // the next local day
     archiver.OnTimer();
     ASSERT_TRUE(WaitFor([&] { return !archiver.IsBusy(); }));
     EXPECT_TRUE(Exists("b.zip"));
@@ -130,8 +129,7 @@ TEST_F(StatsArchiverTest, FirstRunAfterTheStartStepsThenOncePerDay) {
 
 TEST_F(StatsArchiverTest, StopRequestArchivesNothingMore) {
     fs::create_directories(Folder());
-    CStatArchiver archiver(
-        Folder().string() + "/", [] { return 1; }, [] { return c_now; });
+    CStatArchiver archiver(Folder().string() + "/", m_clock);
     Write("a.txt", 9 * c_day_s);
     Write("b.txt", 9 * c_day_s);
     archiver.RequestStop();

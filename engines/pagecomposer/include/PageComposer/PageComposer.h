@@ -9,11 +9,11 @@
 // caller's thread; nothing is locked. One live engine per process (the local-data keys of the
 // engine are process-wide).
 
+#include <Brantel/BTLClock.h>
 #include <PlexaroCore/Config.h>
 #include <PlexaroCore/Handler.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,14 +31,13 @@ struct RecordSetSettings {
 // "Startup delay [%ds], Update interval [%ds], Allow Partial [%s]".
 std::string ToString(const RecordSetSettings& settings);
 
-// Seconds since 1970; the engine reads its time through one of these.
-using ClockSource = std::function<std::int64_t()>;
-
 class CPageComposer {
 public:
+    // An engine that reads the system clock.
     CPageComposer();
-    // An engine that reads the current time from `clock` (tests, previews).
-    explicit CPageComposer(ClockSource clock);
+    // An engine that reads the current time from `clock` (tests, previews); the clock is
+    // borrowed and must outlive the engine.
+    explicit CPageComposer(const btl::IClock& clock);
     ~CPageComposer();
     CPageComposer(const CPageComposer&) = delete;
     CPageComposer& operator=(const CPageComposer&) = delete;
@@ -57,7 +56,7 @@ private:
     void Cleanup();
 
     std::unique_ptr<CPageComposerImpl> m_impl;
-    ClockSource m_clock;
+    const btl::IClock& m_clock;
 };
 
 }  // namespace nvl::pagebuilder

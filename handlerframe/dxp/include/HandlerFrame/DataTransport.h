@@ -21,7 +21,6 @@
 
 #include <Brantel/BTLBitVec.h>
 #include <Brantel/BTLKernelObject.h>
-#include <Brantel/BTLSystemTime.h>
 #include <Brantel/BTLWaitableTimer.h>
 #include <PlexaroCore/ConfigChange.h>
 #include <PlexaroCore/DataChange.h>
@@ -30,7 +29,6 @@
 #include <RulesKit/ExcelFormatter.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -172,10 +170,6 @@ public:
                               const nvlcfg::CRecordSet& recordSetConfig,
                               const nvlcfg::CField& fieldConfig, std::uint32_t property);
 
-    // The local wall clock the output gates read; btl::GetLocalTime unless replaced (tests).
-    void SetLocalClock(std::function<btl::SYSTEMTIME()> clock) { m_localClock = std::move(clock); }
-    const std::function<btl::SYSTEMTIME()>& GetLocalClock() const { return m_localClock; }
-
     // Accessors for the caches.
     nvldata::CData& GetData() { return m_data; }
     nvlcfg::CConfig& GetConfig() { return m_config; }
@@ -296,7 +290,6 @@ private:
     std::uint64_t m_fieldDefSlot = 0;
     std::uint64_t m_copyRecordSlot = 0;
     btl::BTLBitVec m_scratchBits;
-    std::function<btl::SYSTEMTIME()> m_localClock;
 };
 
 }  // namespace nvlhand::impl::dxp
