@@ -32,19 +32,6 @@ BTLIpcLxGuid NewGuid() {
     return guid;
 }
 
-// Whether a socket file at `address` is left over: nobody accepts connections on it.
-bool IsStaleSocket(const platform::UnixSocketAddress& address) {
-    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (probe < 0) return false;
-    int rc;
-    do {
-        rc = connect(probe, address.Get(), address.Length());
-    } while (rc != 0 && errno == EINTR);
-    const bool stale = rc != 0 && errno == ECONNREFUSED;
-    close(probe);
-    return stale;
-}
-
 }  // namespace
 
 BTLIpcLxAcceptor::BTLIpcLxAcceptor() = default;
@@ -81,7 +68,7 @@ bool BTLIpcLxAcceptor::Listen(const BTLIpcAddress& address, IBTLIpcAcceptorSink*
         const int error = errno;
         struct stat st {};
         if (error != EADDRINUSE || lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) ||
-            !IsStaleSocket(local)) {
+            !platform::IsStaleSocket(local)) {
             return fail(c_szCreateFailed, error, fd);
         }
         LogMsg("Removing stale IPC server endpoint %s for address %s", path.c_str(), text.c_str());

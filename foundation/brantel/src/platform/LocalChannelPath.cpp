@@ -92,4 +92,16 @@ bool PeerUid(int socket, uid_t& uid) {
     return true;
 }
 
+bool IsStaleSocket(const UnixSocketAddress& address) {
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (probe < 0) return false;
+    int rc;
+    do {
+        rc = connect(probe, address.Get(), address.Length());
+    } while (rc != 0 && errno == EINTR);
+    const bool stale = rc != 0 && errno == ECONNREFUSED;
+    close(probe);
+    return stale;
+}
+
 }  // namespace btl::platform

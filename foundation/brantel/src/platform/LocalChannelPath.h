@@ -45,4 +45,7 @@ private:
 // The user of the process at the other end of a connected AF_UNIX socket. false with errno.
 bool PeerUid(int socket, uid_t& uid);
 
+// Whether a socket file at `address` is left over: nobody accepts connections on it.
+bool IsStaleSocket(const UnixSocketAddress& address);
+
 }  // namespace btl::platform

@@ -13,19 +13,6 @@ namespace btl {
 
 namespace {
 
-// Whether a socket file at `address` is left over: nobody accepts connections on it.
-bool IsStaleSocket(const platform::UnixSocketAddress& address) {
-    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (probe < 0) return false;
-    int rc;
-    do {
-        rc = connect(probe, address.Get(), address.Length());
-    } while (rc != 0 && errno == EINTR);
-    const bool stale = rc != 0 && errno == ECONNREFUSED;
-    close(probe);
-    return stale;
-}
-
 // Closes `fd` keeping errno as it was.
 bool FailClosing(int fd) {
     const int error = errno;
@@ -80,7 +67,7 @@ bool BTLLocalListener::Listen(const std::string& folder, const std::string& name
         const int error = errno;
         struct stat st {};
         if (error != EADDRINUSE || lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) ||
-            !IsStaleSocket(address)) {
+            !platform::IsStaleSocket(address)) {
             errno = error;
             return FailClosing(fd);
         }

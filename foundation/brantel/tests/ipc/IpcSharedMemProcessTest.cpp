@@ -27,43 +27,10 @@ using namespace shmtest;
 
 namespace {
 
-// One byte each way between parent and child, to order their steps.
-class Baton {
-public:
-    Baton() {
-        if (pipe(m_toParent) != 0 || pipe(m_toChild) != 0) throw std::runtime_error("pipe");
-    }
-    ~Baton() {
-        for (int fd : {m_toParent[0], m_toParent[1], m_toChild[0], m_toChild[1]}) close(fd);
-    }
-    bool TellParent() { return write(m_toParent[1], "x", 1) == 1; }
-    bool TellChild() { return write(m_toChild[1], "x", 1) == 1; }
-    bool AwaitChild() {
-        char c;
-        return read(m_toParent[0], &c, 1) == 1;
-    }
-    bool AwaitParent() {
-        char c;
-        return read(m_toChild[0], &c, 1) == 1;
-    }
-
-private:
-    int m_toParent[2];
-    int m_toChild[2];
-};
-
 // One end of a framed link; the server's ends echo every message.
-class Endpoint : public btl::IBTLIpcMsgDriverExSink {
+class Endpoint : public FramedEnd {
 public:
-    Endpoint(TestLoop& loop, IBTLIpcIO* io, bool echo) : m_loop(loop), m_io(io), m_echo(echo) {
-        m_driver = std::make_unique<BTLIpcMsgDriverEx>(io, btl::eWriteImmediate, this, 16);
-        m_loop.Manager().RegisterObject(io, io);
-    }
-    ~Endpoint() override {
-        m_loop.Manager().UnregisterObject(m_io.get());
-        m_driver.reset();
-        m_io->Close();
-    }
+    Endpoint(TestLoop& loop, IBTLIpcIO* io, bool echo) : FramedEnd(loop, io), m_echo(echo) {}
 
     void OnIpcDriverReadMsg(BTLIpcMsgDriverEx* driver, uint32_t msgId,
                             uint32_t bodyLength) override {
@@ -76,15 +43,10 @@ public:
     }
     void OnIpcDriverClose(BTLIpcMsgDriverEx*) override { closed = true; }
 
-    BTLIpcMsgDriverEx& Driver() { return *m_driver; }
-
     std::vector<drivertest::Received> received;
     bool closed = false;
 
 private:
-    TestLoop& m_loop;
-    std::unique_ptr<IBTLIpcIO> m_io;
-    std::unique_ptr<BTLIpcMsgDriverEx> m_driver;
     bool m_echo;
 };
 

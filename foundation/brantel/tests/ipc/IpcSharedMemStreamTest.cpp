@@ -36,39 +36,11 @@ drivertest::RawMsg StreamMessage(uint32_t i) {
     return drivertest::RawMsg(i + 1, drivertest::Pattern(sizes[i % std::size(sizes)], i));
 }
 
-// One byte from the child once it listens.
-class ReadyPipe {
-public:
-    ReadyPipe() {
-        if (pipe(m_fds) != 0) throw std::runtime_error("pipe");
-    }
-    ~ReadyPipe() {
-        close(m_fds[0]);
-        close(m_fds[1]);
-    }
-    bool Tell() { return write(m_fds[1], "x", 1) == 1; }
-    bool Await() {
-        char c;
-        return read(m_fds[0], &c, 1) == 1;
-    }
-
-private:
-    int m_fds[2];
-};
-
 // One framed end. The reading end checks each message against the stream, optionally echoes
 // it, and answers kDone with its count once it has `expected` messages.
-class StreamEnd : public btl::IBTLIpcMsgDriverExSink {
+class StreamEnd : public FramedEnd {
 public:
-    StreamEnd(TestLoop& loop, IBTLIpcIO* io) : m_loop(loop), m_io(io) {
-        m_driver = std::make_unique<BTLIpcMsgDriverEx>(io, btl::eWriteImmediate, this, 16);
-        m_loop.Manager().RegisterObject(io, io);
-    }
-    ~StreamEnd() override {
-        m_loop.Manager().UnregisterObject(m_io.get());
-        m_driver.reset();
-        m_io->Close();
-    }
+    StreamEnd(TestLoop& loop, IBTLIpcIO* io) : FramedEnd(loop, io) {}
 
     void OnIpcDriverReadMsg(BTLIpcMsgDriverEx* driver, uint32_t msgId,
                             uint32_t bodyLength) override {
@@ -102,9 +74,6 @@ public:
     }
     void OnIpcDriverClose(BTLIpcMsgDriverEx*) override { closed = true; }
 
-    BTLIpcMsgDriverEx& Driver() { return *m_driver; }
-    IBTLIpcIO* Io() { return m_io.get(); }
-
     bool echo = false;
     uint32_t expected = 0;    // answer kDone after this many
     uint32_t delayEvery = 0;  // sleep after every so many messages (a slow reader)
@@ -112,16 +81,11 @@ public:
     uint32_t doneCount = 0;
     bool outOfOrder = false;
     bool closed = false;
-
-private:
-    TestLoop& m_loop;
-    std::unique_ptr<IBTLIpcIO> m_io;
-    std::unique_ptr<BTLIpcMsgDriverEx> m_driver;
 };
 
 // The child: listens, serves one link configured by `setUp` until it closes, and exits 0 when
 // every message came in order (3: out of order, 4: fewer than `atLeast`, 1–2: no link).
-int ServeOneStream(const BTLIpcAddress& address, ReadyPipe& ready,
+int ServeOneStream(const BTLIpcAddress& address, Baton& ready,
                    const std::function<void(StreamEnd&)>& setUp, uint32_t atLeast) {
     int result = 99;
     // On a thread of its own: the forking thread may own descriptors shared with the parent.
@@ -145,7 +109,7 @@ int ServeOneStream(const BTLIpcAddress& address, ReadyPipe& ready,
             result = 1;
             return;
         }
-        ready.Tell();
+        ready.TellParent();
         const bool ended = loop.RunUntil([&] { return sink.end && sink.end->closed; }, 60s);
         loop.Manager().UnregisterObject(acceptor.get());
         if (!ended) {
@@ -190,12 +154,12 @@ protected:
 TEST_P(IpcSharedMemStream, MixedBurstFarLargerThanTheRingComesBackInOrder) {
     btl::BTLIpcIOSharedMem::SetSpinMicroseconds(GetParam());  // the child inherits it
     constexpr uint32_t kCount = 3000;
-    ReadyPipe ready;
+    Baton ready;
     plexaro::testing::ChildProcess child([&] {
         return ServeOneStream(
             m_address, ready, [](StreamEnd& end) { end.echo = true; }, kCount);
     });
-    ASSERT_TRUE(ready.Await());
+    ASSERT_TRUE(ready.AwaitChild());
     {
         TestLoop loop;
         std::unique_ptr<StreamEnd> client = ConnectTo(loop, m_address);
@@ -223,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Spins, IpcSharedMemStream, ::testing::Values(0u, 5u, 50
 // hears of room; nothing is lost or reordered.
 TEST_F(IpcSharedMemStream, SlowReaderHoldsTheWriterBackAndLosesNothing) {
     constexpr uint32_t kCount = 1500;
-    ReadyPipe ready;
+    Baton ready;
     plexaro::testing::ChildProcess child([&] {
         return ServeOneStream(
             m_address, ready,
@@ -233,7 +197,7 @@ TEST_F(IpcSharedMemStream, SlowReaderHoldsTheWriterBackAndLosesNothing) {
             },
             kCount);
     });
-    ASSERT_TRUE(ready.Await());
+    ASSERT_TRUE(ready.AwaitChild());
     {
         TestLoop loop;
         std::unique_ptr<StreamEnd> client = ConnectTo(loop, m_address);
@@ -253,12 +217,12 @@ TEST_F(IpcSharedMemStream, SlowReaderHoldsTheWriterBackAndLosesNothing) {
 // reaches the reader first, then the close.
 TEST_F(IpcSharedMemStream, CloseRightAfterABurstDeliversTheBurstFirst) {
     constexpr uint32_t kCount = 400;
-    ReadyPipe ready;
+    Baton ready;
     plexaro::testing::ChildProcess child([&] {
         return ServeOneStream(
             m_address, ready, [](StreamEnd&) {}, kCount);
     });
-    ASSERT_TRUE(ready.Await());
+    ASSERT_TRUE(ready.AwaitChild());
     {
         TestLoop loop;
         std::unique_ptr<StreamEnd> client = ConnectTo(loop, m_address);

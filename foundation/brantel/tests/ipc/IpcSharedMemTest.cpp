@@ -222,6 +222,25 @@ TEST_F(IpcSharedMem, FullRingBlocksTheWriterUntilThePeerReads) {
 }
 
 // Counts the turns that reach a channel, passing them on.
+// A reader that takes 100 bytes per callback.
+class Nibbler : public btl::IBTLIpcIOSink {
+public:
+    explicit Nibbler(IBTLIpcIO* io) : io(io) {}
+    void OnIpcIORead() override {
+        ++calls;
+        unsigned char buffer[100];
+        uint64_t count = 0;
+        if (io->Read(buffer, sizeof buffer, count) == IBTLIpcIO::eIpcIOSuccess) {
+            got.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(count));
+        }
+    }
+    void OnIpcIOWrite() override {}
+    void OnIpcIOClose() override {}
+    IBTLIpcIO* io;
+    size_t calls = 0;
+    std::string got;
+};
+
 struct CountingSink : btl::IBTLEventManagerSink {
     explicit CountingSink(btl::IBTLEventManagerSink* target) : target(target) {}
     bool OnObjectSignalled(const btl::IBTLKernelObject* object) override {
@@ -261,21 +280,7 @@ TEST_F(IpcSharedMem, AWaitingWriterHearsOfRoomLeftByAReaderThatTakesLittlePerTur
     IoRecorder& server = Watch(Server());
     ASSERT_TRUE(m_loop.RunUntil([&] { return client.calls == "RW" && server.calls == "RW"; }));
     // The reader takes 100 bytes per callback; the writer has more than the ring holds.
-    class Nibbler : public btl::IBTLIpcIOSink {
-    public:
-        explicit Nibbler(IBTLIpcIO* io) : io(io) {}
-        void OnIpcIORead() override {
-            unsigned char buffer[100];
-            uint64_t count = 0;
-            if (io->Read(buffer, sizeof buffer, count) == IBTLIpcIO::eIpcIOSuccess) {
-                got.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(count));
-            }
-        }
-        void OnIpcIOWrite() override {}
-        void OnIpcIOClose() override {}
-        IBTLIpcIO* io;
-        std::string got;
-    } nibbler(Server());
+    Nibbler nibbler(Server());
     Server()->SetSink(&nibbler);
     const std::string text = Text(9000, 'k');
     // The writer writes what fits until the ring is full, and again each time it hears of room.
@@ -376,27 +381,10 @@ TEST_F(IpcSharedMem, AReaderThatStopsEarlyIsCalledAgain) {
     ASSERT_TRUE(m_loop.RunUntil([&] { return server.calls == "RW"; }));
     WriteText(Client(), Text(300, 'q'), IBTLIpcIO::eIpcIOSuccess);
     // Take 100 bytes per callback: the channel keeps calling until the ring is empty.
-    size_t callbacks = 0;
-    class Nibbler : public btl::IBTLIpcIOSink {
-    public:
-        Nibbler(IBTLIpcIO* io, size_t& calls, std::string& got) : io(io), calls(calls), got(got) {}
-        void OnIpcIORead() override {
-            ++calls;
-            unsigned char buffer[100];
-            uint64_t count = 0;
-            if (io->Read(buffer, sizeof buffer, count) == IBTLIpcIO::eIpcIOSuccess) {
-                got.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(count));
-            }
-        }
-        void OnIpcIOWrite() override {}
-        void OnIpcIOClose() override {}
-        IBTLIpcIO* io;
-        size_t& calls;
-        std::string& got;
-    } nibbler(Server(), callbacks, server.received);
+    Nibbler nibbler(Server());
     Server()->SetSink(&nibbler);
-    ASSERT_TRUE(m_loop.RunUntil([&] { return server.received.size() == 300; }));
-    EXPECT_EQ(callbacks, 3u);
+    ASSERT_TRUE(m_loop.RunUntil([&] { return nibbler.got.size() == 300; }));
+    EXPECT_EQ(nibbler.calls, 3u);
     Server()->SetSink(&server);
 }
 

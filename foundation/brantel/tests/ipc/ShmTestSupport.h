@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <stdexcept>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -15,6 +17,7 @@
 
 #include "Brantel/BTLEventManager.h"
 #include "Brantel/BTLIpcIO.h"
+#include "Brantel/BTLIpcMsgDriverEx.h"
 #include "Brantel/BTLWaitableTimer.h"
 
 namespace shmtest {
@@ -127,6 +130,54 @@ public:
     std::vector<std::unique_ptr<btl::IBTLIpcIO>> accepted;
     std::vector<std::unique_ptr<btl::IBTLIpcIO>> connected;
     int failures = 0;
+};
+
+// One byte each way between parent and child, to order their steps.
+class Baton {
+public:
+    Baton() {
+        if (pipe(m_toParent) != 0 || pipe(m_toChild) != 0) throw std::runtime_error("pipe");
+    }
+    ~Baton() {
+        for (int fd : {m_toParent[0], m_toParent[1], m_toChild[0], m_toChild[1]}) close(fd);
+    }
+    bool TellParent() { return write(m_toParent[1], "x", 1) == 1; }
+    bool TellChild() { return write(m_toChild[1], "x", 1) == 1; }
+    bool AwaitChild() {
+        char c;
+        return read(m_toParent[0], &c, 1) == 1;
+    }
+    bool AwaitParent() {
+        char c;
+        return read(m_toChild[0], &c, 1) == 1;
+    }
+
+private:
+    int m_toParent[2];
+    int m_toChild[2];
+};
+
+// One framed end of a link on a test loop: registers its channel with the loop and, when it
+// goes, unregisters and closes it after its driver.
+class FramedEnd : public btl::IBTLIpcMsgDriverExSink {
+public:
+    FramedEnd(TestLoop& loop, btl::IBTLIpcIO* io) : m_loop(loop), m_io(io) {
+        m_driver = std::make_unique<btl::BTLIpcMsgDriverEx>(io, btl::eWriteImmediate, this, 16);
+        m_loop.Manager().RegisterObject(io, io);
+    }
+    ~FramedEnd() override {
+        m_loop.Manager().UnregisterObject(m_io.get());
+        m_driver.reset();
+        m_io->Close();
+    }
+
+    btl::BTLIpcMsgDriverEx& Driver() { return *m_driver; }
+    btl::IBTLIpcIO* Io() { return m_io.get(); }
+
+private:
+    TestLoop& m_loop;
+    std::unique_ptr<btl::IBTLIpcIO> m_io;
+    std::unique_ptr<btl::BTLIpcMsgDriverEx> m_driver;
 };
 
 }  // namespace shmtest
