@@ -100,6 +100,16 @@ nvlstatus::CStatusDataItem& CTradeCaptureLoader::StatusGroup(CHandlerStatusManag
     return *m_statusItem;
 }
 
+void CTradeCaptureLoader::DeleteStatusMembers() {
+    if (m_statusItem == nullptr) return;
+    std::vector<std::uint64_t> members;
+    for (auto it = m_statusItem->GetSubItemBegin(); it != m_statusItem->GetSubItemEnd(); ++it) {
+        members.push_back(it->first);
+    }
+    // No notification: the handler's status listeners are already gone when the loader goes.
+    for (std::uint64_t index : members) delete m_statusItem->RemoveSubItem(index);
+}
+
 void CTradeCaptureLoader::Fail(CHandlerStatusManager& status, const std::string& text) {
     btl::LogErr("%s", text.c_str());
     if (status.GetStatusRoot() == nullptr) return;

@@ -28,7 +28,10 @@ namespace nvlhand::impl {
 class CTradeCaptureLoader {
 public:
     CTradeCaptureLoader() = default;
-    ~CTradeCaptureLoader() { Unload(); }
+    ~CTradeCaptureLoader() {
+        Unload();
+        DeleteStatusMembers();
+    }
     CTradeCaptureLoader(const CTradeCaptureLoader&) = delete;
     CTradeCaptureLoader& operator=(const CTradeCaptureLoader&) = delete;
 
@@ -50,6 +53,9 @@ public:
 private:
     nvlstatus::CStatusDataItem& StatusGroup(CHandlerStatusManager& status);
     void Fail(CHandlerStatusManager& status, const std::string& text);
+    // The status item is a group, and a group does not own its members: the loader deletes
+    // what it and the sink filed under it.
+    void DeleteStatusMembers();
 
     void* m_library = nullptr;
     ITradeCaptureSink* m_sink = nullptr;
@@ -58,6 +64,7 @@ private:
     std::string m_parameters;
     std::string m_outputParameters;
     nvlstatus::CStatusDataItem* m_statusItem = nullptr;
+
 };
 
 }  // namespace nvlhand::impl
