@@ -85,17 +85,8 @@ int OnFreshThread(const std::function<int()>& body) {
     return result;
 }
 
-// Connects through a connector and keeps the client end.
 std::unique_ptr<Endpoint> ConnectTo(TestLoop& loop, const BTLIpcAddress& address) {
-    LinkSink links;
-    std::unique_ptr<btl::IBTLIpcConnector> connector(
-        btl::BTLIpcFactory::CreateConnector(address, false));
-    if (!connector || !connector->Connect(address, &links)) return nullptr;
-    loop.Manager().RegisterObject(connector.get(), connector.get());
-    loop.RunUntil([&] { return !links.connected.empty(); });
-    loop.Manager().UnregisterObject(connector.get());
-    if (links.connected.empty()) return nullptr;
-    return std::make_unique<Endpoint>(loop, links.connected.front().release(), false);
+    return ConnectEnd<Endpoint>(loop, address, false);
 }
 
 // A child process that serves an echo acceptor until its link closes.

@@ -125,17 +125,8 @@ int ServeOneStream(const BTLIpcAddress& address, Baton& ready,
     return result;
 }
 
-// The parent's end of a link to the child.
 std::unique_ptr<StreamEnd> ConnectTo(TestLoop& loop, const BTLIpcAddress& address) {
-    LinkSink links;
-    std::unique_ptr<btl::IBTLIpcConnector> connector(
-        btl::BTLIpcFactory::CreateConnector(address, false));
-    if (!connector || !connector->Connect(address, &links)) return nullptr;
-    loop.Manager().RegisterObject(connector.get(), connector.get());
-    loop.RunUntil([&] { return !links.connected.empty(); });
-    loop.Manager().UnregisterObject(connector.get());
-    if (links.connected.empty()) return nullptr;
-    return std::make_unique<StreamEnd>(loop, links.connected.front().release());
+    return ConnectEnd<StreamEnd>(loop, address);
 }
 
 class IpcSharedMemStream : public ::testing::TestWithParam<uint32_t> {

@@ -13,9 +13,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Brantel/BTLEventManager.h"
+#include "Brantel/BTLIpcFactory.h"
 #include "Brantel/BTLIpcIO.h"
 #include "Brantel/BTLIpcMsgDriverEx.h"
 #include "Brantel/BTLWaitableTimer.h"
@@ -179,5 +181,22 @@ private:
     std::unique_ptr<btl::IBTLIpcIO> m_io;
     std::unique_ptr<btl::BTLIpcMsgDriverEx> m_driver;
 };
+
+// Connects to `address` and makes the client end, an `End` built on the test loop, the
+// connected channel and `args`; null when no link came.
+template <class End, class... Args>
+std::unique_ptr<End> ConnectEnd(TestLoop& loop, const btl::BTLIpcAddress& address,
+                                Args&&... args) {
+    LinkSink links;
+    std::unique_ptr<btl::IBTLIpcConnector> connector(
+        btl::BTLIpcFactory::CreateConnector(address, false));
+    if (!connector || !connector->Connect(address, &links)) return nullptr;
+    loop.Manager().RegisterObject(connector.get(), connector.get());
+    loop.RunUntil([&] { return !links.connected.empty(); });
+    loop.Manager().UnregisterObject(connector.get());
+    if (links.connected.empty()) return nullptr;
+    return std::make_unique<End>(loop, links.connected.front().release(),
+                                 std::forward<Args>(args)...);
+}
 
 }  // namespace shmtest
