@@ -56,11 +56,14 @@ constexpr std::int32_t c_source = 3;
 const std::vector<std::int32_t> c_recipients = {9, 12};
 const std::vector<std::int32_t> c_secret = {9};
 
-double Percentile(std::vector<double> samples, double fraction) {
+// Selects rather than sorts: the replicas report while the source's clock still runs.
+template <class T>
+double Percentile(std::vector<T> samples, double fraction) {
     if (samples.empty()) return 0;
-    std::sort(samples.begin(), samples.end());
     const auto index = static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1));
-    return samples[index];
+    std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(index),
+                     samples.end());
+    return static_cast<double>(samples[index]);
 }
 
 // One transaction's trip through the frame, the router and both recipients' codecs, in memory.
@@ -194,13 +197,14 @@ int RunReplicas(const std::string& address, int report) {
     eventManager.RegisterObject(&timer, &check);
     eventManager.Run();
 
-    std::vector<double> latencies;
+    std::vector<std::uint32_t> latencies;
     ReplicaReport out;
     for (auto& replica : replicas) {
         if (!replica->IsDone() || !replica->GetFailure().empty()) return 3;
         out.fields += static_cast<double>(replica->GetFieldsApplied());
         out.transactions += static_cast<double>(replica->GetTransactions());
-        for (std::uint32_t us : replica->GetLatencies_us()) latencies.push_back(us);
+        const auto& own = replica->GetLatencies_us();
+        latencies.insert(latencies.end(), own.begin(), own.end());
     }
     out.p50_us = Percentile(latencies, 0.50);
     out.p99_us = Percentile(latencies, 0.99);
@@ -296,9 +300,11 @@ void BM_XactPipelineProcesses(benchmark::State& state) {
     state.counters["p99_us/xact"] = result.p99_us;
     state.counters["p50_us/xact"] = result.p50_us;
 }
+// 25000 rounds are about 210,000 transactions, as many as the raw relay moves: both are timed
+// in their steady state rather than in the start-up of the replica models.
 BENCHMARK(BM_XactPipelineProcesses)
     ->Args({1, 1000})
-    ->Args({64, 5000})
+    ->Args({64, 25000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -2,6 +2,8 @@
 
 #include <PlexaroCore/Container.h>
 
+#include <PlexaroTesting/AllocationCounter.h>
+
 #include <string>
 #include <vector>
 
@@ -186,6 +188,27 @@ TEST_F(ContainerTest, ParkedItemsAreDestroyedOnRequestInRemovalOrder) {
     EXPECT_EQ(Names(c), std::vector<std::string>{"C"});
     c.DestroyRemovedItems();  // nothing left: nothing happens
     EXPECT_EQ(Item::s_live, 1);
+}
+
+TEST_F(ContainerTest, ParkingManyRemovalsDoesNotRegrowTheListEachTime) {
+    // A long-lived model removes records for hours between two cleanups: parking one more must
+    // not copy every pointer parked so far.
+    constexpr int c_items = 4000;
+    Deferrable c(root, root);
+    for (int i = 0; i < c_items; ++i) c.Add("R" + std::to_string(i));
+    root.notifier.events.clear();
+    root.notifier.events.reserve(c_items);
+    std::vector<std::string> names;
+    for (int i = 0; i < c_items; ++i) names.push_back("R" + std::to_string(i));
+    std::size_t allocations = 0;
+    {
+        plexaro::testing::AllocationCounter counter;
+        for (const std::string& name : names) c.Remove(name);
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(c.GetRemovedCount(), static_cast<std::size_t>(c_items));
+    EXPECT_EQ(Item::s_live, c_items);
+    EXPECT_LT(allocations, 64u);
 }
 
 TEST_F(ContainerTest, InsertIndexesAnItemMadeElsewhere) {

@@ -30,6 +30,7 @@
 
 #include <PlexaroCore/ContainerExceptions.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -217,7 +218,11 @@ public:
     void Remove(const std::string& name) {
         if constexpr (Deferrable) {
             if (m_root.IsDeferredDeletionEnabled()) {
-                m_parked.reserve(m_parked.size() + 1);
+                // Room first, so that parking cannot fail once the item is unindexed; grown
+                // geometrically, as a long run of removals between two cleanups must not
+                // copy the whole list each time.
+                if (m_parked.size() == m_parked.capacity())
+                    m_parked.reserve(std::max<std::size_t>(16, 2 * m_parked.size()));
                 Item* item = Unindex(name.c_str());
                 if (item == nullptr) throw CNotFoundException(name);
                 m_parked.emplace_back(item);

@@ -244,6 +244,8 @@ private:
         std::size_t size = 0;
     };
     std::vector<CValuePool> m_pools;
+    // The values all kept pools hold, so that a reset need not walk them.
+    std::size_t m_keptValues = 0;
     std::size_t m_poolsUsed = 0;
     std::size_t m_reserved = 0;
     std::size_t m_handedOut = 0;

@@ -276,9 +276,11 @@ void CDataXact::AppendPool(std::size_t count) {
     // A kept pool serves a group no larger than itself; a smaller one is replaced.
     if (pool.size < count) {
         pool.values.reset();  // before the new one, so that both never exist at once
+        m_keptValues -= pool.size;
         pool.size = 0;
         pool.values = std::make_unique<CValue[]>(count);
         pool.size = count;
+        m_keptValues += count;
     }
     ++m_poolsUsed;
     m_reserved = count;
@@ -303,9 +305,10 @@ CValue* CDataXact::AllocValue() {
 }
 
 void CDataXact::RecycleValuePools() {
-    std::size_t kept = 0;
-    for (const CValuePool& pool : m_pools) kept += pool.size;
-    if (kept > c_maxKeptValues) m_pools.clear();
+    if (m_keptValues > c_maxKeptValues) {
+        m_pools.clear();
+        m_keptValues = 0;
+    }
     m_poolsUsed = 0;
 }
 
