@@ -10,15 +10,9 @@
 #include <vector>
 
 #include "Brantel/BTLLogging.h"
+#include "PlexaroTesting/SkipUnderTsan.h"
 #include "PlexaroTesting/TempInstallation.h"
 
-// The thread sanitizer models neither robust mutexes that lose their owner, nor deliberate
-// releases by the wrong thread, nor cancelled threads: those tests skip under it.
-#if defined(__SANITIZE_THREAD__)
-#define SKIP_UNDER_TSAN() GTEST_SKIP() << "not modelled by the thread sanitizer"
-#else
-#define SKIP_UNDER_TSAN() (void)0
-#endif
 
 namespace eventlooptest {
 

@@ -6,6 +6,7 @@
 #include <Brantel/BTLMutex.h>
 #include <HandlerFrame/RecordStatusTable.h>
 #include <PlexaroTesting/LogCapture.h>
+#include <PlexaroTesting/SkipUnderTsan.h>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,7 @@ void AbandonMutex(const std::string& name) {
 }
 
 TEST(RecordStatusTable, AnAbandonedMutexNeverEndsAHandler) {
+    SKIP_UNDER_TSAN();
     LogCapture log;
     const std::string name = UniqueName();
     CRecordStatusTable output(name), input(name);

@@ -10,6 +10,7 @@
 
 #include <Brantel/BTLEventManager.h>
 #include <Brantel/BTLLogging.h>
+#include <Brantel/BTLWaitableTimer.h>
 #include <PlexaroConst/NvlConst.h>
 #include <PlexaroCore/LoggingProc.h>
 #include <PlexaroTesting/ChildProcess.h>
@@ -20,8 +21,11 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -81,15 +85,31 @@ TEST(StatusServerProcess, WritesTheLogEntriesAnotherProcessForwards) {
     {
         std::unique_ptr<btl::BTLEventManager> events;
         std::promise<void> started;
+        // The forwarder belongs to its loop: the loop itself looks whether it is connected.
+        std::atomic<bool> connected{false};
+        struct ConnectedCheck : btl::IBTLEventManagerSink {
+            bool OnObjectSignalled(const btl::IBTLKernelObject*) override {
+                flag->store(forwarder->IsConnected());
+                return true;
+            }
+            nvllog::CLoggingProc* forwarder;
+            std::atomic<bool>* flag;
+        } check;
+        check.forwarder = forwarder;
+        check.flag = &connected;
         std::thread loop([&] {
             events = std::make_unique<btl::BTLEventManager>();
             forwarder->Start("ForwarderTest", events.get(), nullptr);
+            btl::BTLWaitableTimer timer;
+            timer.Set(-100000, 10, false);
+            events->RegisterObject(&timer, &check);
             started.set_value();
             events->Run();
+            events->UnregisterObject(&timer);
             forwarder->Stop();
         });
         started.get_future().wait();
-        EXPECT_TRUE(Eventually([&] { return forwarder->IsConnected(); }));
+        EXPECT_TRUE(Eventually([&] { return connected.load(); }));
         btl::LogWarn("a line for the Status Server %d", 42);
         btl::LogErr("an error for the Status Server");
         EXPECT_TRUE(Eventually([&] {

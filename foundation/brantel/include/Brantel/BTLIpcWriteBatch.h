@@ -13,6 +13,7 @@
 // burst still sends the burst, and a wait that may block flushes first (`FlushHeld`), so a
 // callback that waits for a reply has sent its request.
 
+#include <atomic>
 #include <cstddef>
 
 namespace btl {
@@ -28,11 +29,19 @@ public:
     virtual const IBTLIpcIO* GetBatchedIO() const = 0;
 
 protected:
+    // Writes are held only on the thread that serves the writer's channel: the thread that
+    // built the writer until the channel's first callback, then the thread of the latest one.
+    // A write from any other thread goes out at once, so that no thread keeps a writer in its
+    // batch that the owner may delete meanwhile.
+    IBTLIpcBatchedWriter();
     ~IBTLIpcBatchedWriter() = default;
+    // Called by the writer on each callback of its channel.
+    void ServedOnThisThread();
 
 private:
     friend class BTLIpcWriteBatch;
     bool m_bHeldInBatch = false;
+    std::atomic<const void*> m_pServingThread;
 };
 
 class BTLIpcWriteBatch {
@@ -51,6 +60,8 @@ public:
 
     // True while a scope is open on this thread: a writer may hold its bytes.
     static bool IsOpen();
+    // True while a scope is open on this thread and `writer` is served by this thread.
+    static bool MayHold(const IBTLIpcBatchedWriter* writer);
     // Holds `writer` until the outermost scope closes (once, however often it is called).
     static void Hold(IBTLIpcBatchedWriter* writer);
     // Forgets `writer` without flushing it (it is going away); true when it was held, so that

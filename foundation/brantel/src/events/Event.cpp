@@ -47,7 +47,15 @@ BTLEvent::~BTLEvent() {
 }
 
 void BTLEvent::Close() {
-    if (fd_ != kInvalidHandle) close(fd_);
+    if (fd_ != kInvalidHandle) {
+#if defined(__SANITIZE_THREAD__)
+        // The thread sanitizer does not see the order that a wait on the descriptor gives
+        // between the thread that set a private event and the thread that closes it after the
+        // wait; taking the signal first shows it that order.
+        if (!fifo_) Drain(fd_, nullptr);
+#endif
+        close(fd_);
+    }
     fd_ = kInvalidHandle;
     if (!createdPath_.empty()) unlink(createdPath_.c_str());
     createdPath_.clear();

@@ -40,7 +40,7 @@ void BTLIpcFrameDriverBase::QueueHeader(uint32_t bodyLength, uint32_t msgId) {
 
 void BTLIpcFrameDriverBase::FrameQueued() {
     if (m_eWriteMode != eWriteImmediate) return;
-    if (BTLIpcWriteBatch::IsOpen() &&
+    if (BTLIpcWriteBatch::MayHold(this) &&
         m_writeQueue.GetSize() < BTLIpcWriteBatch::c_nHoldLimitBytes) {
         BTLIpcWriteBatch::Hold(this);
     } else {
@@ -66,6 +66,7 @@ void BTLIpcFrameDriverBase::RunPullLoop() {
 }
 
 void BTLIpcFrameDriverBase::OnIpcIOWrite() {
+    ServedOnThisThread();
     if (m_eWriteMode == eWritePull) {
         ipc::PullWhenWritable(
             m_writeQueue, [this] { OnPull(); }, [this] { return Flush(); });
@@ -77,10 +78,12 @@ void BTLIpcFrameDriverBase::OnIpcIOWrite() {
 // ---- reading -------------------------------------------------------------------------------
 
 void BTLIpcFrameDriverBase::OnIpcIORead() {
+    ServedOnThisThread();
     ReadFromChannel(m_nReadLimit);
 }
 
 void BTLIpcFrameDriverBase::OnIpcIOClose() {
+    ServedOnThisThread();
     if (m_bReadStopped) return;
     // Frames that arrived before the close are delivered first.
     ReadFromChannel(ipc::c_nReadUnlimited);

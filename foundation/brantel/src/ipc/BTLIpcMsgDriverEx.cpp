@@ -103,7 +103,7 @@ bool BTLIpcMsgDriverEx::WriteMsg(const IBTLIpcMsg& message) {
     // A channel that refused bytes calls OnIpcIOWrite once it has room: until then a write
     // only queues, rather than ask the full channel again for every message.
     if (m_bChannelFull) return true;
-    if (BTLIpcWriteBatch::IsOpen() &&
+    if (BTLIpcWriteBatch::MayHold(this) &&
         m_writeQueue.GetSize() < BTLIpcWriteBatch::c_nHoldLimitBytes) {
         BTLIpcWriteBatch::Hold(this);
     } else {
@@ -173,6 +173,7 @@ bool BTLIpcMsgDriverEx::FlushWriteQueue(size_t& written) {
 }
 
 void BTLIpcMsgDriverEx::OnIpcIOWrite() {
+    ServedOnThisThread();
     std::lock_guard<std::recursive_mutex> lock(m_writeLock);
     m_bChannelFull = false;
     size_t written = 0;
@@ -221,11 +222,13 @@ void BTLIpcMsgDriverEx::WriteCtlMsg(uint8_t type, uint32_t value) {
 // ---- reading -------------------------------------------------------------------------------
 
 void BTLIpcMsgDriverEx::OnIpcIORead() {
+    ServedOnThisThread();
     std::lock_guard<std::recursive_mutex> lock(m_readLock);
     ReadFromChannel(ipc::c_nReadCallbackLimit);
 }
 
 void BTLIpcMsgDriverEx::OnIpcIOClose() {
+    ServedOnThisThread();
     std::lock_guard<std::recursive_mutex> lock(m_readLock);
     if (m_bReadStopped) return;  // dropped for bad input: the sink has been told already
     // Whatever the peer sent before it closed is delivered before the close.

@@ -21,7 +21,7 @@ BTLIpcStrmDriver::~BTLIpcStrmDriver() {
 bool BTLIpcStrmDriver::WriteStrm(const void* data, size_t count) {
     m_writeQueue.Write(data, count);
     if (m_eWriteMode != BTLIpcStrmWriteMode::eWriteImmediate) return true;
-    if (BTLIpcWriteBatch::IsOpen() &&
+    if (BTLIpcWriteBatch::MayHold(this) &&
         m_writeQueue.GetSize() < BTLIpcWriteBatch::c_nHoldLimitBytes) {
         BTLIpcWriteBatch::Hold(this);
     } else {
@@ -48,6 +48,7 @@ bool BTLIpcStrmDriver::Flush() {
 }
 
 void BTLIpcStrmDriver::OnIpcIOWrite() {
+    ServedOnThisThread();
     if (m_eWriteMode == BTLIpcStrmWriteMode::eWritePull) {
         ipc::PullWhenWritable(
             m_writeQueue, [this] { m_pSink->OnIpcDriverWriteStrm(this); },
@@ -58,6 +59,7 @@ void BTLIpcStrmDriver::OnIpcIOWrite() {
 }
 
 void BTLIpcStrmDriver::OnIpcIORead() {
+    ServedOnThisThread();
     const ipc::ReadOutcome outcome = ipc::ReadChannel<ipc::c_nStrmReadPieceBytes>(
         m_pIpcIO, ipc::c_nStrmReadCallbackLimit,
         [this](const unsigned char* data, size_t count) {
@@ -68,6 +70,7 @@ void BTLIpcStrmDriver::OnIpcIORead() {
 }
 
 void BTLIpcStrmDriver::OnIpcIOClose() {
+    ServedOnThisThread();
     if (m_bCloseReported) return;
     // Bytes that arrived before the close reach the sink first.
     ipc::ReadChannel<ipc::c_nStrmReadPieceBytes>(

@@ -30,6 +30,12 @@ constinit FlushBeforeWait g_flushBeforeWait;
 
 }  // namespace
 
+IBTLIpcBatchedWriter::IBTLIpcBatchedWriter() : m_pServingThread(&State()) {}
+
+void IBTLIpcBatchedWriter::ServedOnThisThread() {
+    m_pServingThread.store(&State(), std::memory_order_relaxed);
+}
+
 BTLIpcWriteBatch::Scope::Scope() {
     ++State().depth;
 }
@@ -42,6 +48,12 @@ BTLIpcWriteBatch::Scope::~Scope() {
 
 bool BTLIpcWriteBatch::IsOpen() {
     return State().depth > 0;
+}
+
+bool BTLIpcWriteBatch::MayHold(const IBTLIpcBatchedWriter* writer) {
+    BatchState& state = State();
+    return state.depth > 0 &&
+           writer->m_pServingThread.load(std::memory_order_relaxed) == &state;
 }
 
 void BTLIpcWriteBatch::Hold(IBTLIpcBatchedWriter* writer) {

@@ -10,11 +10,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "Brantel/BTLIpcLx.h"
+#include "Brantel/BTLKernelObject.h"
 #include "Brantel/BTLIpcMsgDriver.h"
 #include "Brantel/BTLIpcSocket.h"
 #include "Brantel/BTLIpcStrmDriver.h"
@@ -583,6 +585,42 @@ TEST_P(TransportTest, OlderDriversSendABatchTogetherAndLoseNothing) {
         client->Close();
         server->Close();
     }
+}
+
+// A write made on a thread that does not serve the channel goes out at once, even inside a
+// batch of that thread's own: the serving thread may delete the driver as soon as the write
+// has returned, and no other thread may keep it for later.
+TEST_P(TransportTest, AWriteFromAnotherThreadIsNotHeldInThatThreadsBatch) {
+    auto [client, server] = ConnectPair("foreign");
+    OlderReader reader;
+    OlderWriterSink writerSink;
+    auto readMsgs = std::make_unique<btl::BTLIpcMsgDriver>(client, btl::eWriteImmediate, &reader);
+    auto writeMsgs =
+        std::make_unique<btl::BTLIpcMsgDriver>(server, btl::eWriteImmediate, &writerSink);
+    em_.RegisterObject(client, client);
+    em_.RegisterObject(server, server);
+
+    std::promise<void> written;
+    std::promise<void> released;
+    std::thread other([&] {
+        btl::BTLIpcWriteBatch::Scope batch;
+        writeMsgs->WriteMsg(BurstSink::Burst(0, 100));
+        written.set_value();
+        released.get_future().wait();
+    });
+    written.get_future().wait();
+    // The other thread's batch is still open: the bytes are on their way all the same.
+    EXPECT_EQ(btl::WaitForObject(*client, 5000), btl::kWaitObject0);
+    writeMsgs.reset();
+    released.set_value();
+    other.join();
+    EXPECT_TRUE(RunUntil(em_, [&] { return reader.quotes.size() == 1; }));
+
+    em_.UnregisterObject(client);
+    em_.UnregisterObject(server);
+    readMsgs.reset();
+    client->Close();
+    server->Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, TransportTest, ::testing::Values("lx", "tcp"),
