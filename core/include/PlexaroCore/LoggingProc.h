@@ -17,6 +17,7 @@
 // Failures: while the link is down, entries reach only the local log file; nothing is queued.
 
 #include <Brantel/BTLClientConnector.h>
+#include <Brantel/BTLLogging.h>
 #include <Brantel/BTLSingleton.h>
 
 #include <cstdint>
@@ -64,7 +65,32 @@ private:
     bool m_closed = false;
 };
 
-using CLoggingConnector = TClientConnector<CLoggingEndpoint>;
+// The forwarding link. Every thread that logs reads it under the logging mutex, so the loop
+// that owns it changes it under that mutex too (the mutex is recursive: these calls log).
+class CLoggingConnector : public TClientConnector<CLoggingEndpoint> {
+public:
+    using TClientConnector<CLoggingEndpoint>::TClientConnector;
+
+    void OnIpcConnectSuccess(const btl::BTLIpcAddress& address, btl::IBTLIpcIO* io) override {
+        btl::BTLLoggingMutexLock lock(c_lockWaitMs);
+        TClientConnector::OnIpcConnectSuccess(address, io);
+    }
+    void OnIpcConnectFailure(const btl::BTLIpcAddress& address) override {
+        btl::BTLLoggingMutexLock lock(c_lockWaitMs);
+        TClientConnector::OnIpcConnectFailure(address);
+    }
+    void OnEndpointClosed() override {
+        btl::BTLLoggingMutexLock lock(c_lockWaitMs);
+        TClientConnector::OnEndpointClosed();
+    }
+    void ForceReconnect() override {
+        btl::BTLLoggingMutexLock lock(c_lockWaitMs);
+        TClientConnector::ForceReconnect();
+    }
+
+private:
+    static constexpr uint32_t c_lockWaitMs = 30000;
+};
 
 class CLoggingProc : public btl::BTLSingleton<CLoggingProc> {
     friend class btl::BTLSingleton<CLoggingProc>;

@@ -117,6 +117,9 @@ protected:
     plexaro::testing::TempInstallation install_;
     std::string logs_;
     std::string folder_;
+    // The tool's link outlives the active configuration, whose thread may still be answering
+    // it when a test ends.
+    GuiLink gui_;
     std::unique_ptr<CActiveConfiguration> active_;
 };
 
@@ -124,7 +127,7 @@ TEST_F(SettingsActionsTest, FaultToleranceSettingsLiveInTheSystemManagerKeyAndNo
     Start();
     ASSERT_TRUE(WaitForLog("listening for connections on"));
     cfgsrvtest::FakeStatusServer status(nvlconst::GetStatusServerConfigStsConnection());
-    GuiLink gui;
+    GuiLink& gui = gui_;
 
     // Without the System Manager's key there is nothing to read.
     active_->PostWorkItem(For<CWorkItemRequestFtolSettings>(gui, 1));
@@ -194,7 +197,7 @@ TEST_F(SettingsActionsTest, FaultToleranceSettingsLiveInTheSystemManagerKeyAndNo
 TEST_F(SettingsActionsTest, PasswordsAreStoredForKnownUsersOnTheActiveServerOnly) {
     WriteUsers();
     Start();
-    GuiLink gui;
+    GuiLink& gui = gui_;
 
     active_->PostWorkItem(Password(gui, 1, "trader"));
     ASSERT_TRUE(gui.WaitForAnswers(1));
@@ -225,7 +228,7 @@ TEST_F(SettingsActionsTest, PasswordsAreStoredForKnownUsersOnTheActiveServerOnly
 TEST_F(SettingsActionsTest, OnlyASecurityAdministratorReplacesTheUsers) {
     WriteUsers();
     Start();
-    GuiLink gui;
+    GuiLink& gui = gui_;
     perm::edit::CUserConfig candidate(false);
     ASSERT_TRUE(candidate.ReadFile());
     candidate.AddUser(std::make_shared<perm::edit::CUser>("newcomer"));
@@ -261,7 +264,7 @@ TEST_F(SettingsActionsTest, OnlyASecurityAdministratorReplacesTheUsers) {
 
 TEST_F(SettingsActionsTest, ChangeDetailsDescribeTheChangeAndLeaveTheConfiguration) {
     Start();
-    GuiLink gui;
+    GuiLink& gui = gui_;
     auto item = For<CWorkItemRequestChangeDetails>(gui, 1);
     item->xact = std::make_unique<nvlcfg::CConfigXact>();
     nvlcfg::CConfig proposed;

@@ -8,6 +8,7 @@
 
 #include <Brantel/BTLMessageQueue.h>
 #include <Brantel/BTLTick.h>
+#include <PlexaroTesting/SkipUnderTsan.h>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,9 @@ TEST_F(ThreadPoolTest, ShutdownEndsTasksWithinTheirGraceTimes) {
 }
 
 TEST_F(ThreadPoolTest, BlockedThreadIsGivenUpWithTheError) {
+    // A thread given up on is left running on purpose (its process leaves with _exit); the
+    // thread sanitizer reports it as leaked when it ends after its pool.
+    SKIP_UNDER_TSAN();
     struct Case {
         uint32_t taskId;
         bool marker;

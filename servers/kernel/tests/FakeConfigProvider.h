@@ -10,6 +10,7 @@
 #include <PlexaroCore/ConfigXact.h>
 #include <PlexaroTesting/LoopbackTcp.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -71,7 +72,7 @@ private:
     std::mutex m_mutex;
     std::vector<HandlerEntry> m_image;
     int m_subscriptions = 0;
-    bool m_incorrectVersion = false;
+    std::atomic<bool> m_incorrectVersion{false};
     std::thread m_thread;
 };
 

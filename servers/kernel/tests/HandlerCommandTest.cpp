@@ -92,6 +92,8 @@ protected:
     }
 
     void Start() {
+        // Made before the pool's threads use it, as the Kernel's start-up does.
+        CApplication::Instance();
         proc_ = std::make_unique<CHandlerProc>(
             "H0", "NULLI", 0, configManager_, clock_, install_.Path("bin").string());
         pool_ = std::make_unique<thrdpool::CThreadPool>(poolConfig_);
