@@ -93,6 +93,8 @@ protected:
         out = StartOut();
         ASSERT_TRUE(in->WaitForLog("xacttype: type_DataImage", kReconnect)) << in->Log();
         ASSERT_TRUE(out->WaitForLog("Feedback state 1", kReconnect)) << out->Log();
+        // The fake Kernel drops what arrives for a handler whose link it has not taken yet.
+        ASSERT_TRUE(feedback.WaitForLinkedCount(2, kReconnect));
     }
     void Stop(std::unique_ptr<HandlerProcess>& handler) {
         ASSERT_TRUE(handler->SendStop(5000));
